@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the browser needs to build and run (and, with
+# --tests, to be tested). Installs nothing when everything is already there.
+set -eu
+packages=(
+  build-essential cmake pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsqlite3-dev libsodium-dev
+  libglib2.0-dev-bin fonts-wqy-microhei bubblewrap xdg-dbus-proxy
+)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth openbox xdotool imagemagick)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,142 @@
+#include "app/CCorvaneApp.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/CMainFrame.h"
+#include "platform/Ui.h"
+#include "platform/core/Files.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Process.h"
+#include "platform/core/Profile.h"
+#include "platform/core/RegistryStore.h"
+#include "platform/core/Settings.h"
+
+CCorvaneApp theApp;
+CCrashFilter* g_pCrashFilter = nullptr;
+
+bool CCrashFilter::Install() {
+    m_szModulePath = platform::executable_path();
+    if (m_szModulePath.empty()) {
+        return false;
+    }
+    m_bPrevInstalled = platform::crash_handlers_installed();
+    return platform::install_crash_handlers();
+}
+
+void RemoveCrashFilter(CCrashFilter* p) {
+    if (p && !p->m_bPrevInstalled) {
+        platform::remove_crash_handlers();
+    }
+    g_pCrashFilter = nullptr;
+    delete p;
+}
+
+void DisableScriptDebugger() {
+    platform::RegistryStore::user().set_value(kScriptDebuggerKey, kScriptDebuggerValue, "yes");
+}
+
+std::string CCorvaneApp::MakeDataFolder(const std::string& documents) {
+    if (documents.empty()) {
+        return {};
+    }
+    std::string folder = documents;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (folder == "/") {
+        folder.clear();
+    }
+    return folder + "/tarnel/";
+}
+
+void CCorvaneApp::SplitProgramPath(const std::string& path, std::string& folder,
+                                   std::string& name) {
+    folder.clear();
+    name.clear();
+    auto slash = path.rfind('/');
+    if (path.empty() || slash == std::string::npos) {
+        return;
+    }
+    name = path.substr(slash + 1);
+    folder = path.substr(0, slash);
+    while (!folder.empty() && folder.back() == '/') {
+        folder.pop_back();
+    }
+    folder += '/';
+}
+
+std::vector<std::string> CCorvaneApp::ParseCommandLine(int argc, char** argv) {
+    std::vector<std::string> addresses;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!a || !*a) {
+            continue;
+        }
+        if (!options_done && std::strcmp(a, "--") == 0) {
+            options_done = true;
+            continue;
+        }
+        if (!options_done && a[0] == '-') {
+            continue;
+        }
+        addresses.emplace_back(a);
+    }
+    return addresses;
+}
+
+// Static construction fixes the paths; nothing here needs the display.
+CCorvaneApp::CCorvaneApp() {
+    SplitProgramPath(platform::executable_path(), m_strProgramFolder, m_strProgramName);
+    m_strDataFolder = MakeDataFolder(platform::documents_folder());
+    m_strIconFolder = m_strDataFolder + "WebsiteLogo/";
+}
+
+CCorvaneApp::~CCorvaneApp() = default;
+
+bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
+    if (!g_pCrashFilter) {
+        g_pCrashFilter = new CCrashFilter;
+        if (!g_pCrashFilter->Install()) {
+            RemoveCrashFilter(g_pCrashFilter);
+        }
+    }
+
+    platform::ui_parse_args(argc, argv);
+    std::vector<std::string> addresses = ParseCommandLine(argc, argv);
+
+    if (!platform::ui_init()) {
+        std::fprintf(stderr, "Tarnel浏览器: 无法打开显示 (no display could be opened).\n");
+        return false;
+    }
+
+    m_strInputIni = m_strDataFolder + "Input.ini";
+    m_strBookmarkIni = m_strDataFolder + "bookmark.ini";
+    m_strConfigIni = m_strDataFolder + "config.ini";
+
+    // The profile functions never create folders, so on a fresh machine every
+    // setting the user chose would be silently lost; create both homes here.
+    if (!m_strDataFolder.empty()) {
+        platform::create_folder_path(m_strDataFolder, 0700);
+    }
+    platform::create_folder_path(platform::program_config_folder(), 0700);
+    platform::seed_settings();
+
+    if (!addresses.empty()) {
+        m_strStartURL = addresses.front();
+        m_arrMoreURLs.assign(addresses.begin() + 1, addresses.end());
+    }
+    m_bInfoBar = platform::profile_get_int("TOOLS", "INFORBAR", 0, m_strConfigIni);
+
+    m_frame = std::make_unique<CMainFrame>();
+    m_pMainWnd = m_frame.get();
+    m_frame->LoadFrame();
+    m_frame->show(true);
+    return true;
+}
+
+int CCorvaneApp::Run() {
+    platform::ui_run();
+    return 0;
+}

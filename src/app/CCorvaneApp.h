@@ -1,0 +1,67 @@
+#pragma once
+// The application object: every path the browser works with, the few cached
+// settings, and the start-up sequence.
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+
+// The crash record: the executable's path is kept so a report could name it.
+struct CCrashFilter {
+    bool m_bPrevInstalled = false;  // handlers of our own were in force before
+    std::string m_szModulePath;
+
+    bool Install();
+};
+void RemoveCrashFilter(CCrashFilter* p);
+extern CCrashFilter* g_pCrashFilter;
+
+// Writes "yes" into the script-debugger switch of the registry store; the web
+// pages' developer extras follow it.
+void DisableScriptDebugger();
+
+inline constexpr const char* kScriptDebuggerKey =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
+inline constexpr const char* kScriptDebuggerValue = "Disable Script Debugger";
+
+class CCorvaneApp {
+public:
+    CCorvaneApp();
+    ~CCorvaneApp();
+
+    // Start-up in the design's order; false ends the process.
+    bool InitInstance(int& argc, char**& argv);
+    // The main loop; returns the exit code.
+    int Run();
+
+    // The data folder for a documents folder: trailing separators removed,
+    // then "/tarnel/" appended; "" stays "".
+    static std::string MakeDataFolder(const std::string& documents);
+    // Splits an executable path into its folder (with one trailing "/") and name.
+    static void SplitProgramPath(const std::string& path, std::string& folder, std::string& name);
+    // The addresses of a command line (after the toolkit took its options):
+    // every argument that is not an option, in order.
+    static std::vector<std::string> ParseCommandLine(int argc, char** argv);
+
+    std::string m_strInputIni;
+    std::string m_strBookmarkIni;
+    std::string m_strConfigIni;
+    int m_nBandLeftMargin = 0;
+    bool m_bMaximized = false;
+    std::string m_strStartURL;
+    int m_bInfoBar = 0;
+    std::string m_strProgramFolder;
+    std::string m_strProgramName;
+    std::string m_strIconFolder;
+    std::string m_strDataFolder;
+    // Addresses after the first on the command line, opened as further pages.
+    std::vector<std::string> m_arrMoreURLs;
+
+    CMainFrame* m_pMainWnd = nullptr;
+
+private:
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+extern CCorvaneApp theApp;

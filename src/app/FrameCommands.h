@@ -1,0 +1,36 @@
+#pragma once
+// Command ids of the main frame (WM_COMMAND), shared by the main menu, the
+// accelerator table and the frame's handlers.
+
+inline constexpr int ID_NEW_TAB = 32814;
+inline constexpr int ID_SHOW_HISTORY = 32778;
+inline constexpr int ID_SHOW_BOOKMARKS = 32780;
+inline constexpr int ID_ABOUT = 32782;
+inline constexpr int ID_CHECK_UPDATE = 32784;
+inline constexpr int ID_INFO_BAR = 32797;
+inline constexpr int ID_SET_DEFAULT_BROWSER = 32799;
+inline constexpr int ID_CLEAR_RECORDS = 32804;
+inline constexpr int ID_INTERNET_OPTIONS = 32781;
+inline constexpr int ID_COPY = 32800;
+inline constexpr int ID_PASTE = 32802;
+inline constexpr int ID_CLOSE_TAB = 32811;
+
+// The navigation row's actions under frame command ids; nothing in the
+// program sends these, but they stay bound for completeness.
+inline constexpr int ID_PAGE_RELOAD = 32790;
+inline constexpr int ID_PAGE_BACK = 32791;
+inline constexpr int ID_PAGE_FORWARD = 32792;
+inline constexpr int ID_PAGE_STOP = 32793;
+inline constexpr int ID_PAGE_HOME = 32794;
+inline constexpr int ID_ADD_BOOKMARK = 32795;
+
+// Standard command ids that the accelerator table names; nothing handles them.
+inline constexpr int ID_EDIT_CUT = 57635;
+inline constexpr int ID_EDIT_UNDO = 57643;
+inline constexpr int ID_FILE_OPEN = 57601;
+inline constexpr int ID_FILE_PRINT = 57607;
+inline constexpr int ID_FILE_SAVE = 57603;
+inline constexpr int ID_NEXT_PANE = 57680;
+inline constexpr int ID_PREV_PANE = 57681;
+inline constexpr int ID_EDIT_COPY = 57634;
+inline constexpr int ID_EDIT_PASTE = 57637;

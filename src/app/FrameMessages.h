@@ -1,0 +1,81 @@
+#pragma once
+// The frame message protocol: every window of the chrome, every page and every
+// worker tells the main frame what happened with one of these messages, and
+// the frame acts on the selected page. The numbers are fixed.
+#include "platform/core/WindowMessages.h"
+
+// Messages to the main frame.
+inline constexpr unsigned WM_PAGE_CLOSED = WM_USER + 2;     // wParam: the view; lParam 0
+inline constexpr unsigned WM_OPEN_ADDRESS = WM_USER + 3;    // wParam: string or 0; lParam: OpenCode
+inline constexpr unsigned WM_POPUP_CHOSEN = WM_USER + 4;    // wParam: the pop-up; lParam: index
+inline constexpr unsigned WM_ENGINE_CHOSEN = WM_USER + 5;   // wParam: the pop-up; lParam: engine
+inline constexpr unsigned WM_PAGE_COMMAND = WM_USER + 100;  // wParam: PageCommand
+inline constexpr unsigned WM_PAGE_CHANGED = WM_USER + 101;  // wParam: the view; lParam: PageFlag bits
+inline constexpr unsigned WM_RUN_UPDATE = WM_USER + 102;    // wParam: UpdateRequest
+
+// Messages to other windows.
+inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;          // to a view; wParam: background window
+inline constexpr unsigned WM_UPDATE_PROGRESS = WM_USER + 2000;  // to the update dialog
+
+// Codes of WM_OPEN_ADDRESS (lParam).
+enum OpenCode : int {
+    kOpenAddressBox = 1,  // go to the address box text (or search it)
+    kOpenSearchBox = 2,   // search the search box text
+    kOpenReuseTab = 3,    // open in a new page that takes over the only tab
+    kOpenStartPage = 4,   // open the start page
+    kOpenNavigate = 5,    // navigate the selected page
+    kOpenNewPage = 6,     // any other code opens a new page; 6 is the one the system sends
+};
+
+// Codes of WM_PAGE_COMMAND (wParam).
+enum PageCommand : int {
+    kPageBack = 1,
+    kPageForward = 2,
+    kPageStop = 3,
+    kPageReload = 4,
+};
+
+// Bits of WM_PAGE_CHANGED (lParam).
+enum PageFlag : int {
+    kPageAddress = 0x1,    // the address box, selected page only
+    kPageTab = 0x2,        // tab title and site icon, any page
+    kPageNavState = 0x4,   // back and forward buttons, selected page only
+    kPageStatus = 0x8,     // status tip, selected page only
+};
+
+// What a view posts for each browser event.
+inline constexpr int kFlagsOnProgress = kPageTab;
+inline constexpr int kFlagsOnTitle = kPageAddress | kPageTab;
+inline constexpr int kFlagsOnStatus = kPageStatus;
+inline constexpr int kFlagsOnCommandState = kPageNavState;
+
+// wParam of WM_RUN_UPDATE.
+enum UpdateRequest : int {
+    kUpdateFoundInBackground = 0,
+    kUpdateAskedByUser = 1,
+};
+
+// wParam of WM_UPDATE_PROGRESS.
+enum UpdateProgressPart : int {
+    kUpdateInfoOnly = 0,
+    kUpdateInfoAndButton = 1,
+};
+
+// The tab strip and its notifications (WM_NOTIFY).
+inline constexpr int kTabStripId = 1014;
+enum TabNotification : int {
+    kTabSelected = 5,
+    kTabCloseClicked = 6,
+    kTabNewClicked = 8,
+};
+
+// Notification kinds of the pop-up lists: which message a completed click sends.
+enum PopupKind : int {
+    kPopupTypedAddresses = 1,  // WM_POPUP_CHOSEN
+    kPopupEngines = 2,         // WM_ENGINE_CHOSEN
+    kPopupRecycleBin = 3,      // WM_POPUP_CHOSEN
+};
+
+// The first child-window id of a page; a page's id is this plus the number of
+// pages open when it is created.
+inline constexpr int kFirstPaneId = 0xE900;

@@ -1,0 +1,55 @@
+#pragma once
+// The web browser control as the page view sees it: the calls it makes and
+// the events it receives. The layer implements it over one WebKitWebView per
+// page; the view never sees the engine.
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class BrowserControl;
+
+// Which command's state changed in on_command_state_change.
+enum class BrowserCommand { Forward = 1, Back = 2 };
+
+// Events raised on the UI thread, in the order the engine reports them.
+class BrowserEvents {
+public:
+    virtual ~BrowserEvents() = default;
+    // Before a navigation of the page or one of its frames; setting cancel
+    // stops it.
+    virtual void on_before_navigate(const std::string& url, bool& cancel) = 0;
+    // The link under the pointer, "" when there is none.
+    virtual void on_status_text_change(const std::string& text) = 0;
+    virtual void on_progress_change(long progress, long progress_max) = 0;
+    virtual void on_command_state_change(BrowserCommand command, bool enabled) = 0;
+    virtual void on_title_change(const std::string& title) = 0;
+    // A page asks for a new window. The handler either hands back the control
+    // of a new page (created related to `opener`) or sets cancel.
+    virtual void on_new_window(BrowserControl& opener, BrowserControl*& new_control,
+                               bool& cancel) = 0;
+    // A script closed the page's window.
+    virtual void on_window_closed() = 0;
+    // window.external was called with one of its known names.
+    virtual void on_external_call(const std::string& name) = 0;
+};
+
+class BrowserControl {
+public:
+    virtual ~BrowserControl() = default;
+
+    // Completes a missing scheme as users expect ("www.example.com" opens
+    // http://www.example.com, an absolute path opens the file) and loads it.
+    virtual void navigate(const std::string& address) = 0;
+    virtual void go_back() = 0;
+    virtual void go_forward() = 0;
+    virtual void stop() = 0;
+    virtual void reload() = 0;
+    // The current address ("" before the first navigation).
+    virtual std::string location_url() const = 0;
+    virtual void copy() = 0;
+    virtual void paste() = 0;
+    virtual void focus() = 0;
+};
+
+}  // namespace platform

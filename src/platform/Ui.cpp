@@ -1,0 +1,44 @@
+#include "platform/Ui.h"
+
+#include <gtk/gtk.h>
+
+#include "platform/core/MessageQueue.h"
+
+namespace platform {
+namespace {
+bool g_initialized = false;
+}
+
+void ui_parse_args(int& argc, char**& argv) { gtk_parse_args(&argc, &argv); }
+
+bool ui_init() {
+    if (g_initialized) {
+        return true;
+    }
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return false;
+    }
+    attach_message_queue();
+    g_initialized = true;
+    return true;
+}
+
+bool ui_initialized() { return g_initialized; }
+
+void ui_run() { gtk_main(); }
+
+void ui_quit() { gtk_main_quit(); }
+
+void message_box(const std::string& text, const std::string& caption) {
+    if (!g_initialized) {
+        return;
+    }
+    GtkWidget* dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                            GTK_BUTTONS_NONE, "%s", text.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dlg), "确定", GTK_RESPONSE_OK);
+    gtk_window_set_title(GTK_WINDOW(dlg), caption.c_str());
+    gtk_dialog_run(GTK_DIALOG(dlg));
+    gtk_widget_destroy(dlg);
+}
+
+}  // namespace platform

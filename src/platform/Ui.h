@@ -1,0 +1,21 @@
+#pragma once
+// Start-up and the main loop of the user interface.
+#include <string>
+
+namespace platform {
+
+// Takes the toolkit's own options (--display …) out of argv without opening
+// a display, so what is left are the program's arguments.
+void ui_parse_args(int& argc, char**& argv);
+// Opens the display and prepares the toolkit, the application style and the
+// message queue on this thread. False when there is no display.
+bool ui_init();
+bool ui_initialized();
+// Runs the main loop until ui_quit().
+void ui_run();
+void ui_quit();
+
+// A modal message box with one "确定" button over the active window.
+void message_box(const std::string& text, const std::string& caption);
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// Profile (INI) files with the semantics the browser's settings rely on:
+// section and key names compare ignoring ASCII case, the first match wins,
+// every failure gives the caller's default, a write creates the file but never
+// its folder, and a write replaces the file atomically so that a crash never
+// leaves a torn file. Text is UTF-8; a UTF-16LE file with a byte-order mark
+// is read too (and written back as UTF-8).
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The integer value of `key`, parsed like _wtoi (leading blanks, optional sign,
+// decimal digits, stop at the first other character; 0 when there are none).
+// `def` when the file, the section or the key is missing.
+int profile_get_int(std::string_view section, std::string_view key, int def,
+                    const std::string& file);
+
+// The value of `key` with surrounding blanks and one pair of enclosing quotes
+// removed, or `def` when missing. `buffer_chars` mimics a caller's buffer of
+// that many characters: at most buffer_chars - 1 characters (code points) are
+// returned. A value of 0 returns "".
+std::string profile_get_string(std::string_view section, std::string_view key,
+                               std::string_view def, std::size_t buffer_chars,
+                               const std::string& file);
+
+// Writes key=value into the section (first match), appending the section or the
+// key when missing; every other line is kept. Returns false, leaving the file
+// as it was, when the folder is missing or the file cannot be replaced. A value
+// with a line break would split the line, so breaks are written as blanks.
+bool profile_write_string(std::string_view section, std::string_view key, std::string_view value,
+                          const std::string& file);
+
+// Removes a key (first matching section). Returns false on failure.
+bool profile_delete_key(std::string_view section, std::string_view key, const std::string& file);
+
+}  // namespace platform

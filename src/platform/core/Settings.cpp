@@ -1,0 +1,56 @@
+#include "platform/core/Settings.h"
+
+#include "platform/core/RegistryStore.h"
+
+namespace platform {
+namespace {
+
+struct SettingInfo {
+    Setting setting;
+    std::string_view name;
+    std::string_view fallback;
+};
+
+// The public key of the update channel is filled in when update packages are
+// first signed; until then no package can pass the check.
+constexpr SettingInfo kSettings[] = {
+    {Setting::HomePage, "HomePage", "https://www.hao123.com/"},
+    {Setting::GoogleHost, "GoogleHost", "www.google.com"},
+    {Setting::BaiduHost, "BaiduHost", "www.baidu.com"},
+    {Setting::TaobaoHost, "TaobaoHost", "s.taobao.com"},
+    {Setting::TaobaoPartnerId, "TaobaoPartnerId", "tarnel"},
+    {Setting::UpdateBaseUrl, "UpdateBaseUrl", "https://update.tarnel.example.org/update/"},
+    {Setting::UpdatePublicKey, "UpdatePublicKey", ""},
+};
+
+const SettingInfo& info(Setting s) {
+    for (const auto& i : kSettings) {
+        if (i.setting == s) {
+            return i;
+        }
+    }
+    return kSettings[0];
+}
+
+}  // namespace
+
+std::string_view setting_name(Setting s) { return info(s).name; }
+std::string_view setting_default(Setting s) { return info(s).fallback; }
+
+std::string read_setting(Setting s) {
+    auto v = RegistryStore::user().get_value(kSettingsKey, info(s).name);
+    return v ? *v : std::string(info(s).fallback);
+}
+
+bool seed_settings() {
+    RegistryStore& store = RegistryStore::user();
+    bool ok = true;
+    for (const auto& i : kSettings) {
+        if (!store.get_value(kSettingsKey, i.name)) {
+            ok = store.set_value(kSettingsKey, i.name, i.fallback) && ok;
+        }
+    }
+    return ok;
+}
+
+}  // namespace platform

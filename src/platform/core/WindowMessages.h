@@ -1,0 +1,90 @@
+#pragma once
+// The system's windows talk with the numbers of the original message protocol,
+// so the standard numbers it relies on are kept here under their usual names.
+#include <cstdint>
+
+namespace platform {
+using WParam = std::uintptr_t;
+using LParam = std::intptr_t;
+using LResult = std::intptr_t;
+}  // namespace platform
+
+inline constexpr unsigned WM_CREATE = 0x0001;
+inline constexpr unsigned WM_DESTROY = 0x0002;
+inline constexpr unsigned WM_MOVE = 0x0003;
+inline constexpr unsigned WM_SIZE = 0x0005;
+inline constexpr unsigned WM_SETFOCUS = 0x0007;
+inline constexpr unsigned WM_KILLFOCUS = 0x0008;
+inline constexpr unsigned WM_ENABLE = 0x000A;
+inline constexpr unsigned WM_PAINT = 0x000F;
+inline constexpr unsigned WM_CLOSE = 0x0010;
+inline constexpr unsigned WM_ERASEBKGND = 0x0014;
+inline constexpr unsigned WM_SHOWWINDOW = 0x0018;
+inline constexpr unsigned WM_ACTIVATEAPP = 0x001C;
+inline constexpr unsigned WM_SETCURSOR = 0x0020;
+inline constexpr unsigned WM_GETMINMAXINFO = 0x0024;
+inline constexpr unsigned WM_DRAWITEM = 0x002B;
+inline constexpr unsigned WM_WINDOWPOSCHANGED = 0x0047;
+inline constexpr unsigned WM_NOTIFY = 0x004E;
+inline constexpr unsigned WM_NCHITTEST = 0x0084;
+inline constexpr unsigned WM_NCLBUTTONDOWN = 0x00A1;
+inline constexpr unsigned WM_KEYDOWN = 0x0100;
+inline constexpr unsigned WM_CHAR = 0x0102;
+inline constexpr unsigned WM_INITDIALOG = 0x0110;
+inline constexpr unsigned WM_COMMAND = 0x0111;
+inline constexpr unsigned WM_SYSCOMMAND = 0x0112;
+inline constexpr unsigned WM_TIMER = 0x0113;
+inline constexpr unsigned WM_INITMENUPOPUP = 0x0117;
+inline constexpr unsigned WM_MOUSEMOVE = 0x0200;
+inline constexpr unsigned WM_LBUTTONDOWN = 0x0201;
+inline constexpr unsigned WM_LBUTTONUP = 0x0202;
+inline constexpr unsigned WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr unsigned WM_RBUTTONDOWN = 0x0204;
+inline constexpr unsigned WM_RBUTTONUP = 0x0205;
+inline constexpr unsigned WM_MOUSEWHEEL = 0x020A;
+inline constexpr unsigned WM_PARENTNOTIFY = 0x0210;
+inline constexpr unsigned WM_CAPTURECHANGED = 0x0215;
+inline constexpr unsigned WM_MOUSELEAVE = 0x02A3;
+inline constexpr unsigned WM_THEMECHANGED = 0x031A;
+inline constexpr unsigned WM_CUT = 0x0300;
+inline constexpr unsigned WM_COPY = 0x0301;
+inline constexpr unsigned WM_PASTE = 0x0302;
+inline constexpr unsigned WM_USER = 0x0400;
+
+// WM_COMMAND notification code of a clicked button.
+inline constexpr unsigned BN_CLICKED = 0;
+// Dialog results.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+// System commands and hit-test codes of the captionless frame's edges.
+inline constexpr unsigned SC_SIZE = 0xF000;
+inline constexpr unsigned SC_MOVE = 0xF010;
+inline constexpr unsigned SC_MINIMIZE = 0xF020;
+inline constexpr unsigned SC_MAXIMIZE = 0xF030;
+inline constexpr unsigned SC_CLOSE = 0xF060;
+inline constexpr unsigned SC_RESTORE = 0xF120;
+inline constexpr int HTNOWHERE = 0;
+inline constexpr int HTCLIENT = 1;
+inline constexpr int HTCAPTION = 2;
+inline constexpr int HTLEFT = 10;
+inline constexpr int HTRIGHT = 11;
+inline constexpr int HTTOP = 12;
+inline constexpr int HTTOPLEFT = 13;
+inline constexpr int HTTOPRIGHT = 14;
+inline constexpr int HTBOTTOM = 15;
+inline constexpr int HTBOTTOMLEFT = 16;
+inline constexpr int HTBOTTOMRIGHT = 17;
+
+// Packing of two 16-bit coordinates into an LParam, as mouse messages carry them.
+constexpr platform::LParam MAKELPARAM(int lo, int hi) {
+    return static_cast<platform::LParam>(
+        (static_cast<std::uint32_t>(static_cast<std::uint16_t>(lo))) |
+        (static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16));
+}
+constexpr int GET_X_LPARAM(platform::LParam lp) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(lp & 0xFFFF));
+}
+constexpr int GET_Y_LPARAM(platform::LParam lp) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>((lp >> 16) & 0xFFFF));
+}

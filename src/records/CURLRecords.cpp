@@ -1,0 +1,148 @@
+#include "records/CURLRecords.h"
+
+#include <algorithm>
+#include <ctime>
+#include <stdexcept>
+
+CURLRecords theRecords;
+
+namespace {
+
+static_assert(sizeof(std::time_t) >= sizeof(std::int64_t),
+              "visit times are 64-bit and must pass through time_t whole");
+
+constexpr std::uint64_t kFileTimeTicksPerSecond = 10'000'000;
+constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+
+int find_url(const std::vector<CURLItem>& list, std::string_view url) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].m_strURL == url) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+    auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Stored index of public index `i`, or -1 when there is no such entry.
+int closed_stored_index(const std::vector<CURLItem>& closed, int i) {
+    const int size = static_cast<int>(closed.size());
+    if (i < 0 || i >= size) {
+        return -1;
+    }
+    return size - 1 - i;
+}
+
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> CURLRecords::Lock() const {
+    return std::unique_lock<std::recursive_mutex>(m_mutex);
+}
+
+int CURLRecords::FindHistoryURL(std::string_view url) const {
+    auto lock = Lock();
+    return find_url(m_arrHistory, url);
+}
+
+int CURLRecords::FindBookmarkURL(std::string_view url) const {
+    auto lock = Lock();
+    return find_url(m_arrBookmarks, url);
+}
+
+int CURLRecords::FindClosedPage(std::string_view url) const {
+    auto lock = Lock();
+    return find_url(m_arrClosed, url);
+}
+
+int CURLRecords::AddClosedPage(const CURLItem& item) {
+    // A blank tab is not worth reopening.
+    if (item.m_strURL.empty() || iequals_ascii(item.m_strURL, "about:blank")) {
+        return -1;
+    }
+    auto lock = Lock();
+    const int existing = find_url(m_arrClosed, item.m_strURL);
+    if (existing >= 0) {
+        m_arrClosed.erase(m_arrClosed.begin() + existing);
+    }
+    m_arrClosed.push_back(item);
+    return 0;
+}
+
+std::string CURLRecords::GetClosedPageURL(int i) const {
+    auto lock = Lock();
+    const int stored = closed_stored_index(m_arrClosed, i);
+    return stored < 0 ? std::string() : m_arrClosed[stored].m_strURL;
+}
+
+void CURLRecords::RemoveClosedPage(int i) {
+    auto lock = Lock();
+    const int stored = closed_stored_index(m_arrClosed, i);
+    if (stored >= 0) {
+        m_arrClosed.erase(m_arrClosed.begin() + stored);
+    }
+}
+
+std::vector<CURLRecords::ClosedPageEntry> CURLRecords::ListClosedPages() const {
+    auto lock = Lock();
+    std::vector<ClosedPageEntry> entries;
+    entries.reserve(m_arrClosed.size());
+    for (int i = 0; i < static_cast<int>(m_arrClosed.size()); ++i) {
+        const CURLItem& item = m_arrClosed[closed_stored_index(m_arrClosed, i)];
+        if (item.m_strURL.empty()) {
+            continue;
+        }
+        entries.push_back({item.m_strTitle.empty() ? std::string(kUntitled) : item.m_strTitle, i});
+    }
+    return entries;
+}
+
+int CURLRecords::CountPages(int n) {
+    if (n <= 0) {
+        return 1;
+    }
+    return n / kRecordsPerPage + (n % kRecordsPerPage != 0 ? 1 : 0);
+}
+
+CURLRecords::PageRange CURLRecords::GetPageRange(int n, int p) {
+    n = std::max(n, 0);
+    const int page = std::clamp(p, 1, CountPages(n));
+    const int first = (page - 1) * kRecordsPerPage;
+    return {page, first, std::min(page * kRecordsPerPage, n)};
+}
+
+std::string CURLRecords::FormatVisitTime(std::int64_t t) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm local{};
+    if (localtime_r(&tt, &local) == nullptr) {
+        return {};
+    }
+    char text[128];
+    const std::size_t length = std::strftime(text, sizeof text, "%y-%m-%d %H:%M", &local);
+    return std::string(text, length);
+}
+
+std::int64_t CURLRecords::TimeFromFileTime(std::uint64_t fileTimeUtc) {
+    // Visit times count whole seconds; the ticks below a second are dropped.
+    const std::time_t utc = static_cast<std::time_t>(
+        static_cast<std::int64_t>(fileTimeUtc / kFileTimeTicksPerSecond) - kSecondsFrom1601To1970);
+    std::tm local{};
+    if (localtime_r(&utc, &local) == nullptr) {
+        throw std::invalid_argument("file time has no local calendar form");
+    }
+    if (local.tm_year < 0) {
+        return 0;
+    }
+    local.tm_isdst = -1;
+    const std::time_t result = std::mktime(&local);
+    if (result == static_cast<std::time_t>(-1)) {
+        throw std::invalid_argument("file time is not representable as a visit time");
+    }
+    return static_cast<std::int64_t>(result);
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the thread tests
+# under ThreadSanitizer, a release build (it only has to build), and the whole
+# suite (unit, UI under Xvfb, whole-program) under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -u
+cd "$(dirname "$0")"
+scripts/install-deps.sh --tests || exit 1
+jobs=$(nproc)
+status=0
+
+echo "== ThreadSanitizer: display-free thread tests"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_TSAN=ON -DTARNEL_BENCH=OFF >/dev/null &&
+  cmake --build build-tsan -j"$jobs" --target thread_tests &&
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest -L thread -j"$jobs" --output-on-failure) || status=1
+
+echo "== Release build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+  cmake --build build -j"$jobs" || status=1
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_BENCH=OFF >/dev/null &&
+  cmake --build build-asan -j"$jobs" &&
+  (cd build-asan && ctest -j"$jobs" --output-on-failure --timeout 300) || status=1
+
+exit $status

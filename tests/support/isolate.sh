@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs a test command in a private environment: a fresh HOME and XDG folders,
+# a registry store seeded with loopback addresses, and with --display an X
+# server of its own (plus openbox with --wm). Nothing reaches another host.
+set -u
+display=0
+wm=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --display) display=1; shift ;;
+    --wm) display=1; wm=1; shift ;;
+    *) break ;;
+  esac
+done
+for a in "$@"; do
+  # Listing the tests needs neither a display nor a private home.
+  if [ "$a" = "--gtest_list_tests" ]; then exec "$@"; fi
+done
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/tarnel-test.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
+       XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" XDG_STATE_HOME="$root/state"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/tarnel" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+chmod 0700 "$XDG_CONFIG_HOME/tarnel"
+# Port 9 (discard) on loopback refuses at once: a test that forgets to start
+# its own server fails fast instead of reaching the internet.
+cat > "$XDG_CONFIG_HOME/tarnel/registry.ini" <<'INI'
+[HKEY_CURRENT_USER\Software\tarnel\Settings]
+HomePage=http://127.0.0.1:9/
+GoogleHost=127.0.0.1:9
+BaiduHost=127.0.0.1:9
+TaobaoHost=127.0.0.1:9
+UpdateBaseUrl=http://127.0.0.1:9/update/
+INI
+export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+export GTK_A11Y=none NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export TARNEL_TEST_ROOT="$root"
+
+if [ $display -eq 0 ]; then
+  unset DISPLAY WAYLAND_DISPLAY
+  "$@"
+  exit $?
+fi
+export GDK_BACKEND=x11
+unset WAYLAND_DISPLAY
+if [ $wm -eq 1 ]; then
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+    bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; "$@"; rc=$?; kill $wm 2>/dev/null; exit $rc' _ "$@"
+fi
+xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$@"

@@ -1,0 +1,169 @@
+// The message layer across threads: order, sends from workers, targets that
+// are gone, and closing the queue while a worker waits.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/core/MessageQueue.h"
+
+using namespace platform;
+
+namespace {
+
+struct Recorder : MessageTarget {
+    std::vector<std::pair<unsigned, WParam>> seen;
+    LResult window_proc(unsigned msg, WParam wp, LParam lp) override {
+        seen.emplace_back(msg, wp);
+        return static_cast<LResult>(wp) * 2 + lp;
+    }
+};
+
+// Runs the UI loop until `done` or a generous deadline, so a broken queue
+// fails the test instead of hanging it.
+template <typename Pred>
+bool pump_until(Pred done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class MessageQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override { attach_message_queue(); }
+};
+
+TEST_F(MessageQueueTest, PostedMessagesArriveInOrderFromManyThreads) {
+    Recorder r;
+    constexpr int kPerThread = 500;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                post_message(r.window_id(), WM_USER + t, static_cast<WParam>(i), 0);
+            }
+        });
+    }
+    for (auto& w : workers) {
+        w.join();
+    }
+    ASSERT_TRUE(pump_until([&] { return r.seen.size() == 3 * kPerThread; }));
+    // FIFO per sender: each worker's messages keep their order.
+    for (int t = 0; t < 3; ++t) {
+        WParam expected = 0;
+        for (auto& [msg, wp] : r.seen) {
+            if (msg == WM_USER + static_cast<unsigned>(t)) {
+                EXPECT_EQ(wp, expected++);
+            }
+        }
+        EXPECT_EQ(expected, static_cast<WParam>(kPerThread));
+    }
+}
+
+TEST_F(MessageQueueTest, SendFromWorkerRunsOnUiThreadAndReturnsResult) {
+    struct Target : MessageTarget {
+        std::thread::id ran_on;
+        LResult window_proc(unsigned, WParam wp, LParam) override {
+            ran_on = std::this_thread::get_id();
+            return static_cast<LResult>(wp) + 1;
+        }
+    } target;
+    std::atomic<LResult> result{-1};
+    std::thread worker([&] { result = send_message(target.window_id(), WM_USER, 41, 0); });
+    ASSERT_TRUE(pump_until([&] { return result.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(result.load(), 42);
+    EXPECT_EQ(target.ran_on, std::this_thread::get_id());
+}
+
+TEST_F(MessageQueueTest, SendOnUiThreadIsADirectCall) {
+    Recorder r;
+    EXPECT_EQ(send_message(&r, WM_USER, 5, 1), 11);
+    ASSERT_EQ(r.seen.size(), 1u);
+}
+
+TEST_F(MessageQueueTest, MessagesForADestroyedTargetAreDropped) {
+    auto r = std::make_unique<Recorder>();
+    WindowId id = r->window_id();
+    post_message(id, WM_USER, 1, 0);
+    r.reset();
+    EXPECT_EQ(find_target(id), nullptr);
+    pump_messages();
+    // A send to the gone target answers 0, from the UI thread and from a worker.
+    EXPECT_EQ(send_message(id, WM_USER, 7, 0), 0);
+    std::atomic<LResult> result{-1};
+    std::thread worker([&] { result = send_message(id, WM_USER, 7, 0); });
+    ASSERT_TRUE(pump_until([&] { return result.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(result.load(), 0);
+    // A new target never inherits the old id.
+    Recorder other;
+    EXPECT_NE(other.window_id(), id);
+}
+
+TEST_F(MessageQueueTest, HandlerThatPostsDoesNotStarveTheLoop) {
+    struct Echo : MessageTarget {
+        int count = 0;
+        LResult window_proc(unsigned, WParam, LParam) override {
+            if (++count < 1000) {
+                post_message(this, WM_USER, 0, 0);
+            }
+            return 0;
+        }
+    } echo;
+    post_message(&echo, WM_USER, 0, 0);
+    // One iteration handles what was queued before it, not the echoes.
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_LT(echo.count, 10);
+    ASSERT_TRUE(pump_until([&] { return echo.count == 1000; }));
+}
+
+TEST_F(MessageQueueTest, TimersFireUntilKilledAndDieWithTheirTarget) {
+    auto r = std::make_unique<Recorder>();
+    ASSERT_TRUE(set_timer(r.get(), 7, 1));
+    ASSERT_TRUE(pump_until([&] { return r->seen.size() >= 3; }));
+    EXPECT_EQ(r->seen[0], std::make_pair(WM_TIMER, WParam{7}));
+    EXPECT_TRUE(kill_timer(r.get(), 7));
+    EXPECT_FALSE(kill_timer(r.get(), 7));
+    auto count = r->seen.size();
+    g_usleep(20000);
+    pump_messages();
+    EXPECT_EQ(r->seen.size(), count);
+
+    ASSERT_TRUE(set_timer(r.get(), 8, 1));
+    r.reset();  // must remove the timer, not call a dead object
+    g_usleep(20000);
+    pump_messages();
+}
+
+// Kept last: closing is final for the process (ctest runs each test alone).
+TEST_F(MessageQueueTest, ClosingReleasesWaitingSenders) {
+    Recorder r;
+    std::atomic<bool> returned{false};
+    std::atomic<LResult> result{-1};
+    std::thread worker([&] {
+        result = send_message(r.window_id(), WM_USER, 3, 0);
+        returned = true;
+    });
+    // Let the worker block without the UI thread serving it.
+    while (!returned) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        close_message_queue();
+    }
+    worker.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_TRUE(r.seen.empty());
+    EXPECT_FALSE(post_message(&r, WM_USER, 1, 0));
+}
+
+}  // namespace
