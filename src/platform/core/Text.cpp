@@ -1,0 +1,273 @@
+#include "platform/core/Text.h"
+
+#include <climits>
+
+namespace platform {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool is_continuation(unsigned char c, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return c >= lo && c <= hi;
+}
+
+// Decodes the well-formed sequence at s[i] into `cp` and returns its length, or
+// returns 0 when the byte at i starts none. Overlong forms, surrogates and code
+// points above U+10FFFF are not well formed. Callers step over one byte on 0,
+// which is why every invalid byte counts as one character.
+std::size_t decode_at(std::string_view s, std::size_t i, char32_t& cp) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    const std::size_t left = s.size() - i;
+    const unsigned char b0 = byte(0);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (left < 2 || !is_continuation(byte(1))) {
+            return 0;
+        }
+        cp = (char32_t(b0 & 0x1F) << 6) | (byte(1) & 0x3F);
+        return 2;
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        // The second byte's range excludes overlong forms (E0) and surrogates (ED).
+        const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+        if (left < 3 || !is_continuation(byte(1), lo, hi) || !is_continuation(byte(2))) {
+            return 0;
+        }
+        cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        return 3;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        // The second byte's range excludes overlong forms (F0) and values past U+10FFFF (F4).
+        const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+        const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (left < 4 || !is_continuation(byte(1), lo, hi) || !is_continuation(byte(2)) ||
+            !is_continuation(byte(3))) {
+            return 0;
+        }
+        cp = (char32_t(b0 & 0x07) << 18) | (char32_t(byte(1) & 0x3F) << 12) |
+             (char32_t(byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void append_utf16le_unit(std::string& out, char32_t unit) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>((unit >> 8) & 0xFF);
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+std::size_t utf8_length(std::string_view s) {
+    std::size_t count = 0;
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < s.size(); ++count) {
+        std::size_t n = decode_at(s, i, cp);
+        i += n == 0 ? 1 : n;
+    }
+    return count;
+}
+
+std::string utf8_truncate(std::string_view s, std::size_t max_chars) {
+    std::size_t i = 0;
+    char32_t cp = 0;
+    for (std::size_t count = 0; count < max_chars && i < s.size(); ++count) {
+        std::size_t n = decode_at(s, i, cp);
+        i += n == 0 ? 1 : n;
+    }
+    return std::string(s.substr(0, i));
+}
+
+std::string utf8_sanitize(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = decode_at(s, i, cp);
+        if (n == 0) {
+            append_utf8(out, kReplacement);
+            ++i;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+bool utf8_valid(std::string_view s) {
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = decode_at(s, i, cp);
+        if (n == 0) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        c = ascii_lower(c);
+    }
+    return out;
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t ifind_ascii(std::string_view hay, std::string_view needle) {
+    if (needle.size() > hay.size()) {
+        return std::string_view::npos;
+    }
+    for (std::size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+        if (iequals_ascii(hay.substr(i, needle.size()), needle)) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+int wtoi(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && is_blank(s[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    // The magnitude saturates just past the int range, so any number of digits
+    // clamps without overflowing.
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long magnitude = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (s[i] - '0');
+        if (magnitude > limit) {
+            magnitude = limit;
+        }
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+std::string format_int(long long n) {
+    return std::to_string(n);
+}
+
+std::string to_utf16le(std::string_view s, bool with_bom) {
+    std::string out;
+    out.reserve(s.size() * 2 + 2);
+    if (with_bom) {
+        out += '\xFF';
+        out += '\xFE';
+    }
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = decode_at(s, i, cp);
+        if (n == 0) {
+            cp = kReplacement;
+            n = 1;
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            append_utf16le_unit(out, 0xD800 + (cp >> 10));
+            append_utf16le_unit(out, 0xDC00 + (cp & 0x3FF));
+        } else {
+            append_utf16le_unit(out, cp);
+        }
+    }
+    return out;
+}
+
+std::string from_utf16le(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    auto unit_at = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) |
+                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    };
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        char32_t unit = unit_at(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            char32_t low = unit_at(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        append_utf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? kReplacement : unit);
+    }
+    // A file cut in the middle of a unit leaves one byte that is no character.
+    if (i < bytes.size()) {
+        append_utf8(out, kReplacement);
+    }
+    return out;
+}
+
+std::string trim_blanks(std::string_view s) {
+    std::size_t begin = 0;
+    std::size_t end = s.size();
+    while (begin < end && is_blank(s[begin])) {
+        ++begin;
+    }
+    while (end > begin && is_blank(s[end - 1])) {
+        --end;
+    }
+    return std::string(s.substr(begin, end - begin));
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.starts_with(prefix);
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.ends_with(suffix);
+}
+
+}  // namespace platform
