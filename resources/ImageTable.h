@@ -151,7 +151,10 @@ inline std::string image_file_name(const ImageInfo& image, int scale) {
     std::string name = image.kind == ImageKind::Icon ? "icon" : "";
     name += std::to_string(image.id);
     if (scale > 1) {
-        name += "@" + std::to_string(scale) + "x";
+        // Appended piece by piece: GCC 12 warns falsely on the concatenation.
+        name += '@';
+        name += std::to_string(scale);
+        name += 'x';
     }
     return name + ".png";
 }
