@@ -111,6 +111,22 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
         return false;
     }
 
+    PrepareProfiles();
+
+    if (!addresses.empty()) {
+        m_strStartURL = addresses.front();
+        m_arrMoreURLs.assign(addresses.begin() + 1, addresses.end());
+    }
+    m_bInfoBar = platform::profile_get_int("TOOLS", "INFORBAR", 0, m_strConfigIni);
+
+    m_frame = std::make_unique<CMainFrame>();
+    m_pMainWnd = m_frame.get();
+    m_frame->LoadFrame();
+    m_frame->show_window(true);
+    return true;
+}
+
+void CCorvaneApp::PrepareProfiles() {
     m_strInputIni = m_strDataFolder + "Input.ini";
     m_strBookmarkIni = m_strDataFolder + "bookmark.ini";
     m_strConfigIni = m_strDataFolder + "config.ini";
@@ -122,18 +138,6 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     }
     platform::create_folder_path(platform::program_config_folder(), 0700);
     platform::seed_settings();
-
-    if (!addresses.empty()) {
-        m_strStartURL = addresses.front();
-        m_arrMoreURLs.assign(addresses.begin() + 1, addresses.end());
-    }
-    m_bInfoBar = platform::profile_get_int("TOOLS", "INFORBAR", 0, m_strConfigIni);
-
-    m_frame = std::make_unique<CMainFrame>();
-    m_pMainWnd = m_frame.get();
-    m_frame->LoadFrame();
-    m_frame->show(true);
-    return true;
 }
 
 int CCorvaneApp::Run() {

@@ -1,26 +1,577 @@
 #include "app/CMainFrame.h"
 
-#include "app/CCorvaneApp.h"
-#include "platform/core/Process.h"
+#include <algorithm>
 
-CMainFrame::CMainFrame() = default;
+#include "app/CAboutDlg.h"
+#include "app/CCorvaneApp.h"
+#include "app/FrameCommands.h"
+#include "app/FrameMessages.h"
+#include "platform/Menu.h"
+#include "platform/core/Settings.h"
+#include "records/CURLRecords.h"
+#include "web/CCorvaneView.h"
+#include "platform/core/Process.h"
+#include "platform/core/Profile.h"
+#include "platform/core/Text.h"
+#include "resources/Accelerators.h"
+
+namespace {
+
+constexpr int kRebarId = 0xE804;
+constexpr int kAcceleratorTable = 128;
+
+enum FrameTimer : unsigned {
+    kTrimTimer = 1,
+    kLoaderTimer = 2,
+    kDefaultBrowserTimer = 3,
+    kUpdateCheckTimer = 4,
+};
+
+struct BandSize {
+    int min_width;
+    int min_height;
+};
+// Bands in rebar order: caption row, tab row, navigation row.
+constexpr BandSize kBandSizes[] = {{200, 28}, {100, 28}, {470, 35}};
+
+}  // namespace
+
+CMainFrame::CMainFrame() { m_wndReBar.m_nBackStyle = 1; }
+
 CMainFrame::~CMainFrame() = default;
 
-bool CMainFrame::LoadFrame() { return create_frame("Tarnel浏览器", 1024, 720); }
+bool CMainFrame::LoadFrame() {
+    // The first place: centred in the work area, as large as fits up to 1100 x 760.
+    platform::Rect work = platform::Window::work_area();
+    if (work.empty()) {
+        work = platform::Rect{0, 0, 1024, 768};
+    }
+    int w = std::min(1100, work.width());
+    int h = std::min(760, work.height());
+    int x = work.left + (work.width() - w) / 2;
+    int y = work.top + (work.height() - h) / 2;
+    return create_frame("Tarnel浏览器", platform::Rect{x, y, x + w, y + h});
+}
 
 int CMainFrame::OnCreate() {
     DisableScriptDebugger();
+    set_text("Tarnel浏览器");
+
+    m_wndReBar.m_nBackStyle = 1;
+    if (!m_wndReBar.create(this, kRebarId)) {
+        return -1;
+    }
+    m_wndTitleRow.create(&m_wndReBar);
+    m_wndNavRow.create(&m_wndReBar);
+    m_wndTabRow.create(&m_wndReBar);
+
+    m_bandMargins = m_wndReBar.band_margins();
+    theApp.m_nBandLeftMargin = m_bandMargins.left;
+
+    m_wndReBar.add_band(&m_wndTitleRow);
+    m_wndReBar.add_band(&m_wndTabRow);
+    m_wndReBar.add_band(&m_wndNavRow);
+    for (int i = 0; i < 3; ++i) {
+        m_wndReBar.set_band_min_size(i, kBandSizes[i].min_width, kBandSizes[i].min_height);
+    }
+
+    m_wndStatusTip.m_nStyle = CPopWnd::kTipStyle;
+    m_wndStatusTip.CreatePopup();
+
+    if (m_wndBKView.Create(this, kFirstPaneId)) {
+        platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenStartPage);
+    }
+    set_layout(&m_wndReBar, &m_wndBKView);
+
+    platform::set_timer(this, kTrimTimer, 60000);
+    platform::set_timer(this, kLoaderTimer, 5000);
+    platform::set_timer(this, kDefaultBrowserTimer, 5000);
+    platform::set_timer(this, kUpdateCheckTimer, 1000);
     return 0;
+}
+
+void CMainFrame::OnTimer(unsigned id) {
+    switch (id) {
+        case kTrimTimer:
+            platform::trim_working_set();
+            break;
+        case kLoaderTimer:
+        case kDefaultBrowserTimer:
+        case kUpdateCheckTimer:
+            // One-shot start-up tasks; their workers arrive with the records,
+            // default-browser and update features.
+            platform::kill_timer(this, id);
+            break;
+        default:
+            break;
+    }
+}
+
+platform::Rect CMainFrame::StatusTipRect(const platform::Rect& f) {
+    int x = f.left + 8;
+    int y = f.bottom - 28;
+    return platform::Rect{x, y, x + f.width() / 3, y + 20};
+}
+
+void CMainFrame::PlaceStatusTip() {
+    if (m_wndStatusTip.has_window()) {
+        m_wndStatusTip.move_window(StatusTipRect(window_rect()), true);
+    }
+}
+
+void CMainFrame::OnSize() {
+    recalc_layout();
+    for (CCorvaneView* view : m_arrViews) {
+        platform::post_message(view, WM_PLACE_PAGE, reinterpret_cast<platform::WParam>(&m_wndBKView), 0);
+    }
+    PlaceStatusTip();
+}
+
+// ---------------------------------------------------------------------------
+// The page set.
+
+CCorvaneView* CMainFrame::OpenPage(const std::string& address, bool reuseFirstTab,
+                                   CCorvaneView* opener) {
+    auto* view = new CCorvaneView;
+    int id = kFirstPaneId + static_cast<int>(m_arrViews.size());
+    if (!view->Create(this, id, opener)) {
+        delete view;
+        return nullptr;
+    }
+    view->OnInitialUpdate();
+    m_wndTabRow.AddTab(view, address, reuseFirstTab);
+    m_arrViews.push_back(view);
+    if (!address.empty() && view->Browser()) {
+        view->Browser()->navigate(address);
+    }
+    return view;
+}
+
+bool CMainFrame::IsOpenPage(const CCorvaneView* view) const {
+    return view && std::find(m_arrViews.begin(), m_arrViews.end(), view) != m_arrViews.end();
+}
+
+void CMainFrame::ClosePage(CCorvaneView* view) {
+    auto it = std::find(m_arrViews.begin(), m_arrViews.end(), view);
+    if (it == m_arrViews.end()) {
+        return;
+    }
+    CURLItem record(view->m_strPageTitle, view->m_strPageURL, 0);
+    m_arrViews.erase(it);
+    if (view->has_window()) {
+        platform::post_message(view, WM_CLOSE, 0, 0);
+    }
+    m_wndTabRow.RemoveTab(view);
+    theRecords.AddClosedPage(record);
+}
+
+void CMainFrame::ActivatePage(CCorvaneView* view) {
+    if (!view) {
+        return;
+    }
+    // Hidden pages keep loading but cost no painting.
+    for (CCorvaneView* other : m_arrViews) {
+        if (other != view) {
+            other->show_window(false);
+        }
+    }
+    view->show_window(true);
+    view->bring_to_top();
+    view->FocusPage();
+    platform::post_message(view, WM_PLACE_PAGE, reinterpret_cast<platform::WParam>(&m_wndBKView), 0);
+    if (!view->has_window()) {
+        return;
+    }
+    bool selected = view == GetSelectedView();
+    if (selected) {
+        ShowAddress(view);
+    }
+    ShowTabTitle(view, selected);
+    if (selected) {
+        ShowNavButtons(view);
+        ShowStatusText(view);
+    }
+}
+
+CCorvaneView* CMainFrame::GetSelectedView() const {
+    const CTabEx& tab = m_wndTabRow.m_tab;
+    const CTabExItem* item = tab.GetItem(tab.m_nCurSel);
+    return item ? reinterpret_cast<CCorvaneView*>(item->m_dwData) : nullptr;
+}
+
+void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
+    if (!IsOpenPage(view) || !view->has_window()) {
+        return;
+    }
+    bool selected = view == GetSelectedView();
+    if ((flags & kPageAddress) && selected) {
+        ShowAddress(view);
+    }
+    if (flags & kPageTab) {
+        ShowTabTitle(view, selected);
+    }
+    if ((flags & kPageNavState) && selected) {
+        ShowNavButtons(view);
+    }
+    if ((flags & kPageStatus) && selected) {
+        ShowStatusText(view);
+    }
+}
+
+std::string CMainFrame::AddressForBox(const std::string& url) {
+    if (url.find("history.html") != std::string::npos) {
+        return "about:history";
+    }
+    if (url.find("bookmark.html") != std::string::npos) {
+        return "about:bookmark";
+    }
+    return url;
+}
+
+void CMainFrame::ShowAddress(CCorvaneView* view) {
+    m_wndNavRow.m_editAddress.set_text(AddressForBox(view->m_strPageURL));
+}
+
+void CMainFrame::ShowTabTitle(CCorvaneView* view, bool) {
+    CTabEx& tab = m_wndTabRow.m_tab;
+    int index = tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
+    if (index < 0) {
+        return;
+    }
+    std::string title = view->m_strPageTitle == "about:blank" ? "空白页" : view->m_strPageTitle;
+    if (!title.empty()) {
+        tab.SetItemText(index, title);
+        tab.RefreshItem(index, title);
+    }
+    UpdateTabIcon(view);
+}
+
+void CMainFrame::UpdateTabIcon(CCorvaneView* view) {
+    try {
+        CTabEx& tab = m_wndTabRow.m_tab;
+        int index = tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
+        int icon = theApp.m_logoList.GetIconIndex(view->m_strPageURL);
+        tab.SetItemIcon(index, icon);
+    } catch (...) {
+    }
+}
+
+void CMainFrame::ShowNavButtons(CCorvaneView* view) {
+    CNavRow& row = m_wndNavRow;
+    row.m_btnBack.enable_window(view->m_bCanGoBack);
+    if (view->m_bCanGoBack) {
+        row.m_btnBack.SetBitmaps(190, 188, 189, "");
+    } else {
+        row.m_btnBack.SetBitmaps(257, 257, 257, "");
+    }
+    row.m_btnForward.enable_window(view->m_bCanGoForward);
+    if (view->m_bCanGoForward) {
+        row.m_btnForward.SetBitmaps(175, 173, 174, "");
+    } else {
+        row.m_btnForward.SetBitmaps(258, 258, 258, "");
+    }
+}
+
+void CMainFrame::ShowStatusText(CCorvaneView* view) {
+    m_wndStatusTip.m_strText = view->m_strStatusText;
+    if (m_wndStatusTip.has_window()) {
+        if (!view->m_strStatusText.empty() && theApp.m_bInfoBar) {
+            m_wndStatusTip.show_window(true);
+        }
+        m_wndStatusTip.invalidate(false);
+    }
+}
+
+CCorvaneView* CMainFrame::FindPage(const std::string& addressPart,
+                                   const std::string& titlePart) const {
+    for (CCorvaneView* view : m_arrViews) {
+        if (view->m_strPageURL.find(addressPart) != std::string::npos &&
+            view->m_strPageTitle.find(titlePart) != std::string::npos) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The frame protocol.
+
+void CMainFrame::NavigateSelected(const std::string& address) {
+    CCorvaneView* view = GetSelectedView();
+    if (view && view->Browser() && !address.empty()) {
+        view->Browser()->navigate(address);
+    }
+}
+
+void CMainFrame::OnOpenAddress(const std::string* text, int code) {
+    std::string address = text ? *text : std::string("about:blank");
+    switch (code) {
+        case kOpenAddressBox: {
+            std::string typed = m_wndNavRow.m_editAddress.text();
+            if (typed.find('.') != std::string::npos || typed.empty()) {
+                NavigateSelected(typed);
+            }
+            break;
+        }
+        case kOpenSearchBox:
+            break;
+        case kOpenReuseTab:
+            OpenPage(address, true);
+            break;
+        case kOpenStartPage: {
+            std::string start = theApp.m_strStartURL.empty()
+                                    ? platform::read_setting(platform::Setting::HomePage)
+                                    : theApp.m_strStartURL;
+            OpenPage(start, false);
+            // Further addresses on the command line open as further pages.
+            for (const std::string& more : theApp.m_arrMoreURLs) {
+                OpenPage(more, false);
+            }
+            theApp.m_arrMoreURLs.clear();
+            break;
+        }
+        case kOpenNavigate:
+            if (text && !text->empty()) {
+                NavigateSelected(*text);
+            }
+            break;
+        default:
+            OpenPage(address, false);
+            break;
+    }
+}
+
+void CMainFrame::OnPopupChosen(CPopWnd* pop, int index) {
+    if (!pop || index < 0 || index >= static_cast<int>(pop->m_arrItems.size())) {
+        return;
+    }
+    if (pop == &m_wndNavRow.m_wndAddressPop) {
+        m_wndNavRow.m_editAddress.set_text(pop->m_arrItems[static_cast<std::size_t>(index)]);
+        platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenAddressBox);
+    } else if (pop == &m_wndTabRow.m_popClosed) {
+        std::string url = theRecords.GetClosedPageURL(index);
+        platform::send_message(this, WM_OPEN_ADDRESS, reinterpret_cast<platform::WParam>(&url),
+                               kOpenNewPage);
+        theRecords.RemoveClosedPage(index);
+    }
+}
+
+void CMainFrame::OnEngineChosen(int index) {
+    platform::profile_write_string("SERACH", "ENGINE", platform::format_int(index),
+                                   theApp.m_strConfigIni);
+    invalidate(true);
+    m_wndNavRow.m_btnEngine.invalidate(true);
+}
+
+void CMainFrame::OnPageCommand(int code) {
+    CCorvaneView* view = GetSelectedView();
+    platform::BrowserControl* browser = view ? view->Browser() : nullptr;
+    if (!browser) {
+        return;
+    }
+    switch (code) {
+        case kPageBack: browser->go_back(); break;
+        case kPageForward: browser->go_forward(); break;
+        case kPageStop: browser->stop(); break;
+        case kPageReload: browser->reload(); break;
+        default: break;
+    }
+}
+
+void CMainFrame::OnNotify(const NMTABEX* rec) {
+    if (!rec || rec->hdr.id_from != kTabStripId) {
+        return;
+    }
+    auto* view = reinterpret_cast<CCorvaneView*>(rec->dwData);
+    switch (rec->hdr.code) {
+        case kTabSelected:
+            ActivatePage(view);
+            break;
+        case kTabCloseClicked:
+            if (view) {
+                ClosePage(view);
+            }
+            break;
+        case kTabNewClicked:
+            OpenPage("about:blank", false);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainFrame::OnCopyPaste(bool copy) {
+    platform::Window* focus = platform::Window::focus_window();
+    for (platform::Edit* box : {&m_wndNavRow.m_editAddress, &m_wndNavRow.m_editSearch}) {
+        if (focus == box) {
+            platform::send_message(box, copy ? WM_COPY : WM_PASTE, 0, 0);
+            return;
+        }
+    }
+    CCorvaneView* view = GetSelectedView();
+    if (view && view->Browser()) {
+        if (copy) {
+            view->Browser()->copy();
+        } else {
+            view->Browser()->paste();
+        }
+    }
+}
+
+void CMainFrame::OnActivateApp(bool active) {
+    if (active || !m_wndNavRow.m_wndEnginePop.has_window()) {
+        return;
+    }
+    m_wndNavRow.m_wndEnginePop.show_window(false);
+    m_wndNavRow.m_wndAddressPop.show_window(false);
+    m_wndTabRow.m_popClosed.show_window(false);
+}
+
+void CMainFrame::OnInfoBar() {
+    theApp.m_bInfoBar = theApp.m_bInfoBar ? 0 : 1;
+    platform::profile_write_string("TOOLS", "INFORBAR", platform::format_int(theApp.m_bInfoBar),
+                                   theApp.m_strConfigIni);
+}
+
+void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
+    if (!state) {
+        return;
+    }
+    // Read anew every time: the file may have been edited by hand.
+    theApp.m_bInfoBar = platform::profile_get_int("TOOLS", "INFORBAR", 0, theApp.m_strConfigIni);
+    state->set_check(ID_INFO_BAR, theApp.m_bInfoBar != 0);
+}
+
+void CMainFrame::OnCommand(int id) {
+    switch (id) {
+        case ID_INFO_BAR:
+            OnInfoBar();
+            break;
+        case ID_ABOUT: {
+            CAboutDlg dlg;
+            dlg.do_modal(this);
+            break;
+        }
+        case ID_NEW_TAB:
+            OpenPage("about:blank", false);
+            break;
+        case ID_CLOSE_TAB:
+            if (CCorvaneView* view = GetSelectedView()) {
+                ClosePage(view);
+            }
+            break;
+        case ID_COPY:
+            OnCopyPaste(true);
+            break;
+        case ID_PASTE:
+            OnCopyPaste(false);
+            break;
+        case ID_INTERNET_OPTIONS:
+            if (CCorvaneView* view = GetSelectedView()) {
+                view->ShowInternetOptions();
+            }
+            break;
+        case ID_PAGE_RELOAD:
+            OnPageCommand(kPageReload);
+            break;
+        case ID_PAGE_BACK:
+            OnPageCommand(kPageBack);
+            break;
+        case ID_PAGE_FORWARD:
+            OnPageCommand(kPageForward);
+            break;
+        case ID_PAGE_STOP:
+            OnPageCommand(kPageStop);
+            break;
+        default:
+            // The other commands arrive with the features they drive.
+            break;
+    }
+}
+
+bool CMainFrame::pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) {
+    if (msg == WM_MOUSEWHEEL) {
+        // The wheel scrolls the page under the pointer even while a box has
+        // the focus; the message itself goes on.
+        CCorvaneView* view = GetSelectedView();
+        platform::Point p{GET_X_LPARAM(lp) & 0xFFFF, GET_Y_LPARAM(lp) & 0xFFFF};
+        if (view && m_wndBKView.window_rect().contains(p)) {
+            view->FocusPage();
+        }
+        return false;
+    }
+    if (msg == WM_KEYDOWN) {
+        if (const platform::AcceleratorTable* table = resources::accelerators(kAcceleratorTable)) {
+            return platform::translate_accelerator(*table, this, msg, wp, lp);
+        }
+    }
+    return false;
 }
 
 platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
     switch (msg) {
         case WM_CREATE:
             return OnCreate();
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_TIMER:
+            OnTimer(static_cast<unsigned>(wp));
+            return default_proc(msg, wp, lp);
+        case WM_SIZE:
+            OnSize();
+            return 0;
+        case WM_MOVE:
+            default_proc(msg, wp, lp);
+            PlaceStatusTip();
+            return 0;
+        case WM_GETMINMAXINFO: {
+            auto* mmi = reinterpret_cast<platform::MinMaxInfo*>(lp);
+            mmi->min_track_size = {kMinTrackWidth, kMinTrackHeight};
+            return default_proc(msg, wp, lp);
+        }
+        case WM_ACTIVATEAPP:
+            default_proc(msg, wp, lp);
+            OnActivateApp(wp != 0);
+            return 0;
+        case WM_THEMECHANGED:
+            m_bandMargins = m_wndReBar.band_margins();
+            theApp.m_nBandLeftMargin = m_bandMargins.left;
+            return 1;
         case WM_CLOSE:
             // Every setting is written when it changes, so there is nothing to
             // save: the process ends at once, whatever is loading or open.
             platform::terminate_process(0);
+        case WM_COMMAND:
+            OnCommand(static_cast<int>(wp & 0xFFFF));
+            return 0;
+        case WM_INITMENUPOPUP:
+            OnInitMenuPopup(reinterpret_cast<platform::MenuState*>(wp));
+            return 0;
+        case WM_NOTIFY:
+            OnNotify(reinterpret_cast<const NMTABEX*>(lp));
+            return 0;
+        case WM_PAGE_CLOSED: {
+            auto* view = reinterpret_cast<CCorvaneView*>(wp);
+            if (IsOpenPage(view)) {
+                ClosePage(view);
+            }
+            return 0;
+        }
+        case WM_OPEN_ADDRESS:
+            OnOpenAddress(reinterpret_cast<const std::string*>(wp), static_cast<int>(lp));
+            return 0;
+        case WM_POPUP_CHOSEN:
+            OnPopupChosen(reinterpret_cast<CPopWnd*>(wp), static_cast<int>(lp));
+            return 0;
+        case WM_ENGINE_CHOSEN:
+            OnEngineChosen(static_cast<int>(lp));
+            return 0;
+        case WM_PAGE_COMMAND:
+            OnPageCommand(static_cast<int>(wp));
+            return 0;
+        case WM_PAGE_CHANGED:
+            RefreshPageUI(reinterpret_cast<CCorvaneView*>(wp), static_cast<int>(lp));
+            return 0;
         default:
             return default_proc(msg, wp, lp);
     }

@@ -1,17 +1,79 @@
 #pragma once
-// The browser's only top-level window.
-#include "platform/Window.h"
+// The browser's only top-level window: a captionless frame whose chrome is
+// three rows in a rebar, with a background pane below on which the pages lie.
+#include <string>
+#include <vector>
 
-class CMainFrame : public platform::Window {
+#include "chrome/CBKView.h"
+#include "chrome/CFindRow.h"
+#include "chrome/CTabRow.h"
+#include "chrome/CTitleRow.h"
+#include "chrome/CToolsDock.h"
+#include "navbar/CNavRow.h"
+#include "navbar/CPopWnd.h"
+#include "platform/FrameWindow.h"
+
+class CCorvaneView;
+
+class CMainFrame : public platform::FrameWindow {
 public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // Creates the frame window (WM_CREATE runs inside). False when it failed.
+    // Creates the frame window at its first place (WM_CREATE runs inside).
     bool LoadFrame();
 
+    // The page set. A page is one view plus one tab; only the selected page
+    // is visible.
+    CCorvaneView* OpenPage(const std::string& address, bool reuseFirstTab,
+                           CCorvaneView* opener = nullptr);
+    void ClosePage(CCorvaneView* view);
+    void ActivatePage(CCorvaneView* view);
+    CCorvaneView* GetSelectedView() const;
+    void RefreshPageUI(CCorvaneView* view, int flags);
+    void ShowAddress(CCorvaneView* view);
+    void ShowTabTitle(CCorvaneView* view, bool selected);
+    void UpdateTabIcon(CCorvaneView* view);
+    void ShowNavButtons(CCorvaneView* view);
+    void ShowStatusText(CCorvaneView* view);
+    CCorvaneView* FindPage(const std::string& addressPart, const std::string& titlePart) const;
+    bool IsOpenPage(const CCorvaneView* view) const;
+    // What the address box shows for a page's address.
+    static std::string AddressForBox(const std::string& url);
+
+    // Where the status tip goes for a frame at `frame` (screen coordinates).
+    static platform::Rect StatusTipRect(const platform::Rect& frame);
+    static constexpr int kMinTrackWidth = 520;
+    static constexpr int kMinTrackHeight = 150;
+
+    CToolsDock m_wndReBar;
+    CTitleRow m_wndTitleRow;
+    CNavRow m_wndNavRow;
+    CTabRow m_wndTabRow;
+    CFindRow m_wndFindRow;
+    CBKView m_wndBKView;
+    platform::Rebar::Margins m_bandMargins;
+    bool m_bUpdateBusy = false;
+    CPopWnd m_wndStatusTip;
+    std::vector<CCorvaneView*> m_arrViews;
+
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+    bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
 private:
     int OnCreate();
+    void OnTimer(unsigned id);
+    void OnSize();
+    void PlaceStatusTip();
+    void OnActivateApp(bool active);
+    void OnCommand(int id);
+    void OnInitMenuPopup(platform::MenuState* state);
+    void OnInfoBar();
+    void OnOpenAddress(const std::string* text, int code);
+    void OnPopupChosen(CPopWnd* pop, int index);
+    void OnEngineChosen(int index);
+    void OnPageCommand(int code);
+    void OnNotify(const NMTABEX* rec);
+    void OnCopyPaste(bool copy);
+    void NavigateSelected(const std::string& address);
 };

@@ -6,7 +6,7 @@
 
 // Messages to the main frame.
 inline constexpr unsigned WM_PAGE_CLOSED = WM_USER + 2;     // wParam: the view; lParam 0
-inline constexpr unsigned WM_OPEN_ADDRESS = WM_USER + 3;    // wParam: string or 0; lParam: OpenCode
+inline constexpr unsigned WM_OPEN_ADDRESS = WM_USER + 3;    // wParam: const std::string* (sent) or 0
 inline constexpr unsigned WM_POPUP_CHOSEN = WM_USER + 4;    // wParam: the pop-up; lParam: index
 inline constexpr unsigned WM_ENGINE_CHOSEN = WM_USER + 5;   // wParam: the pop-up; lParam: engine
 inline constexpr unsigned WM_PAGE_COMMAND = WM_USER + 100;  // wParam: PageCommand

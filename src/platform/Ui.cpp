@@ -29,6 +29,34 @@ void ui_run() { gtk_main(); }
 
 void ui_quit() { gtk_main_quit(); }
 
+bool run_until(const std::function<bool()>& done, int timeout_ms) {
+    gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;
+    while (!done()) {
+        if (g_get_monotonic_time() >= deadline) {
+            return done();
+        }
+        // Block briefly so a wait does not spin a core.
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+    return true;
+}
+
+void run_for(int ms) {
+    run_until([] { return false; }, ms);
+}
+
+void set_cursor_pos(int x, int y) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) {
+        return;
+    }
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    gdk_device_warp(pointer, gdk_display_get_default_screen(display), x, y);
+    gdk_display_flush(display);
+}
+
 void message_box(const std::string& text, const std::string& caption) {
     if (!g_initialized) {
         return;

@@ -1,5 +1,6 @@
 #pragma once
 // Start-up and the main loop of the user interface.
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -14,6 +15,14 @@ bool ui_initialized();
 // Runs the main loop until ui_quit().
 void ui_run();
 void ui_quit();
+
+// Runs the main loop until `done` answers true or `timeout_ms` has passed;
+// returns what `done` answered last. For waits that must not block events.
+bool run_until(const std::function<bool()>& done, int timeout_ms);
+// Runs the main loop for `ms` milliseconds.
+void run_for(int ms);
+// Moves the pointer to a screen position (tests, and returning the pointer).
+void set_cursor_pos(int x, int y);
 
 // A modal message box with one "确定" button over the active window.
 void message_box(const std::string& text, const std::string& caption);

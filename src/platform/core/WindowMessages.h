@@ -88,3 +88,20 @@ constexpr int GET_X_LPARAM(platform::LParam lp) {
 constexpr int GET_Y_LPARAM(platform::LParam lp) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>((lp >> 16) & 0xFFFF));
 }
+
+// WM_KEYDOWN: wParam is the key's virtual-key code, lParam the modifiers held.
+inline constexpr unsigned kModShift = 0x1;
+inline constexpr unsigned kModControl = 0x2;
+inline constexpr unsigned kModAlt = 0x4;
+inline constexpr unsigned VK_BACK = 0x08;
+inline constexpr unsigned VK_TAB = 0x09;
+inline constexpr unsigned VK_RETURN = 0x0D;
+inline constexpr unsigned VK_ESCAPE = 0x1B;
+inline constexpr unsigned VK_LEFT = 0x25;
+inline constexpr unsigned VK_UP = 0x26;
+inline constexpr unsigned VK_RIGHT = 0x27;
+inline constexpr unsigned VK_DOWN = 0x28;
+inline constexpr unsigned VK_INSERT = 0x2D;
+inline constexpr unsigned VK_DELETE = 0x2E;
+inline constexpr unsigned VK_F1 = 0x70;
+inline constexpr unsigned VK_F6 = 0x75;

@@ -1,0 +1,10 @@
+#pragma once
+// The About dialog: the program's icon, two lines of text and "确定".
+#include "platform/Dialog.h"
+#include "resources/Dialogs.h"
+
+class CAboutDlg : public platform::Dialog {
+public:
+    static constexpr int kTemplate = 100;
+    CAboutDlg() : platform::Dialog(*resources::dialog(kTemplate)) {}
+};

@@ -1,0 +1,69 @@
+#include "chrome/CBKView.h"
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "chrome/DrawHelpers.h"
+
+int EdgeHitTest(const platform::Rect& r, platform::Point p, bool top_edge, bool bottom_edge) {
+    bool left = p.x <= r.left + 3;
+    bool right = !left && p.x >= r.right - 3;
+    bool top = top_edge && p.y <= r.top + 3;
+    bool bottom = bottom_edge && p.y >= r.bottom - 3;
+    if (top) {
+        return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+    }
+    if (bottom) {
+        return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+    }
+    return left ? HTLEFT : right ? HTRIGHT : HTCLIENT;
+}
+
+bool CBKView::Create(platform::Window* frame, int id) {
+    return create_child(frame, platform::Rect{}, id, true);
+}
+
+int CBKView::HitTest(platform::Point screen) const {
+    if (theApp.m_bMaximized) {
+        return HTCLIENT;
+    }
+    return EdgeHitTest(window_rect(), screen, false, true);
+}
+
+void CBKView::OnEraseBkgnd(platform::CDC* dc) {
+    platform::Rect r = client_rect();
+    if (!dc) {
+        return;
+    }
+    dc->fill_solid_rect(r, platform::RGB(255, 255, 255));
+    DrawBitmapResource(dc, r.left, r.top, 244, true, 8, r.height());
+    DrawBitmapResource(dc, r.right - 8, r.top, 245, true, 8, r.height());
+    DrawBitmapResource(dc, 1, r.bottom - 8, 249, true, r.width() - 2, 8);
+}
+
+void CBKView::OnMouseMove() {
+    if (auto* frame = theApp.m_pMainWnd) {
+        if (frame->m_wndStatusTip.has_window() && frame->m_wndStatusTip.is_visible()) {
+            frame->m_wndStatusTip.show_window(false);
+        }
+    }
+}
+
+platform::LResult CBKView::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
+    switch (msg) {
+        case WM_PAINT:
+            return 0;
+        case WM_ERASEBKGND:
+            OnEraseBkgnd(reinterpret_cast<platform::CDC*>(wp));
+            return 1;
+        case WM_NCHITTEST:
+            return HitTest({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        case WM_NCLBUTTONDOWN:
+            OnNcLButtonDownRow(this, static_cast<int>(wp), {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove();
+            return default_proc(msg, wp, lp);
+        default:
+            return default_proc(msg, wp, lp);
+    }
+}

@@ -1,0 +1,449 @@
+#include "chrome/CTabEx.h"
+
+#include <algorithm>
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/FrameMessages.h"
+#include "chrome/DrawHelpers.h"
+#include "platform/IconHandles.h"
+
+CTabEx::CTabEx() {
+    m_font = platform::Font{"Tahoma", 9, 400};
+    m_fontSel = m_font;
+}
+
+CTabEx::~CTabEx() = default;
+
+const CTabExItem* CTabEx::GetItem(int index) const {
+    return valid(index) ? m_items[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+int CTabEx::InsertItem(int index, const std::string& title, std::uintptr_t data) {
+    if (index < 0 || index > GetItemCount()) {
+        return -2;
+    }
+    m_items.insert(m_items.begin() + index, std::make_unique<CTabExItem>(title, data));
+    if (m_nCurSel >= index) {
+        ++m_nCurSel;
+    }
+    LayoutTabs(m_nCurSel);
+    invalidate(false);
+    return index;
+}
+
+int CTabEx::DeleteItem(int index) {
+    if (!valid(index)) {
+        return -1;
+    }
+    int count = GetItemCount();
+    int next = m_nCurSel;
+    if (count == 1) {
+        next = -1;
+    } else if (index == m_nCurSel) {
+        next = index > 0 ? index - 1 : 0;
+    } else if (index < m_nCurSel) {
+        next = m_nCurSel - 1;
+    }
+    m_items.erase(m_items.begin() + index);
+    m_nCurSel = next;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        m_items[i]->m_bSelected = static_cast<int>(i) == m_nCurSel;
+    }
+    // Hover and press marks name positions that have just moved.
+    m_nHoverTab = -1;
+    m_nHotClose = -1;
+    for (auto& item : m_items) {
+        item->m_bHover = item->m_bCloseHot = false;
+    }
+    m_nFirstVisible = std::max(0, m_nFirstVisible - 1);
+    LayoutTabs(m_nCurSel);
+    invalidate(false);
+    return m_nCurSel;
+}
+
+int CTabEx::SetCurSel(int index) {
+    if (!valid(index)) {
+        return -2;
+    }
+    if (valid(m_nCurSel)) {
+        m_items[static_cast<std::size_t>(m_nCurSel)]->m_bSelected = false;
+    }
+    m_nCurSel = index;
+    m_items[static_cast<std::size_t>(index)]->m_bSelected = true;
+    LayoutTabs(m_nCurSel);
+    invalidate(false);
+    return 0;
+}
+
+int CTabEx::SelectItem(int index, const std::string& force, bool notify) {
+    int old = m_nCurSel;
+    int r = SetCurSel(index);
+    if (notify) {
+        if (m_nCurSel != old || !force.empty()) {
+            NotifyFrame(m_nCurSel, kTabSelected, {0, 0});
+            RepaintNow();
+        }
+    } else {
+        RepaintNow();
+    }
+    return r;
+}
+
+int CTabEx::SetItemText(int index, const std::string& title) {
+    if (!valid(index)) {
+        return -2;
+    }
+    m_items[static_cast<std::size_t>(index)]->m_strTitle = title;
+    LayoutTabs(m_nCurSel);
+    invalidate(false);
+    return 0;
+}
+
+int CTabEx::SetItemIcon(int index, int iconIndex) {
+    if (!valid(index)) {
+        return -2;
+    }
+    if (iconIndex >= theApp.m_arrIconHandles.GetSize()) {
+        return -2;
+    }
+    std::uint32_t handle = 0;
+    if (iconIndex > 0) {
+        try {
+            handle = theApp.m_arrIconHandles.GetAt(iconIndex);
+        } catch (...) {
+            return -2;
+        }
+    }
+    m_items[static_cast<std::size_t>(index)]->m_hIcon = handle;
+    LayoutTabs(m_nCurSel);
+    invalidate(false);
+    return 0;
+}
+
+int CTabEx::RefreshItem(int index, const std::string&) {
+    if (index >= GetItemCount()) {
+        return -2;
+    }
+    LayoutTabs(m_nCurSel);
+    invalidate(false);
+    return 0;
+}
+
+int CTabEx::SetItemData(int index, std::uintptr_t data) {
+    if (!valid(index)) {
+        return -2;
+    }
+    m_items[static_cast<std::size_t>(index)]->m_dwData = data;
+    return 0;
+}
+
+int CTabEx::FindItemByData(std::uintptr_t data, int* pIndex) const {
+    int found = -1;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (m_items[static_cast<std::size_t>(i)]->m_dwData == data) {
+            found = i;
+            break;
+        }
+    }
+    if (pIndex) {
+        *pIndex = found;
+    }
+    return found;
+}
+
+void CTabEx::Layout(int width) {
+    int n = GetItemCount();
+    m_nTabWidth = n == 0 ? kMaxTabWidth : std::min(kMaxTabWidth, (width - 60) / n);
+    int offset = 0;
+    for (int i = 0; i < n; ++i) {
+        CTabExItem& item = *m_items[static_cast<std::size_t>(i)];
+        int x = i * m_nTabWidth;
+        int w = m_nTabWidth;
+        item.m_rcTab = {x, 0, x + w, kTabHeight};
+        item.m_rcIcon = {x + 6, 5, x + 22, 21};
+        item.m_rcText = {x + 26, 0, x + w - 18, kTabHeight};
+        item.m_rcClose = {x + w - 23, 4, x + w - 5, 22};
+        if (i < m_nFirstVisible) {
+            item.m_nVisible = 0;
+            item.m_rcText = {};
+            offset -= w;
+            continue;
+        }
+        item.m_rcTab = item.m_rcTab.offset(offset, 0);
+        item.m_rcIcon = item.m_rcIcon.offset(offset, 0);
+        item.m_rcText = item.m_rcText.offset(offset, 0);
+        item.m_rcClose = item.m_rcClose.offset(offset, 0);
+        const platform::Rect& t = item.m_rcTab;
+        if (t.left >= 0 && t.right <= width - 24) {
+            item.m_nVisible = 2;
+        } else if (t.left >= 0) {
+            item.m_nVisible = 1;
+        } else {
+            item.m_nVisible = 0;
+        }
+    }
+}
+
+void CTabEx::LayoutTabs(int sel) {
+    int width = client_rect().width();
+    Layout(width);
+    if (!valid(sel)) {
+        return;
+    }
+    // Each pass either shows more of the selected tab or makes it the first;
+    // the count bound keeps a strip too narrow for any tab from looping.
+    for (int guard = 0; guard <= GetItemCount(); ++guard) {
+        const CTabExItem& item = *m_items[static_cast<std::size_t>(sel)];
+        if (item.m_nVisible == 1 && m_nFirstVisible < sel) {
+            ++m_nFirstVisible;
+        } else if (item.m_nVisible == 0 && m_nFirstVisible != sel) {
+            m_nFirstVisible = sel;
+        } else {
+            break;
+        }
+        Layout(width);
+    }
+}
+
+platform::Rect CTabEx::PlusRect() const {
+    int width = client_rect().width();
+    if (!m_items.empty()) {
+        const CTabExItem& last = *m_items.back();
+        if (last.m_nVisible == 2 && last.m_rcTab.right + 34 <= width) {
+            int x = last.m_rcTab.right + 2, y = last.m_rcTab.top + 2;
+            return {x, y, x + 34, y + 26};
+        }
+    }
+    return {width - 34, 2, width, 28};
+}
+
+int CTabEx::TabAt(platform::Point p) const {
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const CTabExItem& item = *m_items[static_cast<std::size_t>(i)];
+        if (item.m_nVisible != 0 && item.m_rcTab.contains(p)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int CTabEx::CloseBoxAt(platform::Point p) const {
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const CTabExItem& item = *m_items[static_cast<std::size_t>(i)];
+        if (item.m_nVisible != 0 && item.m_rcClose.contains(p)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CTabEx::PaintTab(platform::CDC& dc, const CTabExItem& item) {
+    const platform::Rect& t = item.m_rcTab;
+    bool sel = item.m_bSelected;
+    DrawBitmapResource(&dc, t.left, t.top, sel ? 135 : 141);
+    DrawBitmapResource(&dc, t.left + 5, t.top, sel ? 136 : 142, true, t.width() - 11, kTabHeight);
+    DrawBitmapResource(&dc, t.right - 6, t.top, sel ? 137 : 143);
+    if (item.m_bHover) {
+        if (item.m_bCloseHot) {
+            DrawBitmapResource(&dc, item.m_rcClose.left, item.m_rcClose.top + (sel ? 0 : 1), 140);
+        } else {
+            DrawBitmapResource(&dc, item.m_rcClose.left, item.m_rcClose.top, sel ? 139 : 260);
+        }
+    }
+    if (t.width() < 40 && sel) {
+        return;
+    }
+    const platform::Image* icon = item.m_hIcon ? platform::icon_from_handle(item.m_hIcon) : nullptr;
+    if (icon) {
+        dc.draw_image(*icon, item.m_rcIcon.left, item.m_rcIcon.top, 16, 16);
+    } else {
+        DrawIconResource(&dc, 144, item.m_rcIcon.left, item.m_rcIcon.top);
+    }
+    dc.select_font(sel ? m_fontSel : m_font);
+    dc.set_text_color(platform::RGB(0, 0, 0));
+    dc.draw_text(item.m_strTitle, item.m_rcText,
+                 platform::DT_SINGLELINE | platform::DT_VCENTER | platform::DT_END_ELLIPSIS);
+}
+
+void CTabEx::OnPaint(platform::CDC& dc) {
+    platform::Rect r = client_rect();
+    DrawBitmapResource(&dc, 0, 0, 231, true, r.width(), r.height());
+    dc.line(0, r.height() - 1, r.width(), r.height() - 1, platform::RGB(108, 122, 137));
+    for (const auto& item : m_items) {
+        if (item->m_nVisible != 0) {
+            PaintTab(dc, *item);
+        }
+    }
+    platform::Rect plus = PlusRect();
+    int face = m_bPlusPressed ? 149 : m_bPlusHover ? 147 : 145;
+    DrawBitmapResource(&dc, plus.left, plus.top, face);
+    m_bPlusHover = false;
+}
+
+void CTabEx::OnSize(int width) {
+    int free = width;
+    if (!m_items.empty()) {
+        free = width - m_items.back()->m_rcTab.right - 34;
+    }
+    // A strip too narrow for any tab has a width of 0 or less per tab.
+    if (free > 0 && m_nTabWidth > 0) {
+        m_nFirstVisible = std::max(0, m_nFirstVisible - free / m_nTabWidth);
+    }
+    LayoutTabs(m_nCurSel);
+}
+
+void CTabEx::SetHover(int index) {
+    if (valid(m_nHoverTab)) {
+        m_items[static_cast<std::size_t>(m_nHoverTab)]->m_bHover = false;
+    }
+    m_nHoverTab = index;
+    if (valid(index)) {
+        m_items[static_cast<std::size_t>(index)]->m_bHover = true;
+    }
+}
+
+void CTabEx::SetHotClose(int index) {
+    if (valid(m_nHotClose)) {
+        m_items[static_cast<std::size_t>(m_nHotClose)]->m_bCloseHot = false;
+    }
+    m_nHotClose = index;
+    if (valid(index)) {
+        m_items[static_cast<std::size_t>(index)]->m_bCloseHot = true;
+    }
+}
+
+void CTabEx::OnMouseMove(platform::Point p) {
+    if (!m_bTracking) {
+        track_mouse_leave();
+        m_bTracking = true;
+    }
+    m_bPlusHover = PlusHitTest(p);
+    if (!m_bPlusHover) {
+        m_bPlusPressed = false;
+    }
+    SetHover(TabAt(p));
+    SetHotClose(CloseBoxAt(p));
+    invalidate(false);
+}
+
+void CTabEx::OnMouseLeave() {
+    m_bTracking = false;
+    SetHover(-1);
+    SetHotClose(-1);
+    m_bPlusPressed = m_bPlusHover = false;
+    invalidate(false);
+}
+
+void CTabEx::OnLButtonDown(platform::Point p) {
+    m_bPlusPressed = PlusHitTest(p);
+    if (m_bPlusPressed) {
+        invalidate(false);
+        return;
+    }
+    m_nPressedClose = CloseBoxAt(p);
+    if (m_nPressedClose != -1) {
+        if (valid(m_nHotClose)) {
+            m_items[static_cast<std::size_t>(m_nHotClose)]->m_bCloseHot = false;
+        }
+        invalidate(false);
+        return;
+    }
+    SelectAt(TabAt(p), p);
+}
+
+void CTabEx::SelectAt(int index, platform::Point p) {
+    bool changed = index != m_nCurSel;
+    SetCurSel(index);
+    if (changed) {
+        NotifyFrame(m_nCurSel, kTabSelected, p);
+        RepaintNow();
+    } else {
+        m_nPressedClose = index;
+        if (valid(m_nHotClose)) {
+            m_items[static_cast<std::size_t>(m_nHotClose)]->m_bCloseHot = false;
+        }
+    }
+}
+
+void CTabEx::OnLButtonUp(platform::Point p) {
+    if (m_bPlusPressed) {
+        m_bPlusPressed = false;
+        invalidate(false);
+        NotifyFrame(0, kTabNewClicked, p);
+    }
+    int close = CloseBoxAt(p);
+    if (close != -1 && close == m_nPressedClose) {
+        NotifyFrame(close, kTabCloseClicked, p);
+    }
+}
+
+void CTabEx::OnLButtonDblClk(platform::Point p) {
+    m_bPlusPressed = PlusHitTest(p);
+    if (m_bPlusPressed) {
+        invalidate(false);
+        NotifyFrame(0, kTabNewClicked, p);
+        return;
+    }
+    SelectAt(TabAt(p), p);
+    NotifyFrame(TabAt(p), kTabCloseClicked, p);
+}
+
+void CTabEx::NotifyFrame(int index, int code, platform::Point p) {
+    if (index >= GetItemCount() || !theApp.m_pMainWnd) {
+        return;
+    }
+    NMTABEX rec;
+    rec.hdr = platform::NotifyHeader{this, control_id(), code};
+    rec.nItem = index;
+    if (index >= 0) {
+        const CTabExItem& item = *m_items[static_cast<std::size_t>(index)];
+        rec.dwData = item.m_dwData;
+        rec.rcText = item.m_rcText;
+        rec.bSelected = item.m_bSelected;
+    }
+    rec.x = p.x;
+    rec.y = p.y;
+    platform::send_message(theApp.m_pMainWnd, WM_NOTIFY, static_cast<platform::WParam>(control_id()),
+                           reinterpret_cast<platform::LParam>(&rec));
+}
+
+void CTabEx::RepaintNow() {
+    invalidate(false);
+    update_window();
+}
+
+platform::LResult CTabEx::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
+    platform::Point p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    switch (msg) {
+        case WM_CREATE:
+            LayoutTabs(m_nCurSel);
+            return default_proc(msg, wp, lp);
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            OnPaint(*reinterpret_cast<platform::CDC*>(wp));
+            return 0;
+        case WM_SIZE:
+            default_proc(msg, wp, lp);
+            OnSize(GET_X_LPARAM(lp));
+            return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove(p);
+            return 0;
+        case WM_MOUSELEAVE:
+            OnMouseLeave();
+            return 0;
+        case WM_LBUTTONDOWN:
+            OnLButtonDown(p);
+            return default_proc(msg, wp, lp);
+        case WM_LBUTTONUP:
+            OnLButtonUp(p);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            OnLButtonDblClk(p);
+            return default_proc(msg, wp, lp);
+        default:
+            return default_proc(msg, wp, lp);
+    }
+}

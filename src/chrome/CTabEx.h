@@ -1,0 +1,99 @@
+#pragma once
+// The tab strip: equally wide skinned tabs with a site icon, a title and a
+// close box on hover, followed by a new-tab button. It decides nothing about
+// pages: clicks become WM_NOTIFY notifications to the main frame, which calls
+// back to add, remove, select and retitle tabs.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Dc.h"
+#include "platform/Window.h"
+
+struct CTabExItem {
+    CTabExItem(std::string title, std::uintptr_t data) : m_strTitle(std::move(title)), m_dwData(data) {}
+
+    std::string m_strTitle;
+    std::uintptr_t m_dwData = 0;
+    platform::Rect m_rcTab;
+    platform::Rect m_rcText;
+    platform::Rect m_rcIcon;
+    platform::Rect m_rcClose;
+    int m_nVisible = 0;  // 0 hidden, 1 cut at the right, 2 whole
+    bool m_bSelected = false;
+    bool m_bCloseHot = false;
+    bool m_bHover = false;
+    std::uint32_t m_hIcon = 0;  // a loaded site icon, 0 for the default page icon
+};
+
+// The record every notification carries (WM_NOTIFY's lParam).
+struct NMTABEX {
+    platform::NotifyHeader hdr;
+    int nItem = -1;
+    std::uintptr_t dwData = 0;
+    platform::Rect rcText;
+    int x = 0;
+    int y = 0;
+    bool bSelected = false;
+};
+
+class CTabEx : public platform::Window {
+public:
+    CTabEx();
+    ~CTabEx() override;
+
+    int InsertItem(int index, const std::string& title, std::uintptr_t data);
+    int DeleteItem(int index);
+    int SetCurSel(int index);
+    int SelectItem(int index, const std::string& force, bool notify);
+    int SetItemText(int index, const std::string& title);
+    int SetItemIcon(int index, int iconIndex);
+    int RefreshItem(int index, const std::string& text);
+    // Gives a tab another page (0 while the last tab waits for its blank page).
+    int SetItemData(int index, std::uintptr_t data);
+    int FindItemByData(std::uintptr_t data, int* pIndex = nullptr) const;
+    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    const CTabExItem* GetItem(int index) const;
+
+    void LayoutTabs(int sel);
+    platform::Rect PlusRect() const;
+    bool PlusHitTest(platform::Point p) const { return PlusRect().contains(p); }
+    int TabAt(platform::Point p) const;
+    int CloseBoxAt(platform::Point p) const;
+
+    static constexpr int kMaxTabWidth = 170;
+    static constexpr int kTabHeight = 28;
+
+    bool m_bPlusHover = false;
+    bool m_bPlusPressed = false;
+    int m_nPressedClose = -1;
+    int m_nTabWidth = kMaxTabWidth;
+    platform::Font m_font;
+    platform::Font m_fontSel;
+    int m_nCurSel = -1;
+    int m_nFirstVisible = 0;
+    int m_nHoverTab = -1;
+    int m_nHotClose = -1;
+    bool m_bTracking = false;
+    std::vector<std::unique_ptr<CTabExItem>> m_items;
+
+    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+
+private:
+    bool valid(int index) const { return index >= 0 && index < GetItemCount(); }
+    void Layout(int width);
+    void PaintTab(platform::CDC& dc, const CTabExItem& item);
+    void OnPaint(platform::CDC& dc);
+    void OnSize(int width);
+    void OnMouseMove(platform::Point p);
+    void OnMouseLeave();
+    void OnLButtonDown(platform::Point p);
+    void OnLButtonUp(platform::Point p);
+    void OnLButtonDblClk(platform::Point p);
+    void SelectAt(int index, platform::Point p);
+    void NotifyFrame(int index, int code, platform::Point p);
+    void SetHover(int index);
+    void SetHotClose(int index);
+    void RepaintNow();
+};

@@ -1,0 +1,142 @@
+#include "chrome/CTabRow.h"
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/FrameMessages.h"
+#include "chrome/DrawHelpers.h"
+#include "records/CURLRecords.h"
+#include "resources/Dialogs.h"
+
+namespace {
+constexpr int kTabStrip = 1014;
+constexpr int kRecycleButton = 1010;
+constexpr std::size_t kMaxListed = 30;
+}  // namespace
+
+CCleanBoxTip::CCleanBoxTip() : platform::Dialog(*resources::dialog(kTemplate)) {}
+
+CTabRow::CTabRow() : platform::Dialog(*resources::dialog(kTemplate)) {}
+CTabRow::~CTabRow() = default;
+
+void CTabRow::do_data_exchange() {
+    bind(kTabStrip, m_tab);
+    bind(kRecycleButton, m_btnRecycle);
+}
+
+bool CTabRow::on_init_dialog() {
+    m_popClosed.m_nNotify = kPopupRecycleBin;
+    m_popClosed.m_list.m_nIconMode = CListBoxEx::kClosedPages;
+    m_btnRecycle.SetBitmaps(254, 254, 254, "");
+    return true;
+}
+
+void CTabRow::OnSize() {
+    if (!m_tab.has_window()) {
+        return;
+    }
+    platform::Rect r = client_rect();
+    m_btnRecycle.move_window(r.right - 145, 2, 20, 23, true);
+    m_tab.move_window(r.left + 12, r.top, (r.right - 150) - (r.left + 12), r.height(), true);
+}
+
+void CTabRow::AddTab(CCorvaneView* view, const std::string& title, bool reuseFirst) {
+    std::string text = title == "about:blank" ? "空白页" : title;
+    auto data = reinterpret_cast<std::uintptr_t>(view);
+    if (!reuseFirst) {
+        int index = m_tab.InsertItem(m_tab.m_nCurSel + 1, text, data);
+        m_tab.SelectItem(index, "", true);
+        return;
+    }
+    if (m_tab.GetItemCount() > 0) {
+        m_tab.SetItemData(0, data);
+        m_tab.SetItemText(0, text);
+        m_tab.SelectItem(0, "yes", true);
+    }
+}
+
+void CTabRow::RemoveTab(CCorvaneView* view) {
+    int index = m_tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
+    if (index < 0) {
+        return;
+    }
+    if (m_tab.GetItemCount() > 1) {
+        int current = m_tab.DeleteItem(index);
+        m_tab.SelectItem(current, "yes", true);
+        return;
+    }
+    m_tab.SetItemData(index, 0);
+    static const std::string blank = "about:blank";
+    platform::send_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS,
+                           reinterpret_cast<platform::WParam>(&blank), kOpenReuseTab);
+}
+
+void CTabRow::ShowPopupList(CPopWnd* pop, const std::vector<std::string>& list,
+                            const platform::Rect& rc) {
+    if (!pop->has_window()) {
+        pop->CreatePopup();
+    }
+    pop->ResetItems();
+    for (std::size_t i = 0; i < list.size() && i < kMaxListed; ++i) {
+        pop->AddItem(list[i]);
+    }
+    if (pop->is_visible()) {
+        pop->show_window(false);
+        return;
+    }
+    int height = 20 * static_cast<int>(list.size()) + 10;
+    pop->move_window(rc.left, rc.top, rc.width(), height, true);
+    if (pop->m_list.count() != 0) {
+        pop->show_window(true);
+    }
+    pop->set_capture();
+}
+
+void CTabRow::ShowRecycleBin() {
+    std::vector<CURLRecords::ClosedPageEntry> entries = theRecords.ListClosedPages();
+    if (entries.empty()) {
+        CCleanBoxTip tip;
+        tip.do_modal(theApp.m_pMainWnd);
+        return;
+    }
+    platform::Rect b = m_btnRecycle.window_rect();
+    std::vector<std::string> titles;
+    for (const auto& e : entries) {
+        titles.push_back(e.title);
+    }
+    ShowPopupList(&m_popClosed, titles, platform::Rect{b.left - 270, b.bottom, b.left, b.bottom});
+}
+
+void CTabRow::OnEraseBkgnd(platform::CDC* dc) {
+    platform::Rect r = client_rect();
+    int h = r.height();
+    DrawBitmapResource(dc, r.left, r.top, 231, true, r.width(), h);
+    DrawBitmapResource(dc, r.left - theApp.m_nBandLeftMargin, r.top, 244, true, 8, h);
+    CMainFrame* frame = theApp.m_pMainWnd;
+    if (frame && window_rect().right >= frame->m_wndReBar.window_rect().right) {
+        DrawBitmapResource(dc, r.right - 8, r.top, 245, true, 8, h);
+    }
+}
+
+platform::LResult CTabRow::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
+    switch (msg) {
+        case WM_ERASEBKGND:
+            OnEraseBkgnd(reinterpret_cast<platform::CDC*>(wp));
+            return 1;
+        case WM_SIZE:
+            default_proc(msg, wp, lp);
+            OnSize();
+            return 0;
+        case WM_COMMAND:
+            if ((wp & 0xFFFF) == kRecycleButton) {
+                ShowRecycleBin();
+            }
+            return 0;
+        case WM_NCHITTEST:
+            return OnNcHitTestRow(this, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        case WM_NCLBUTTONDOWN:
+            OnNcLButtonDownRow(this, static_cast<int>(wp), {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            return 0;
+        default:
+            return default_proc(msg, wp, lp);
+    }
+}

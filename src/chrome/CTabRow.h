@@ -1,0 +1,54 @@
+#pragma once
+// The tab row: holds the tab strip and the recycle-bin button, and is the
+// frame's adapter for adding and removing a page's tab.
+#include <string>
+#include <vector>
+
+#include "chrome/CSkinButton.h"
+#include "chrome/CTabEx.h"
+#include "navbar/CPopWnd.h"
+#include "platform/Dialog.h"
+
+class CCorvaneView;
+
+// The notice shown when the recycle bin is empty.
+class CCleanBoxTip : public platform::Dialog {
+public:
+    static constexpr int kTemplate = 261;
+    CCleanBoxTip();
+};
+
+class CTabRow : public platform::Dialog {
+public:
+    static constexpr int kTemplate = 133;
+
+    CTabRow();
+    ~CTabRow() override;
+
+    // Gives a page a tab: a new one right of the current tab, or tab 0 when
+    // the blank page replaces the last closed tab. The tab becomes current.
+    void AddTab(CCorvaneView* view, const std::string& title, bool reuseFirst);
+    // Removes a page's tab; the last tab stays and a blank page takes it over.
+    void RemoveTab(CCorvaneView* view);
+    // Fills a list pop-up with at most 30 texts and shows it under `rc`, or
+    // hides it when it is already open.
+    static void ShowPopupList(CPopWnd* pop, const std::vector<std::string>& list,
+                              const platform::Rect& rc);
+    void ShowRecycleBin();
+
+    CTabEx m_tab;
+    CSkinButton m_btnRecycle;
+    CPopWnd m_popClosed;
+
+    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+
+protected:
+    void do_data_exchange() override;
+    bool on_init_dialog() override;
+    void on_ok() override {}
+    void on_cancel() override {}
+
+private:
+    void OnSize();
+    void OnEraseBkgnd(platform::CDC* dc);
+};

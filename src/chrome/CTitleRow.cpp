@@ -1,0 +1,183 @@
+#include "chrome/CTitleRow.h"
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "chrome/CBKView.h"
+#include "chrome/DrawHelpers.h"
+#include "platform/Menu.h"
+#include "resources/Dialogs.h"
+#include "resources/Menus.h"
+
+namespace {
+constexpr int kMenuButton = 1016;
+constexpr int kMinButton = 1017;
+constexpr int kMaxButton = 1018;
+constexpr int kCloseButton = 1019;
+constexpr int kMainMenu = 247;
+}  // namespace
+
+CTitleRow::CTitleRow() : platform::Dialog(*resources::dialog(kTemplate)) {
+    theApp.m_bMaximized = false;
+}
+
+CTitleRow::~CTitleRow() = default;
+
+void CTitleRow::do_data_exchange() {
+    bind(kMenuButton, m_btnMenu);
+    bind(kMinButton, m_btnMin);
+    bind(kMaxButton, m_btnMax);
+    bind(kCloseButton, m_btnClose);
+}
+
+bool CTitleRow::on_init_dialog() {
+    m_btnMenu.SetBitmaps(154, 155, 153, "");
+    m_btnMin.SetBitmaps(163, 164, 156, "");
+    m_btnMax.SetBitmaps(169, 170, 168, "");
+    m_btnClose.SetBitmaps(160, 161, 162, "");
+    return true;
+}
+
+void CTitleRow::OnSize() {
+    if (!m_btnMin.has_window()) {
+        return;
+    }
+    platform::Rect r = client_rect();
+    m_btnMenu.move_window(r.left + 6, 1, 72, 21, true);
+    m_btnClose.move_window(r.right - 43, 10, 31, 17, true);
+    m_btnMax.move_window(r.right - 76, 10, 31, 17, true);
+    m_btnMin.move_window(r.right - 110, 10, 32, 17, true);
+}
+
+void CTitleRow::OnEraseBkgnd(platform::CDC* dc) {
+    platform::Rect r = client_rect();
+    int h = r.height();
+    DrawBitmapResource(dc, r.left, r.top, 216, true, r.width(), h);
+    DrawBitmapResource(dc, r.left - theApp.m_nBandLeftMargin, r.top + 1, 244, true, 8, h);
+    CMainFrame* frame = theApp.m_pMainWnd;
+    if (frame && window_rect().right >= frame->m_wndReBar.window_rect().right) {
+        DrawBitmapResource(dc, r.right - 2, r.top + 1, 246, true, 2, h);
+    }
+}
+
+void CTitleRow::OnLButtonDown(platform::Point point) {
+    if (!theApp.m_bMaximized && theApp.m_pMainWnd) {
+        platform::post_message(theApp.m_pMainWnd, WM_NCLBUTTONDOWN, HTCAPTION,
+                               MAKELPARAM(point.x, point.y - 30));
+    }
+}
+
+int CTitleRow::OnNcHitTest(platform::Point screen) {
+    if (theApp.m_bMaximized) {
+        return HTCLIENT;
+    }
+    return EdgeHitTest(window_rect(), screen, true, false);
+}
+
+platform::Rect CTitleRow::MaximizedRect(const platform::Rect& screen, const platform::Rect& taskbar) {
+    int sw = screen.width(), sh = screen.height();
+    int tw = taskbar.width(), th = taskbar.height();
+    if (tw >= sw) {
+        int y = taskbar.top == screen.top ? taskbar.bottom : screen.top;
+        return platform::Rect{screen.left, y, screen.left + sw, y + sh - th};
+    }
+    if (th >= sh) {
+        int x = taskbar.left == screen.left ? taskbar.right : screen.left;
+        return platform::Rect{x, screen.top, x + sw - tw, screen.top + sh};
+    }
+    return platform::Rect{};
+}
+
+platform::Rect CTitleRow::TaskbarFromWorkArea(const platform::Rect& s, const platform::Rect& wa) {
+    int sides = (wa.top > s.top) + (wa.bottom < s.bottom) + (wa.left > s.left) +
+                (wa.right < s.right);
+    if (sides != 1) {
+        return platform::Rect{};
+    }
+    if (wa.top > s.top) return {s.left, s.top, s.right, wa.top};
+    if (wa.bottom < s.bottom) return {s.left, wa.bottom, s.right, s.bottom};
+    if (wa.left > s.left) return {s.left, s.top, wa.left, s.bottom};
+    return {wa.right, s.top, s.right, s.bottom};
+}
+
+void CTitleRow::ToggleMaximize() {
+    CMainFrame* frame = theApp.m_pMainWnd;
+    if (!frame) {
+        return;
+    }
+    if (!theApp.m_bMaximized) {
+        m_rcRestore = frame->window_rect();
+        m_btnMax.SetBitmaps(157, 158, 159, "");
+        platform::Rect screen = platform::Window::screen_rect();
+        platform::Rect work = platform::Window::work_area();
+        platform::Rect target = MaximizedRect(screen, TaskbarFromWorkArea(screen, work));
+        // Without a single taskbar the desktop's work area is the answer that
+        // leaves every panel uncovered.
+        if (target.empty()) {
+            target = work.empty() ? screen : work;
+        }
+        if (!target.empty()) {
+            frame->move_window(target, true);
+        }
+    } else {
+        frame->move_window(m_rcRestore, true);
+        m_btnMax.SetBitmaps(169, 170, 168, "");
+    }
+    theApp.m_bMaximized = !theApp.m_bMaximized;
+}
+
+void CTitleRow::ShowMainMenu() {
+    const platform::MenuTemplate* menu = resources::menu(kMainMenu);
+    if (!menu || !theApp.m_pMainWnd) {
+        return;
+    }
+    platform::Rect r = m_btnMenu.window_rect();
+    platform::track_popup_menu(*menu, platform::Point{r.left, r.bottom}, theApp.m_pMainWnd);
+}
+
+void CTitleRow::OnCommand(int id) {
+    CMainFrame* frame = theApp.m_pMainWnd;
+    switch (id) {
+        case kCloseButton:
+            platform::post_message(frame, WM_CLOSE, 0, 0);
+            break;
+        case kMinButton:
+            platform::post_message(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            break;
+        case kMaxButton:
+            ToggleMaximize();
+            break;
+        case kMenuButton:
+            ShowMainMenu();
+            break;
+        default:
+            break;
+    }
+}
+
+platform::LResult CTitleRow::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+            OnLButtonDown({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            return default_proc(msg, wp, lp);
+        case WM_ERASEBKGND:
+            OnEraseBkgnd(reinterpret_cast<platform::CDC*>(wp));
+            return 1;
+        case WM_SIZE:
+            default_proc(msg, wp, lp);
+            OnSize();
+            return 0;
+        case WM_COMMAND:
+            OnCommand(static_cast<int>(wp & 0xFFFF));
+            return 0;
+        case WM_NCHITTEST:
+            return OnNcHitTest({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        case WM_NCLBUTTONDOWN:
+            OnNcLButtonDownRow(this, static_cast<int>(wp), {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            ToggleMaximize();
+            return 0;
+        default:
+            return default_proc(msg, wp, lp);
+    }
+}

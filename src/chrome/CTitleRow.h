@@ -1,0 +1,49 @@
+#pragma once
+// The caption row: the skinned strip that stands in for the desktop's
+// caption. It drags the frame, sizes it from its top edge and corners, and
+// carries the main menu, minimise, maximise/restore and close buttons.
+// Maximise is the program's own: the frame fills the work area.
+#include "chrome/CSkinButton.h"
+#include "platform/Dialog.h"
+
+class CTitleRow : public platform::Dialog {
+public:
+    static constexpr int kTemplate = 151;
+
+    CTitleRow();
+    ~CTitleRow() override;
+
+    // Maximises to the work area or restores the saved rectangle.
+    void ToggleMaximize();
+
+    // Where the frame goes when maximised on a screen with one taskbar (a
+    // full-width one at the top or bottom, or a full-height one at the left
+    // or right); nullopt-like empty rect when the frame stays where it is.
+    static platform::Rect MaximizedRect(const platform::Rect& screen, const platform::Rect& taskbar);
+    // The taskbar that leaves `work_area` of `screen` uncovered, when the
+    // work area is short of the screen on exactly one side; else empty.
+    static platform::Rect TaskbarFromWorkArea(const platform::Rect& screen,
+                                              const platform::Rect& work_area);
+
+    CSkinButton m_btnMenu;
+    CSkinButton m_btnMin;
+    CSkinButton m_btnMax;
+    CSkinButton m_btnClose;
+    platform::Rect m_rcRestore;
+
+    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+
+protected:
+    void do_data_exchange() override;
+    bool on_init_dialog() override;
+    void on_ok() override {}
+    void on_cancel() override {}
+
+private:
+    void OnSize();
+    void OnEraseBkgnd(platform::CDC* dc);
+    void OnLButtonDown(platform::Point point);
+    int OnNcHitTest(platform::Point screen);
+    void OnCommand(int id);
+    void ShowMainMenu();
+};

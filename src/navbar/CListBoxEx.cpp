@@ -1,0 +1,55 @@
+#include "navbar/CListBoxEx.h"
+
+#include "chrome/DrawHelpers.h"
+#include "navbar/SiteIcons.h"
+#include "records/CURLRecords.h"
+
+CListBoxEx::CListBoxEx() {
+    m_font = platform::Font{"Tahoma", 9, 400};
+    set_item_height(kRowHeight);
+}
+
+int CListBoxEx::EngineIconForText(const std::string& text) {
+    if (text == "百度") return 250;
+    if (text == "Google") return 252;
+    if (text == "淘宝") return 253;
+    return 0;
+}
+
+void CListBoxEx::draw_item(const platform::DrawItemInfo& info) {
+    platform::CDC* dc = info.dc;
+    if (!dc) {
+        return;
+    }
+    std::string text = this->text(info.item_id);
+    dc->select_font(m_font);
+    platform::Rect r = info.item_rect;
+    if (info.item_state & platform::ODS_SELECTED) {
+        DrawBitmapResource(dc, r.left, r.top, 240, true, r.width(), r.height());
+        dc->set_text_color(platform::RGB(255, 255, 255));
+    } else {
+        dc->fill_solid_rect(r, platform::RGB(255, 255, 255));
+        dc->set_text_color(platform::RGB(0, 0, 0));
+    }
+    switch (m_nIconMode) {
+        case kSiteIcons:
+            r.left += 10;
+            DrawSiteIcon(dc, text, r.left, r.top + 2);
+            break;
+        case kEngineIcons:
+            if (int icon = EngineIconForText(text)) {
+                DrawIconResource(dc, icon, r.left + 4, r.top + 2);
+            }
+            break;
+        case kClosedPages:
+            r.left += 10;
+            r.right -= 10;
+            DrawSiteIcon(dc, theRecords.GetClosedPageURL(info.item_id), r.left, r.top + 2);
+            break;
+        default:
+            break;
+    }
+    r.left += 24;
+    dc->draw_text(text, r,
+                  platform::DT_SINGLELINE | platform::DT_VCENTER | platform::DT_WORD_ELLIPSIS);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The chrome's floating window: a drop-down list that never takes the
+// keyboard focus, or a one-line status tip near the bottom of the frame.
+#include <string>
+#include <vector>
+
+#include "navbar/CListBoxEx.h"
+#include "platform/Dc.h"
+#include "platform/Window.h"
+
+class CPopWnd : public platform::Window {
+public:
+    enum Style { kListStyle = 0, kTipStyle = 1 };
+
+    CPopWnd();
+    ~CPopWnd() override;
+
+    // Creates the (hidden, disabled) window in the current m_nStyle.
+    bool CreatePopup();
+    void AddItem(const std::string& text);
+    void ResetItems();
+
+    int m_nStyle = kListStyle;
+    int m_nNotify = 0;
+    bool m_bHideOnClick = true;
+    std::vector<std::string> m_arrItems;
+    CListBoxEx m_list;
+    int m_nPressedItem = -1;
+    std::string m_strText;
+    platform::Font m_font;
+
+    static constexpr int kListId = 1000;
+    static constexpr unsigned kTipTimer = 1;
+    static constexpr unsigned kTipTimerMs = 1000;
+
+    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+
+    // The list entry under a point of the pop-up's client area, or -1.
+    int EntryAt(platform::Point p) const;
+
+private:
+    void OnPaint(platform::CDC& dc);
+    void OnTimer(unsigned id);
+    void OnSize();
+    void OnMouseMove(platform::Point p);
+    void OnLButtonDown(platform::Point p);
+    void OnLButtonUp(platform::Point p);
+    void Dismiss();
+    void Notify(int index);
+};

@@ -1,0 +1,69 @@
+#pragma once
+// The standard controls the dialogs use: buttons (standard or painted by the
+// program), one-line edit boxes, static texts and icons. Each is created by
+// a Dialog from its template, or by hand with create().
+#include <string>
+
+#include "platform/Dc.h"
+#include "platform/Templates.h"
+#include "platform/Window.h"
+
+namespace platform {
+
+// A button. A standard button shows its text; an owner-drawn one calls
+// draw_item for every paint with ODS_SELECTED while it is held down and the
+// pointer is over it. A press followed by a release over the button sends the
+// parent WM_COMMAND with wParam = id | BN_CLICKED << 16 and lParam = the button.
+// Moving off while held releases the pressed look; releasing outside clicks
+// nothing. WM_LBUTTONDOWN and WM_LBUTTONUP drive it whatever their source.
+class Button : public Window {
+public:
+    bool create(Window* parent, ControlKind kind, const std::string& text, const Rect& r, int id);
+    bool is_pressed() const { return pressed_ && over_; }
+    ControlKind kind() const { return kind_; }
+
+    LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
+
+protected:
+    virtual void draw_item(const DrawItemInfo& info);
+
+private:
+    ControlKind kind_ = ControlKind::OwnerDraw;
+    bool pressed_ = false;
+    bool over_ = false;
+};
+
+// A one-line edit box.
+class Edit : public Window {
+public:
+    bool create(Window* parent, const Rect& r, int id, unsigned style = kStyleAutoHScroll);
+    // Selects characters [start, end); end -1 means to the end.
+    void set_sel(int start, int end);
+    void scroll_caret();
+    void copy();
+    void cut();
+    void paste();
+    void set_font(const Font& f);
+
+    LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
+};
+
+// One line of text in the dialog's font, or an icon resource.
+class Static : public Window {
+public:
+    bool create(Window* parent, const std::string& text, const Rect& r, int id, unsigned style,
+                const Font& font);
+    bool create_icon(Window* parent, int icon, const Rect& r, int id);
+    void set_label(const std::string& text);
+    const std::string& label() const { return text_; }
+
+    LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
+
+private:
+    std::string text_;
+    Font font_;
+    unsigned style_ = 0;
+    int icon_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+// The frame's layout: a bar of rows at the top and one pane window filling
+// the client area below it, laid out on every WM_SIZE by default_proc.
+#include <vector>
+
+#include "platform/Window.h"
+
+namespace platform {
+
+// The rebar: rows stacked as bands, one per line, each at its minimum height
+// and the bar's full width. There is no gripper, so band margins are 0.
+class Rebar : public Window {
+public:
+    struct Margins {
+        int left = 0, right = 0, top = 0, bottom = 0;
+    };
+
+    bool create(Window* frame, int id);
+    // Adds a row as a band on a line of its own.
+    void add_band(Window* row);
+    void set_band_min_size(int band, int min_width, int min_height);
+    int band_count() const { return static_cast<int>(bands_.size()); }
+    Window* band(int i) const { return bands_.at(static_cast<std::size_t>(i)).row; }
+    Margins band_margins() const { return {}; }
+    // The height the bar needs: the sum of its bands' heights.
+    int bar_height() const;
+    // The widest minimum of the bands.
+    int min_width() const;
+
+    LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
+
+private:
+    void layout_bands();
+
+    struct Band {
+        Window* row;
+        int min_width = 0;
+        int min_height = 0;
+    };
+    std::vector<Band> bands_;
+};
+
+class FrameWindow : public Window {
+public:
+    void set_layout(Rebar* bar, Window* pane) {
+        bar_ = bar;
+        pane_ = pane;
+    }
+    void recalc_layout();
+
+    LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
+
+private:
+    Rebar* bar_ = nullptr;
+    Window* pane_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,181 @@
+#include "web/CCorvaneView.h"
+
+#include <ctime>
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/FrameMessages.h"
+#include "platform/EngineSettings.h"
+#include "platform/WebBrowser.h"
+#include "platform/core/Process.h"
+#include "records/BookmarkPage.h"
+#include "records/HistoryPage.h"
+
+namespace {
+// Deleting a view from inside its own destruction is unsafe, so the view
+// posts itself this once its window is gone.
+constexpr unsigned kDeleteSelf = WM_USER + 50;
+}  // namespace
+
+CCorvaneView::CCorvaneView() = default;
+
+CCorvaneView::~CCorvaneView() = default;
+
+bool CCorvaneView::Create(platform::Window* frame, int id, CCorvaneView* opener) {
+    m_pOpener = opener;
+    return create_child(frame, platform::Rect{}, id, true);
+}
+
+void CCorvaneView::OnInitialUpdate() {
+    platform::WebBrowser* related =
+        m_pOpener && m_pOpener->m_browser ? m_pOpener->m_browser.get() : nullptr;
+    m_browser = platform::WebBrowser::create(*this, *this, related);
+    m_pOpener = nullptr;
+    // The page's own windows cover the view, so a leave is the pointer
+    // leaving the page for the chrome.
+    track_mouse_leave();
+    m_bTrackingLeave = true;
+}
+
+platform::BrowserControl* CCorvaneView::Browser() const { return m_browser.get(); }
+
+void CCorvaneView::FocusPage() {
+    if (m_browser) {
+        m_browser->focus();
+    }
+}
+
+void CCorvaneView::ShowInternetOptions() { platform::show_engine_settings_dialog(theApp.m_pMainWnd); }
+
+CCorvaneView::PagingToken CCorvaneView::FindPagingToken(const std::string& url) {
+    if (url.find("@gonextBK") != std::string::npos) {
+        return PagingToken::NextBookmark;
+    }
+    if (url.find("@golastBK") != std::string::npos) {
+        return PagingToken::PrevBookmark;
+    }
+    // A history token counts only where it is not the start of a bookmark one.
+    auto history_token = [&](const std::string& token) {
+        for (auto pos = url.find(token); pos != std::string::npos; pos = url.find(token, pos + 1)) {
+            if (url.compare(pos + token.size(), 2, "BK") != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (history_token("@gonext")) {
+        return PagingToken::NextHistory;
+    }
+    if (history_token("@golast")) {
+        return PagingToken::PrevHistory;
+    }
+    return PagingToken::None;
+}
+
+void CCorvaneView::PostChanged(int flags) {
+    platform::post_message(theApp.m_pMainWnd, WM_PAGE_CHANGED, reinterpret_cast<platform::WParam>(this),
+                           flags);
+}
+
+void CCorvaneView::on_before_navigate(const std::string& url, bool& cancel) {
+    switch (FindPagingToken(url)) {
+        case PagingToken::NextBookmark: ShowNextBookmarkPage(); break;
+        case PagingToken::PrevBookmark: ShowPrevBookmarkPage(); break;
+        case PagingToken::NextHistory: ShowNextHistoryPage(); break;
+        case PagingToken::PrevHistory: ShowPrevHistoryPage(); break;
+        case PagingToken::None: return;
+    }
+    cancel = true;
+}
+
+void CCorvaneView::on_status_text_change(const std::string& text) {
+    m_strStatusText = text;
+    PostChanged(kFlagsOnStatus);
+}
+
+void CCorvaneView::on_progress_change(long, long) { PostChanged(kFlagsOnProgress); }
+
+void CCorvaneView::on_command_state_change(platform::BrowserCommand command, bool enabled) {
+    if (command == platform::BrowserCommand::Back) {
+        m_bCanGoBack = enabled;
+    } else if (command == platform::BrowserCommand::Forward) {
+        m_bCanGoForward = enabled;
+    } else {
+        return;
+    }
+    PostChanged(kFlagsOnCommandState);
+}
+
+void CCorvaneView::on_title_change(const std::string& title) {
+    m_strPageURL = m_browser ? m_browser->location_url() : std::string();
+    m_strPageTitle = title;
+    AddVisitedPage(CURLItem(m_strPageTitle, m_strPageURL, static_cast<std::int64_t>(std::time(nullptr))));
+    PostChanged(kFlagsOnTitle);
+}
+
+void CCorvaneView::on_new_window(platform::BrowserControl&, platform::BrowserControl*& new_control,
+                                 bool& cancel) {
+    CMainFrame* frame = theApp.m_pMainWnd;
+    CCorvaneView* view = frame ? frame->OpenPage("", false, this) : nullptr;
+    if (view && view->has_window() && view->m_browser) {
+        new_control = view->m_browser.get();
+        cancel = false;
+    } else {
+        cancel = true;
+    }
+}
+
+void CCorvaneView::on_window_closed() {
+    platform::post_message(theApp.m_pMainWnd, WM_PAGE_CLOSED, reinterpret_cast<platform::WParam>(this),
+                           0);
+}
+
+void CCorvaneView::on_external_call(const std::string& name) {
+    m_external.Invoke(CExternalImp::GetIDOfName(name));
+}
+
+void CCorvaneView::OnPlacePage(platform::Window* background) {
+    if (!background || !background->has_window() || !parent()) {
+        return;
+    }
+    platform::Rect r = background->client_rect();
+    r.left += 8;
+    r.right -= 8;
+    r.bottom -= 8;
+    platform::Point tl = parent()->screen_to_client(background->client_to_screen({r.left, r.top}));
+    move_window(tl.x, tl.y, r.width(), r.height(), true);
+}
+
+void CCorvaneView::OnClose() {
+    // The control goes first, while its widget still stands.
+    m_browser.reset();
+    destroy_window();
+}
+
+platform::LResult CCorvaneView::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
+    switch (msg) {
+        case WM_PLACE_PAGE:
+            OnPlacePage(reinterpret_cast<platform::Window*>(wp));
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_MOUSELEAVE:
+            if (auto* frame = theApp.m_pMainWnd) {
+                frame->m_wndStatusTip.show_window(false);
+            }
+            track_mouse_leave();
+            return 0;
+        case WM_CLOSE:
+            OnClose();
+            return 0;
+        case WM_DESTROY:
+            platform::post_message(this, kDeleteSelf, 0, 0);
+            return 0;
+        case kDeleteSelf:
+            delete this;
+            platform::trim_working_set();
+            return 0;
+        default:
+            return default_proc(msg, wp, lp);
+    }
+}

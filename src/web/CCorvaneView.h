@@ -1,0 +1,64 @@
+#pragma once
+// One open page: a window holding the web browser control. It keeps the few
+// facts the chrome shows (address, title, status text, back and forward) and
+// reports every change to the frame with WM_PAGE_CHANGED; it catches the
+// generated pages' paging links, opens new windows as new tabs and hands a
+// script's window.close to the frame.
+#include <memory>
+#include <string>
+
+#include "platform/BrowserControl.h"
+#include "platform/Window.h"
+#include "web/CExternalImp.h"
+
+namespace platform {
+class WebBrowser;
+}
+
+class CCorvaneView : public platform::Window, public platform::BrowserEvents {
+public:
+    CCorvaneView();
+    ~CCorvaneView() override;
+
+    // Creates the page window in the frame and its browser control, related
+    // to `opener`'s control when the page answers a request for a new window.
+    bool Create(platform::Window* frame, int id, CCorvaneView* opener = nullptr);
+    void OnInitialUpdate();
+
+    void FocusPage();
+    void ShowInternetOptions();
+    platform::BrowserControl* Browser() const;
+
+    // Which paging link an address carries.
+    enum class PagingToken { None, NextBookmark, PrevBookmark, NextHistory, PrevHistory };
+    static PagingToken FindPagingToken(const std::string& url);
+
+    std::string m_strPageURL;
+    std::string m_strPageTitle;
+    std::string m_strStatusText;
+    CExternalImp m_external;
+    bool m_bCanGoBack = false;
+    bool m_bCanGoForward = false;
+    bool m_bTrackingLeave = false;
+
+    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+
+    // Browser events.
+    void on_before_navigate(const std::string& url, bool& cancel) override;
+    void on_status_text_change(const std::string& text) override;
+    void on_progress_change(long progress, long progress_max) override;
+    void on_command_state_change(platform::BrowserCommand command, bool enabled) override;
+    void on_title_change(const std::string& title) override;
+    void on_new_window(platform::BrowserControl& opener, platform::BrowserControl*& new_control,
+                       bool& cancel) override;
+    void on_window_closed() override;
+    void on_external_call(const std::string& name) override;
+
+private:
+    void PostChanged(int flags);
+    void OnPlacePage(platform::Window* background);
+    void OnClose();
+
+    std::unique_ptr<platform::WebBrowser> m_browser;
+    CCorvaneView* m_pOpener = nullptr;
+};

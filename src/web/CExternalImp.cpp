@@ -1,0 +1,32 @@
+#include "web/CExternalImp.h"
+
+#include "platform/Ui.h"
+#include "platform/core/Text.h"
+
+int CExternalImp::GetIDOfName(const std::string& name) {
+    if (platform::iequals_ascii(name, "addFavorite")) {
+        return DISPID_ADDFAVORITE;
+    }
+    if (name == "goNextPage") {
+        return DISPID_GONEXTPAGE;
+    }
+    if (name == "gbLastPage") {
+        return DISPID_GBLASTPAGE;
+    }
+    return DISPID_UNKNOWN;
+}
+
+const char* CExternalImp::MessageFor(int dispid) {
+    switch (dispid) {
+        case DISPID_GONEXTPAGE: return "!!!";
+        case DISPID_GBLASTPAGE: return "222";
+        default: return "";
+    }
+}
+
+void CExternalImp::Invoke(int dispid) {
+    const char* text = MessageFor(dispid);
+    if (*text) {
+        platform::message_box(text, "Tarnel浏览器");
+    }
+}

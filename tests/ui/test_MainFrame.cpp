@@ -1,0 +1,297 @@
+// The captionless frame under a real X server and window manager: its
+// minimum size, the status tip's place, the program's own maximise, the
+// rows' sizing borders, the main menu and the information-bar command.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/FrameCommands.h"
+#include "platform/Menu.h"
+#include "platform/Ui.h"
+#include "platform/core/Profile.h"
+
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::ui_init());
+        theApp.PrepareProfiles();
+        frame_ = std::make_unique<CMainFrame>();
+        theApp.m_pMainWnd = frame_.get();
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->show_window(true);
+        settle();
+    }
+
+    void TearDown() override {
+        theApp.m_pMainWnd = nullptr;
+        frame_.reset();
+    }
+
+    // Lets the toolkit and the window manager catch up.
+    static void settle(int ms = 300) { platform::run_for(ms); }
+
+    void move_frame(const Rect& r) {
+        frame_->move_window(r, true);
+        platform::run_until([&] { return frame_->window_rect() == r; }, 3000);
+        settle(100);
+    }
+
+    int hit(platform::Window& w, Point screen) {
+        return static_cast<int>(
+            w.window_proc(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)));
+    }
+
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrameTest, CannotBeMadeSmallerThanItsMinimumTrackingSize) {
+    platform::MinMaxInfo mmi{};
+    frame_->window_proc(WM_GETMINMAXINFO, 0, reinterpret_cast<platform::LParam>(&mmi));
+    EXPECT_EQ(mmi.min_track_size, (Point{520, 150}));
+
+    Rect start = frame_->window_rect();
+    frame_->move_window(start.left, start.top, 200, 100, true);
+    platform::run_until([&] { return frame_->window_rect().width() >= 520; }, 3000);
+    settle();
+    EXPECT_GE(frame_->window_rect().width(), 520);
+    EXPECT_GE(frame_->window_rect().height(), 150);
+}
+
+TEST_F(MainFrameTest, StatusTipFollowsMovesAndResizes) {
+    struct Case {
+        Rect frame;
+    } cases[] = {{{100, 80, 1000, 680}}, {{40, 30, 640, 330}}, {{200, 100, 721, 451}}};
+    for (const auto& c : cases) {
+        move_frame(c.frame);
+        Rect f = frame_->window_rect();
+        ASSERT_EQ(f, c.frame);
+        Rect expected{f.left + 8, f.bottom - 28, f.left + 8 + f.width() / 3, f.bottom - 8};
+        EXPECT_EQ(CMainFrame::StatusTipRect(f), expected);
+        EXPECT_EQ(frame_->m_wndStatusTip.window_rect(), expected);
+    }
+}
+
+TEST_F(MainFrameTest, RowsAreBandsWithTheirMinimumHeightsAndThePaneFillsTheRest) {
+    move_frame({50, 50, 950, 650});
+    Rect f = frame_->window_rect();
+    Rect title = frame_->m_wndTitleRow.window_rect();
+    Rect tabs = frame_->m_wndTabRow.window_rect();
+    Rect nav = frame_->m_wndNavRow.window_rect();
+    Rect pane = frame_->m_wndBKView.window_rect();
+    EXPECT_EQ(title, (Rect{f.left, f.top, f.right, f.top + 28}));
+    EXPECT_EQ(tabs, (Rect{f.left, f.top + 28, f.right, f.top + 56}));
+    EXPECT_EQ(nav, (Rect{f.left, f.top + 56, f.right, f.top + 91}));
+    EXPECT_EQ(pane, (Rect{f.left, f.top + 91, f.right, f.bottom}));
+    // The caption row's buttons sit at the right edge, the address box grows.
+    EXPECT_EQ(frame_->m_wndTitleRow.m_btnClose.window_rect(),
+              (Rect{f.right - 43, f.top + 10, f.right - 12, f.top + 27}));
+    EXPECT_EQ(frame_->m_wndNavRow.m_editAddress.window_rect().width(), f.width() - 554);
+}
+
+TEST(MaximizeGeometry, FillsTheScreenLessTheTaskbar) {
+    const Rect screen{0, 0, 1024, 768};
+    struct Case {
+        const char* name;
+        Rect taskbar;
+        Rect expected;
+    } cases[] = {
+        {"bottom", {0, 738, 1024, 768}, {0, 0, 1024, 738}},
+        {"top", {0, 0, 1024, 30}, {0, 30, 1024, 768}},
+        {"left", {0, 0, 60, 768}, {60, 0, 1024, 768}},
+        {"right", {964, 0, 1024, 768}, {0, 0, 964, 768}},
+        {"floating", {100, 100, 300, 140}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CTitleRow::MaximizedRect(screen, c.taskbar), c.expected) << c.name;
+    }
+    // The desktop tells us its work area; the taskbar is what it leaves out.
+    EXPECT_EQ(CTitleRow::TaskbarFromWorkArea(screen, {0, 0, 1024, 738}), (Rect{0, 738, 1024, 768}));
+    EXPECT_EQ(CTitleRow::TaskbarFromWorkArea(screen, {60, 0, 1024, 768}), (Rect{0, 0, 60, 768}));
+    EXPECT_TRUE(CTitleRow::TaskbarFromWorkArea(screen, screen).empty());
+    EXPECT_TRUE(CTitleRow::TaskbarFromWorkArea(screen, {0, 30, 1024, 738}).empty());
+}
+
+TEST_F(MainFrameTest, MaximiseFillsTheWorkAreaAndRestoreGoesBack) {
+    const Rect before{120, 90, 920, 690};
+    move_frame(before);
+    CTitleRow& row = frame_->m_wndTitleRow;
+    EXPECT_EQ(row.m_btnMax.NormalBitmap(), 169);
+
+    row.window_proc(WM_COMMAND, 1018, 0);
+    Rect work = platform::Window::work_area();
+    platform::run_until([&] { return frame_->window_rect() == work; }, 3000);
+    EXPECT_TRUE(theApp.m_bMaximized);
+    EXPECT_EQ(frame_->window_rect(), work);
+    EXPECT_EQ(row.m_btnMax.NormalBitmap(), 157);
+
+    // While maximised no row offers sizing or dragging.
+    Rect title = row.window_rect();
+    EXPECT_EQ(hit(row, {title.left + 1, title.top + 1}), HTCLIENT);
+    Rect pane = frame_->m_wndBKView.window_rect();
+    EXPECT_EQ(hit(frame_->m_wndBKView, {pane.right - 1, pane.bottom - 1}), HTCLIENT);
+
+    // A double click on the row restores.
+    row.window_proc(WM_LBUTTONDBLCLK, 0, MAKELPARAM(300, 10));
+    platform::run_until([&] { return frame_->window_rect() == before; }, 3000);
+    EXPECT_FALSE(theApp.m_bMaximized);
+    EXPECT_EQ(frame_->window_rect(), before);
+    EXPECT_EQ(row.m_btnMax.NormalBitmap(), 169);
+}
+
+TEST_F(MainFrameTest, OuterPixelsOfTheChromeAreSizingBorders) {
+    move_frame({100, 100, 900, 700});
+    struct Case {
+        const char* name;
+        platform::Window* window;
+        int dx, dy;  // from the window's left/top (>= 0) or right/bottom (< 0)
+        int expected;
+    };
+    auto& f = *frame_;
+    const Case cases[] = {
+        {"caption top-left", &f.m_wndTitleRow, 1, 1, HTTOPLEFT},
+        {"caption top-right", &f.m_wndTitleRow, -1, 1, HTTOPRIGHT},
+        {"caption top", &f.m_wndTitleRow, 300, 0, HTTOP},
+        {"caption left", &f.m_wndTitleRow, 3, 15, HTLEFT},
+        {"caption inside", &f.m_wndTitleRow, 300, 15, HTCLIENT},
+        {"tab row left", &f.m_wndTabRow, 2, 10, HTLEFT},
+        {"tab row right", &f.m_wndTabRow, -2, 10, HTRIGHT},
+        {"tab row inside", &f.m_wndTabRow, 5, 10, HTCLIENT},
+        {"nav row left", &f.m_wndNavRow, 0, 10, HTLEFT},
+        {"nav row right", &f.m_wndNavRow, -1, 10, HTRIGHT},
+        {"pane bottom-right", &f.m_wndBKView, -1, -1, HTBOTTOMRIGHT},
+        {"pane bottom-left", &f.m_wndBKView, 0, -2, HTBOTTOMLEFT},
+        {"pane bottom", &f.m_wndBKView, 300, -1, HTBOTTOM},
+        {"pane right", &f.m_wndBKView, -3, 100, HTRIGHT},
+        {"pane inside", &f.m_wndBKView, 300, 100, HTCLIENT},
+    };
+    for (const auto& c : cases) {
+        Rect r = c.window->window_rect();
+        Point p{c.dx >= 0 ? r.left + c.dx : r.right + c.dx,
+                c.dy >= 0 ? r.top + c.dy : r.bottom + c.dy};
+        EXPECT_EQ(hit(*c.window, p), c.expected) << c.name;
+    }
+}
+
+TEST_F(MainFrameTest, DraggingThePaneCornerResizesTheFrame) {
+    move_frame({100, 100, 900, 700});
+    Rect pane = frame_->m_wndBKView.window_rect();
+    Point corner{pane.right - 2, pane.bottom - 2};
+    std::string cmd = "xdotool mousemove " + std::to_string(corner.x) + " " +
+                      std::to_string(corner.y) + " mousedown 1 sleep 0.3 mousemove " +
+                      std::to_string(corner.x + 60) + " " + std::to_string(corner.y + 40) +
+                      " sleep 0.3 mouseup 1 &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    platform::run_until([&] { return frame_->window_rect().width() >= 850; }, 5000);
+    settle();
+    Rect after = frame_->window_rect();
+    EXPECT_EQ(after.left, 100);
+    EXPECT_EQ(after.top, 100);
+    EXPECT_NEAR(after.width(), 860, 4);
+    EXPECT_NEAR(after.height(), 640, 4);
+}
+
+TEST_F(MainFrameTest, DraggingTheCaptionRowMovesTheFrame) {
+    move_frame({100, 100, 900, 700});
+    Rect title = frame_->m_wndTitleRow.window_rect();
+    Point grab{title.left + 300, title.top + 14};
+    std::string cmd = "xdotool mousemove " + std::to_string(grab.x) + " " +
+                      std::to_string(grab.y) + " mousedown 1 sleep 0.3 mousemove " +
+                      std::to_string(grab.x + 80) + " " + std::to_string(grab.y + 50) +
+                      " sleep 0.3 mouseup 1 &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    platform::run_until([&] { return frame_->window_rect().left >= 170; }, 5000);
+    settle();
+    Rect after = frame_->window_rect();
+    EXPECT_NEAR(after.left, 180, 4);
+    EXPECT_NEAR(after.top, 150, 4);
+    EXPECT_EQ(after.width(), 800);
+}
+
+// Reads the open menu from inside its nested loop, then closes it.
+struct MenuReader : platform::MessageTarget {
+    std::vector<platform::ShownMenuItem> items;
+    platform::LResult window_proc(unsigned msg, platform::WParam, platform::LParam) override {
+        if (msg == WM_TIMER) {
+            items = platform::shown_menu_items();
+            if (!items.empty()) {
+                platform::kill_timer(this, 1);
+                platform::choose_shown_menu_item(0);
+            }
+        }
+        return 0;
+    }
+};
+
+TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
+    ASSERT_TRUE(platform::profile_write_string("TOOLS", "INFORBAR", "1", theApp.m_strConfigIni));
+    MenuReader reader;
+    platform::set_timer(&reader, 1, 50);
+    frame_->m_wndTitleRow.window_proc(WM_COMMAND, 1016, 0);
+    ASSERT_FALSE(reader.items.empty());
+    std::vector<std::pair<int, std::string>> seen;
+    bool info_checked = false;
+    for (const auto& item : reader.items) {
+        seen.emplace_back(item.command, item.command ? item.text : "-");
+        if (item.command == ID_INFO_BAR) {
+            info_checked = item.checked;
+        }
+    }
+    const std::vector<std::pair<int, std::string>> expected = {
+        {32814, "新建标签(Ctrl+N)"}, {0, "-"},
+        {32778, "历史记录(Ctrl+H)"}, {32780, "书签管理器(Ctrl+I)"},
+        {32797, "信息栏"},           {0, "-"},
+        {32784, "检测升级"},         {32799, "设为默认浏览器"},
+        {0, "-"},                    {32804, "清除上网记录(Ctrl+Shift+Del)"},
+        {0, "-"},                    {32781, "设置"},
+        {32782, "关于"},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(info_checked);
+    EXPECT_EQ(theApp.m_bInfoBar, 1);
+}
+
+TEST_F(MainFrameTest, InfoBarCommandTogglesAndWritesAtOnce) {
+    theApp.m_bInfoBar = 0;
+    frame_->window_proc(WM_COMMAND, ID_INFO_BAR, 0);
+    EXPECT_EQ(theApp.m_bInfoBar, 1);
+    EXPECT_EQ(platform::profile_get_int("TOOLS", "INFORBAR", 0, theApp.m_strConfigIni), 1);
+    frame_->window_proc(WM_COMMAND, ID_INFO_BAR, 0);
+    EXPECT_EQ(theApp.m_bInfoBar, 0);
+    EXPECT_EQ(platform::profile_get_int("TOOLS", "INFORBAR", 1, theApp.m_strConfigIni), 0);
+}
+
+TEST_F(MainFrameTest, StatusTipHidesItselfWhenEmptyOrOff) {
+    CPopWnd& tip = frame_->m_wndStatusTip;
+    theApp.m_bInfoBar = 1;
+    tip.m_strText = "http://127.0.0.1/link";
+    tip.show_window(true);
+    platform::run_for(1300);
+    EXPECT_TRUE(tip.is_visible());
+    tip.m_strText.clear();
+    EXPECT_TRUE(platform::run_until([&] { return !tip.is_visible(); }, 2500));
+
+    tip.m_strText = "http://127.0.0.1/other";
+    tip.show_window(true);
+    theApp.m_bInfoBar = 0;
+    EXPECT_TRUE(platform::run_until([&] { return !tip.is_visible(); }, 2500));
+}
+
+TEST_F(MainFrameTest, MovingOverThePaneHidesTheStatusTip) {
+    CPopWnd& tip = frame_->m_wndStatusTip;
+    theApp.m_bInfoBar = 1;
+    tip.m_strText = "http://127.0.0.1/link";
+    tip.show_window(true);
+    frame_->m_wndBKView.window_proc(WM_MOUSEMOVE, 0, MAKELPARAM(50, 50));
+    EXPECT_FALSE(tip.is_visible());
+}
+
+}  // namespace
