@@ -6,6 +6,7 @@
 #include "app/CCorvaneApp.h"
 #include "app/FrameCommands.h"
 #include "app/FrameMessages.h"
+#include "navbar/SearchEngines.h"
 #include "platform/Menu.h"
 #include "platform/core/Settings.h"
 #include "records/CURLRecords.h"
@@ -308,12 +309,16 @@ void CMainFrame::OnOpenAddress(const std::string* text, int code) {
     switch (code) {
         case kOpenAddressBox: {
             std::string typed = m_wndNavRow.m_editAddress.text();
-            if (typed.find('.') != std::string::npos || typed.empty()) {
+            if (IsAddressText(typed)) {
+                m_wndNavRow.StoreTypedUrl(typed);
                 NavigateSelected(typed);
+            } else {
+                NavigateSelected(BuildSearchUrl(typed));
             }
             break;
         }
         case kOpenSearchBox:
+            NavigateSelected(BuildSearchUrl(m_wndNavRow.m_editSearch.text()));
             break;
         case kOpenReuseTab:
             OpenPage(address, true);
@@ -472,16 +477,19 @@ void CMainFrame::OnCommand(int id) {
             }
             break;
         case ID_PAGE_RELOAD:
-            OnPageCommand(kPageReload);
+            CNavRow::OnRefresh();
             break;
         case ID_PAGE_BACK:
-            OnPageCommand(kPageBack);
+            CNavRow::OnBack();
             break;
         case ID_PAGE_FORWARD:
-            OnPageCommand(kPageForward);
+            CNavRow::OnForward();
             break;
         case ID_PAGE_STOP:
-            OnPageCommand(kPageStop);
+            CNavRow::OnStop();
+            break;
+        case ID_PAGE_HOME:
+            CNavRow::OnHome();
             break;
         default:
             // The other commands arrive with the features they drive.

@@ -10,7 +10,6 @@
 namespace {
 constexpr int kTabStrip = 1014;
 constexpr int kRecycleButton = 1010;
-constexpr std::size_t kMaxListed = 30;
 }  // namespace
 
 CCleanBoxTip::CCleanBoxTip() : platform::Dialog(*resources::dialog(kTemplate)) {}
@@ -70,27 +69,6 @@ void CTabRow::RemoveTab(CCorvaneView* view) {
                            reinterpret_cast<platform::WParam>(&blank), kOpenReuseTab);
 }
 
-void CTabRow::ShowPopupList(CPopWnd* pop, const std::vector<std::string>& list,
-                            const platform::Rect& rc) {
-    if (!pop->has_window()) {
-        pop->CreatePopup();
-    }
-    pop->ResetItems();
-    for (std::size_t i = 0; i < list.size() && i < kMaxListed; ++i) {
-        pop->AddItem(list[i]);
-    }
-    if (pop->is_visible()) {
-        pop->show_window(false);
-        return;
-    }
-    int height = 20 * static_cast<int>(list.size()) + 10;
-    pop->move_window(rc.left, rc.top, rc.width(), height, true);
-    if (pop->m_list.count() != 0) {
-        pop->show_window(true);
-    }
-    pop->set_capture();
-}
-
 void CTabRow::ShowRecycleBin() {
     std::vector<CURLRecords::ClosedPageEntry> entries = theRecords.ListClosedPages();
     if (entries.empty()) {
@@ -103,7 +81,9 @@ void CTabRow::ShowRecycleBin() {
     for (const auto& e : entries) {
         titles.push_back(e.title);
     }
-    ShowPopupList(&m_popClosed, titles, platform::Rect{b.left - 270, b.bottom, b.left, b.bottom});
+    // The height counts every closed page, also those past the 30 listed.
+    m_popClosed.ShowList(titles, platform::Rect{b.left - 270, b.bottom, b.left, b.bottom},
+                         static_cast<int>(titles.size()));
 }
 
 void CTabRow::OnEraseBkgnd(platform::CDC* dc) {

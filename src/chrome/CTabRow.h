@@ -30,10 +30,6 @@ public:
     void AddTab(CCorvaneView* view, const std::string& title, bool reuseFirst);
     // Removes a page's tab; the last tab stays and a blank page takes it over.
     void RemoveTab(CCorvaneView* view);
-    // Fills a list pop-up with at most 30 texts and shows it under `rc`, or
-    // hides it when it is already open.
-    static void ShowPopupList(CPopWnd* pop, const std::vector<std::string>& list,
-                              const platform::Rect& rc);
     void ShowRecycleBin();
 
     CTabEx m_tab;

@@ -1,8 +1,15 @@
 #include "navbar/CNavRow.h"
 
+#include <algorithm>
+
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
+#include "app/FrameMessages.h"
 #include "chrome/DrawHelpers.h"
+#include "navbar/SearchEngines.h"
+#include "platform/core/Files.h"
+#include "platform/core/Profile.h"
+#include "platform/core/Text.h"
 #include "resources/Dialogs.h"
 
 namespace {
@@ -75,8 +82,157 @@ void CNavRow::OnEraseBkgnd(platform::CDC* dc) {
     }
 }
 
+void CNavRow::OnBack() { platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageBack, 0); }
+void CNavRow::OnForward() {
+    platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageForward, 0);
+}
+void CNavRow::OnStop() { platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageStop, 0); }
+void CNavRow::OnRefresh() {
+    platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageReload, 0);
+}
+void CNavRow::OnHome() {
+    std::string host = HomePageHost();
+    platform::send_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS,
+                           reinterpret_cast<platform::WParam>(&host), kOpenNavigate);
+}
+
+void CNavRow::OnSearch() {
+    platform::send_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenSearchBox);
+}
+
+// The add-bookmark dialog arrives with the bookmark manager.
+void CNavRow::OnAddBookmark() {}
+
+void CNavRow::ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
+                            const platform::Rect& rc) {
+    int rows = static_cast<int>(std::min<std::size_t>(items.size(), 30));
+    pop->ShowList(items, rc, rows);
+}
+
+void CNavRow::OnEngineList() {
+    platform::Rect b = m_btnEngine.window_rect();
+    std::vector<std::string> engines;
+    for (int i = 0; i < kEngineCount; ++i) {
+        engines.emplace_back(EngineName(i));
+    }
+    m_wndEnginePop.m_nNotify = kPopupEngines;
+    m_wndEnginePop.m_list.m_nIconMode = CListBoxEx::kEngineIcons;
+    ShowPopupList(&m_wndEnginePop, engines, platform::Rect{b.left, b.bottom + 2, b.left + 244, b.bottom + 2});
+    m_editSearch.set_focus();
+}
+
+void CNavRow::OnAddressList() {
+    platform::Rect box = m_editAddress.window_rect();
+    LoadTypedUrls();
+    ShowPopupList(&m_wndAddressPop, m_arrTypedUrls,
+                  platform::Rect{box.left - 33, box.bottom + 4, box.right + 30, box.bottom + 4});
+    m_editAddress.set_focus();
+}
+
+void CNavRow::LoadTypedUrls() {
+    m_arrTypedUrls.clear();
+    m_bTypedLoaded = true;
+    const std::string& file = theApp.m_strInputIni;
+    int count = platform::profile_get_int("URLS", "COUNT", 0, file);
+    for (int i = 0; i < count; ++i) {
+        m_arrTypedUrls.push_back(
+            platform::profile_get_string("URLS", "NO" + std::to_string(i), "", 2047, file));
+    }
+}
+
+void CNavRow::WriteTypedUrls() {
+    const std::string& file = theApp.m_strInputIni;
+    std::vector<std::pair<std::string, std::string>> values;
+    values.emplace_back("COUNT", platform::format_int(static_cast<long long>(m_arrTypedUrls.size())));
+    for (std::size_t i = 0; i < m_arrTypedUrls.size(); ++i) {
+        values.emplace_back("NO" + std::to_string(i), m_arrTypedUrls[i]);
+    }
+    // Keys past the new end (left by a hand-edited COUNT) would come back if
+    // the list grew again; they go in the same write.
+    std::vector<std::string> removed;
+    int old_count = platform::profile_get_int("URLS", "COUNT", 0, file);
+    for (int i = static_cast<int>(m_arrTypedUrls.size()); i < old_count; ++i) {
+        removed.push_back("NO" + std::to_string(i));
+    }
+    platform::profile_write_keys("URLS", values, removed, file);
+}
+
+void CNavRow::StoreTypedUrl(const std::string& url) {
+    if (!m_bTypedLoaded) {
+        LoadTypedUrls();
+    }
+    auto it = std::find(m_arrTypedUrls.begin(), m_arrTypedUrls.end(), url);
+    if (it != m_arrTypedUrls.end()) {
+        m_arrTypedUrls.erase(it);
+    }
+    m_arrTypedUrls.insert(m_arrTypedUrls.begin(), url);
+    WriteTypedUrls();
+    m_wndAddressPop.ResetItems();
+    for (const std::string& typed : m_arrTypedUrls) {
+        m_wndAddressPop.AddItem(typed);
+    }
+}
+
+void CNavRow::ClearTypedUrls() {
+    m_arrTypedUrls.clear();
+    m_bTypedLoaded = true;
+    platform::delete_file(theApp.m_strInputIni);
+}
+
+void CNavRow::OnCommand(int id) {
+    switch (id) {
+        case kBack: OnBack(); break;
+        case kForward: OnForward(); break;
+        case kStop: OnStop(); break;
+        case kRefresh: OnRefresh(); break;
+        case kHome: OnHome(); break;
+        case kSearch: OnSearch(); break;
+        case kAddBookmark: OnAddBookmark(); break;
+        case kEngine: OnEngineList(); break;
+        case kAddressList: OnAddressList(); break;
+        default: break;
+    }
+}
+
+bool CNavRow::SelectOnFirstClick(platform::Edit& box, platform::Point screen) {
+    if (!box.window_rect().contains(screen) || box.has_focus()) {
+        return false;
+    }
+    box.set_focus();
+    box.set_sel(0, -1);
+    box.scroll_caret();
+    return true;
+}
+
+bool CNavRow::pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) {
+    if (msg == WM_KEYDOWN && wp == VK_RETURN) {
+        platform::Window* focus = platform::Window::focus_window();
+        if (focus == &m_editSearch) {
+            platform::send_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenSearchBox);
+        }
+        if (focus == &m_editAddress) {
+            platform::post_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenAddressBox);
+        }
+        return false;
+    }
+    if (msg == WM_LBUTTONDOWN) {
+        // The first click into a box selects all of it; later ones place the caret.
+        platform::Point p = platform::Window::cursor_pos();
+        if (SelectOnFirstClick(m_editAddress, p)) {
+            return true;
+        }
+        if (!m_editAddress.window_rect().contains(p) && SelectOnFirstClick(m_editSearch, p)) {
+            return true;
+        }
+    }
+    return platform::Dialog::pre_translate_message(msg, wp, lp);
+}
+
 platform::LResult CNavRow::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
     switch (msg) {
+        case WM_COMMAND:
+            OnCommand(static_cast<int>(wp & 0xFFFF));
+            return 0;
         case WM_ERASEBKGND:
             OnEraseBkgnd(reinterpret_cast<platform::CDC*>(wp));
             return 1;

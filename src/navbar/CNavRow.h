@@ -31,7 +31,26 @@ public:
     CSkinButton m_btnAddressList;
     std::vector<std::string> m_arrTypedUrls;
 
+    // Records an address typed into the address box: most recent first,
+    // without exact duplicates, written whole to "Input.ini". The list is
+    // loaded first when this run has not read it yet, so nothing the file
+    // held is lost.
+    void StoreTypedUrl(const std::string& url);
+    void LoadTypedUrls();
+    void ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
+                       const platform::Rect& rc);
+    // Empties the typed addresses and deletes "Input.ini".
+    void ClearTypedUrls();
+
+    // The page buttons' actions, shared with the frame's commands.
+    static void OnBack();
+    static void OnForward();
+    static void OnStop();
+    static void OnRefresh();
+    static void OnHome();
+
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+    bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
 protected:
     void do_data_exchange() override;
@@ -42,4 +61,13 @@ protected:
 private:
     void OnSize(int cx);
     void OnEraseBkgnd(platform::CDC* dc);
+    void OnCommand(int id);
+    void OnEngineList();
+    void OnAddressList();
+    void OnSearch();
+    void OnAddBookmark();
+    bool SelectOnFirstClick(platform::Edit& box, platform::Point screen);
+    void WriteTypedUrls();
+
+    bool m_bTypedLoaded = false;
 };

@@ -40,6 +40,26 @@ void CPopWnd::ResetItems() {
     }
 }
 
+void CPopWnd::ShowList(const std::vector<std::string>& items, const platform::Rect& rc, int rows) {
+    constexpr std::size_t kMaxListed = 30;
+    if (!has_window()) {
+        CreatePopup();
+    }
+    ResetItems();
+    for (std::size_t i = 0; i < items.size() && i < kMaxListed; ++i) {
+        AddItem(items[i]);
+    }
+    if (is_visible()) {
+        show_window(false);
+        return;
+    }
+    move_window(rc.left, rc.top, rc.width(), CListBoxEx::kRowHeight * rows + 10, true);
+    if (m_list.count() != 0) {
+        show_window(true);
+    }
+    set_capture();
+}
+
 void CPopWnd::OnSize() {
     if (m_nStyle == kListStyle && m_list.has_window()) {
         platform::Rect r = client_rect();

@@ -35,6 +35,12 @@ public:
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
+    // Fills the list with at most 30 of `items` and shows it at `rc` (screen
+    // coordinates, `rows` rows of 20 pixels high plus 5 spare), then takes the
+    // pointer; a list that is still open is hidden instead. An empty list is
+    // never shown.
+    void ShowList(const std::vector<std::string>& items, const platform::Rect& rc, int rows);
+
     // The list entry under a point of the pop-up's client area, or -1.
     int EntryAt(platform::Point p) const;
 

@@ -573,12 +573,27 @@ bool pre_translate_scroll(GdkEventScroll* ev) {
                           screen_lparam(ev->x_root, ev->y_root));
 }
 
+// A plain left press, offered before the widget under it sees it (the
+// navigation row selects a box's whole text on the first click).
+bool pre_translate_press(GdkEventButton* ev) {
+    if (ev->button != 1) {
+        return false;
+    }
+    Window* start = window_from_widget(gtk_get_event_widget(reinterpret_cast<GdkEvent*>(ev)));
+    if (!start || g_capture) {
+        return false;
+    }
+    return offer_to_chain(start, WM_LBUTTONDOWN, 0, screen_lparam(ev->x_root, ev->y_root));
+}
+
 void event_hook(GdkEvent* ev, gpointer) {
     bool eaten = false;
     if (ev->type == GDK_KEY_PRESS) {
         eaten = pre_translate_key(&ev->key);
     } else if (ev->type == GDK_SCROLL) {
         eaten = pre_translate_scroll(&ev->scroll);
+    } else if (ev->type == GDK_BUTTON_PRESS) {
+        eaten = pre_translate_press(&ev->button);
     }
     if (!eaten) {
         gtk_main_do_event(ev);

@@ -387,3 +387,15 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNothing) {
 }
 
 }  // namespace
+
+TEST_F(ProfileTest, SeveralKeysAreWrittenAndRemovedInOneReplacement) {
+    put("[URLS]\nCOUNT=4\nNO0=a\nNO1=b\nNO2=c\nNO3=d\n[Other]\nX=1\n");
+    ASSERT_TRUE(profile_write_keys("urls", {{"COUNT", "2"}, {"NO0", "new"}, {"NO1", "a"}},
+                                   {"NO2", "NO3"}, file_));
+    EXPECT_EQ(contents(), "[URLS]\nCOUNT=2\nNO0=new\nNO1=a\n[Other]\nX=1\n");
+    // One unusable key refuses the whole write.
+    EXPECT_FALSE(profile_write_keys("URLS", {{"COUNT", "9"}, {"bad=key", "x"}}, {}, file_));
+    EXPECT_EQ(get("URLS", "COUNT"), "2");
+    // The folder is never created.
+    EXPECT_FALSE(profile_write_keys("URLS", {{"COUNT", "1"}}, {}, dir_ + "/missing/f.ini"));
+}

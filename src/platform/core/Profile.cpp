@@ -83,6 +83,44 @@ bool update_file(const std::string& file, Change change) {
     return write_file_atomic(file, after);
 }
 
+// Breaks would split the line; a NUL would end the value early.
+std::string one_line(std::string_view value) {
+    std::string text(cut_at_nul(value));
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+void set_entry(ini::Document& doc, const std::string& section, const std::string& key,
+               const std::string& text) {
+    std::size_t header = doc.find_section(section);
+    if (header == ini::Document::npos) {
+        header = doc.add_section(section);
+    }
+    const std::size_t entry = doc.find_entry(header, key);
+    if (entry == ini::Document::npos) {
+        doc.add_entry(header, key, text);
+    } else {
+        doc.lines[entry].replace_value(text);
+    }
+}
+
+void erase_entry(ini::Document& doc, const std::string& section, const std::string& key) {
+    const std::size_t header = doc.find_section(section);
+    if (header == ini::Document::npos) {
+        return;
+    }
+    // Later copies of the key in the same section would otherwise come to
+    // light, and the key would seem not to have been deleted.
+    for (std::size_t entry = doc.find_entry(header, key); entry != ini::Document::npos;
+         entry = doc.find_entry(header, key)) {
+        doc.erase(entry, entry + 1);
+    }
+}
+
 }  // namespace
 
 int profile_get_int(std::string_view section, std::string_view key, int def,
@@ -113,22 +151,31 @@ bool profile_write_string(std::string_view section, std::string_view key, std::s
     if (!usable_section(section_name) || !usable_key(key_name)) {
         return false;
     }
-    std::string text(cut_at_nul(value));
-    for (char& c : text) {
-        if (c == '\r' || c == '\n') {
-            c = ' ';
+    const std::string text = one_line(value);
+    return update_file(file, [&](ini::Document& doc) {
+        set_entry(doc, section_name, key_name, text);
+        return true;
+    });
+}
+
+bool profile_write_keys(std::string_view section,
+                        const std::vector<std::pair<std::string, std::string>>& values,
+                        const std::vector<std::string>& removed, const std::string& file) {
+    const std::string section_name = trim_blanks(section);
+    if (!usable_section(section_name)) {
+        return false;
+    }
+    for (const auto& [key, value] : values) {
+        if (!usable_key(trim_blanks(key))) {
+            return false;
         }
     }
     return update_file(file, [&](ini::Document& doc) {
-        std::size_t header = doc.find_section(section_name);
-        if (header == ini::Document::npos) {
-            header = doc.add_section(section_name);
+        for (const std::string& key : removed) {
+            erase_entry(doc, section_name, trim_blanks(key));
         }
-        const std::size_t entry = doc.find_entry(header, key_name);
-        if (entry == ini::Document::npos) {
-            doc.add_entry(header, key_name, text);
-        } else {
-            doc.lines[entry].replace_value(text);
+        for (const auto& [key, value] : values) {
+            set_entry(doc, section_name, trim_blanks(key), one_line(value));
         }
         return true;
     });
@@ -141,16 +188,7 @@ bool profile_delete_key(std::string_view section, std::string_view key, const st
         return false;
     }
     return update_file(file, [&](ini::Document& doc) {
-        const std::size_t header = doc.find_section(section_name);
-        if (header == ini::Document::npos) {
-            return true;
-        }
-        // Later copies of the key in the same section would otherwise come to
-        // light, and the key would seem not to have been deleted.
-        for (std::size_t entry = doc.find_entry(header, key_name); entry != ini::Document::npos;
-             entry = doc.find_entry(header, key_name)) {
-            doc.erase(entry, entry + 1);
-        }
+        erase_entry(doc, section_name, key_name);
         return true;
     });
 }

@@ -7,6 +7,8 @@
 // is read too (and written back as UTF-8).
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -30,6 +32,13 @@ std::string profile_get_string(std::string_view section, std::string_view key,
 // with a line break would split the line, so breaks are written as blanks.
 bool profile_write_string(std::string_view section, std::string_view key, std::string_view value,
                           const std::string& file);
+
+// Writes several keys of one section and removes others in one atomic
+// replacement of the file, so a list kept under numbered keys is never seen
+// half written. Returns false, leaving the file as it was, on any failure.
+bool profile_write_keys(std::string_view section,
+                        const std::vector<std::pair<std::string, std::string>>& values,
+                        const std::vector<std::string>& removed, const std::string& file);
 
 // Removes a key (first matching section). Returns false on failure.
 bool profile_delete_key(std::string_view section, std::string_view key, const std::string& file);
