@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/CDWordArrayEx.h"
+#include "navbar/CLogoList.h"
+
 class CMainFrame;
 
 // The crash record: the executable's path is kept so a report could name it.
@@ -34,6 +37,9 @@ public:
     bool InitInstance(int& argc, char**& argv);
     // The main loop; returns the exit code.
     int Run();
+    // Fixes the profile paths and makes sure the data folder and the registry
+    // store's folder exist, with the built-in settings seeded.
+    void PrepareProfiles();
 
     // The data folder for a documents folder: trailing separators removed,
     // then "/tarnel/" appended; "" stays "".
@@ -55,6 +61,8 @@ public:
     std::string m_strProgramName;
     std::string m_strIconFolder;
     std::string m_strDataFolder;
+    CLogoList m_logoList;
+    CDWordArrayEx m_arrIconHandles;
     // Addresses after the first on the command line, opened as further pages.
     std::vector<std::string> m_arrMoreURLs;
 

@@ -14,9 +14,10 @@ struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
 std::terminate_handler g_previous_terminate = nullptr;
 bool g_installed = false;
 
-void on_crash(int sig) { ::_exit(128 + sig); }
+// Unused in sanitizer builds, which install nothing.
+[[maybe_unused]] void on_crash(int sig) { ::_exit(128 + sig); }
 
-[[noreturn]] void on_terminate() { ::_exit(128 + SIGABRT); }
+[[maybe_unused]] [[noreturn]] void on_terminate() { ::_exit(128 + SIGABRT); }
 
 }  // namespace
 

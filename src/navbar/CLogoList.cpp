@@ -1,0 +1,68 @@
+#include "navbar/CLogoList.h"
+
+#include <system_error>
+#include <thread>
+
+#include "platform/core/Text.h"
+
+int CLogoList::GetIconIndex(const std::string& url) {
+    // The frame calls this from the user-interface thread, so nothing may
+    // escape; a failure shows as the default icon.
+    try {
+        auto lock = ScopedLock();
+        if (!platform::starts_with(url, "http://") && !platform::starts_with(url, "https://")) {
+            return -1;
+        }
+        const std::string site = GetSiteRoot(url);
+        int r = FindSite(site);
+        if (r != -1) {
+            return r;
+        }
+        SiteIconStore store = Store();
+        // A cached file is read from disk under the lock; the network is
+        // only reached by the worker, which holds no lock while it waits.
+        r = LoadCachedIcon(site, store);
+        if (r > 0) {
+            SetSite(site, r);
+            return r;
+        }
+        // The record is stored before the worker starts, so a second tab of
+        // the site finds it and starts none.
+        SetSite(site, -2);
+        try {
+            std::thread(IconDownloadThread, site + "favicon.ico", this, std::move(store)).detach();
+        } catch (const std::system_error&) {
+            // No thread could be made: no download is under way, so the site
+            // is recorded as having no icon rather than left waiting.
+            SetSite(site, -3);
+        }
+        return -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int CLogoList::FindSite(const std::string& site) {
+    auto lock = ScopedLock();
+    for (const CWebSiteLogo& logo : m_arrLogos) {
+        if (logo.m_strSite == site) {
+            return logo.m_nIndex;
+        }
+    }
+    return -1;
+}
+
+void CLogoList::SetSite(const std::string& site, int index) {
+    auto lock = ScopedLock();
+    for (CWebSiteLogo& logo : m_arrLogos) {
+        if (logo.m_strSite == site) {
+            logo.m_nIndex = index;
+            return;
+        }
+    }
+    m_arrLogos.push_back(CWebSiteLogo{index, site});
+}
+
+SiteIconStore CLogoList::Store() const {
+    return m_store ? *m_store : AppIconStore();
+}

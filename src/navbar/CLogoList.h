@@ -1,0 +1,36 @@
+#pragma once
+// The site-icon table: for each site root seen in this run, the position of
+// its icon in the icon handle array, or the state of its download.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CMyMutex.h"
+#include "navbar/CWebSiteLogo.h"
+#include "navbar/SiteIcons.h"
+
+class CLogoList : public CMyMutex {
+  public:
+    // The application's table: icons go to the application's folder and
+    // handle array, read at the moment of use.
+    CLogoList() = default;
+    // A table over a store of its own (tests).
+    explicit CLogoList(SiteIconStore store) : m_store(std::move(store)) {}
+
+    // The icon index for a page address: a position (1 or more; 0 also
+    // means none), -2 while a download runs, -3 when the site has no icon,
+    // -1 for an address that is not http(s) or when a download has just been
+    // started. Never waits for the network.
+    int GetIconIndex(const std::string& url);
+    // m_nIndex of the first record for `site` (compared exactly), or -1.
+    int FindSite(const std::string& site);
+    // Sets the first record for `site`, or appends one.
+    void SetSite(const std::string& site, int index);
+
+    std::vector<CWebSiteLogo> m_arrLogos;
+
+  private:
+    SiteIconStore Store() const;
+
+    const std::optional<SiteIconStore> m_store;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// HTTP for the browser's own small fetches (site icons): a status query that
+// does not follow redirects, and a download into a file that does. Only http
+// and https are spoken, also across redirects, and the environment's proxy
+// settings (http_proxy, https_proxy, no_proxy) apply.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+struct HttpOptions {
+    // Time to establish the connection, and for the whole request, in
+    // milliseconds; 0 leaves libcurl's own default (no total limit).
+    long connect_timeout_ms = 10000;
+    long total_timeout_ms = 30000;
+    // Largest body a download may write; 0 means no cap.
+    std::int64_t max_bytes = 0;
+    // Redirects a download follows before it gives up.
+    int max_redirects = 10;
+    // Sends "Cache-Control: no-cache" and "Pragma: no-cache" so that caches
+    // on the way hand out a fresh copy.
+    bool no_cache = true;
+    // Empty sends no User-Agent header.
+    std::string user_agent;
+};
+
+// Called while a download runs with the bytes received so far and the
+// expected total (0 when unknown); returning false aborts the download.
+using HttpProgress = std::function<bool(std::int64_t received, std::int64_t total)>;
+
+// The status code of the server's answer to a GET of `url`, read from the
+// headers; the body is never read and redirects are not followed (a 3xx is
+// returned as it is). -1 when there is no answer: no connection, a time-out,
+// an unsupported scheme or a malformed address.
+int http_status(const std::string& url, const HttpOptions& options);
+
+// Downloads `url` into `file_path`, following redirects up to the limit.
+// True only when the final answer is 2xx and the whole body arrived within
+// the size cap and the time-outs. The body goes into a temporary file beside
+// `file_path` that is renamed over it at the end, so a failed or aborted
+// download leaves no partial file and never damages an earlier one.
+bool http_download(const std::string& url, const std::string& file_path, const HttpOptions& options,
+                   const HttpProgress& progress = {});
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+// The site-icon table shared by the user-interface thread and its download
+// workers: one download per site however many tabs ask at once, and lookups,
+// loads and worker results that interleave without a data race.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <latch>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CDWordArrayEx.h"
+#include "navbar/CLogoList.h"
+#include "navbar/SiteIcons.h"
+#include "platform/IconHandles.h"
+#include "tests/support/LoopbackServer.h"
+
+using test_support::HttpReply;
+using test_support::LoopbackServer;
+
+namespace {
+
+std::string make_icon_folder() {
+    const char* root = std::getenv("TARNEL_TEST_ROOT");
+    std::string pattern =
+        (root && root[0] ? std::string(root) : std::filesystem::temp_directory_path().string()) +
+        "/logos.XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return pattern + "/WebsiteLogo/";
+}
+
+HttpReply icon_reply(int delay_ms) {
+    std::ifstream in(std::string(TARNEL_TEST_DATA) + "/icons/red16.ico", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    HttpReply r;
+    r.body = s.str();
+    r.headers.emplace_back("Content-Type", "image/x-icon");
+    r.delay_ms = delay_ms;
+    return r;
+}
+
+SiteIconStore make_store(const std::string& folder, CDWordArrayEx* handles) {
+    SiteIconStore store{folder, handles, IconHttpOptions()};
+    // Loopback answers at once; this only bounds a test that goes wrong.
+    store.http.total_timeout_ms = 20'000;
+    return store;
+}
+
+// The site's value once its worker has ended (bounded wait).
+int wait_final(CLogoList& list, const std::string& site) {
+    for (int i = 0; i < 3000; ++i) {
+        const int r = list.FindSite(site);
+        if (r != -2) {
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return list.FindSite(site);
+}
+
+TEST(CLogoListThreads, TwoTabsOfOneSiteAskingAtOnceStartOneDownload) {
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    // A refused status ends each worker after exactly one request, so the
+    // server's count is the number of workers.
+    HttpReply missing = HttpReply::html("no", 404);
+    missing.delay_ms = 50;
+    server.set("/favicon.ico", missing);
+    const std::string folder = make_icon_folder();
+    CDWordArrayEx handles;
+    handles.Add(0);
+
+    constexpr int kRounds = 20;
+    std::vector<std::unique_ptr<CLogoList>> lists;
+    for (int round = 0; round < kRounds; ++round) {
+        // A fresh table is a fresh run: the site is new to it.
+        lists.push_back(std::make_unique<CLogoList>(make_store(folder, &handles)));
+        CLogoList& list = *lists.back();
+        std::latch start(2);
+        int results[2] = {0, 0};
+        auto tab = [&](int i, const std::string& page) {
+            start.arrive_and_wait();
+            results[i] = list.GetIconIndex(page);
+        };
+        std::thread first(tab, 0, server.url("/inbox"));
+        std::thread second(tab, 1, server.url("/news/today.html"));
+        first.join();
+        second.join();
+        // Exactly one of the two started the worker; the other found the
+        // record it left.
+        const bool firstStarted = results[0] == -1;
+        EXPECT_NE(firstStarted, results[1] == -1) << results[0] << " " << results[1];
+        const int other = firstStarted ? results[1] : results[0];
+        EXPECT_TRUE(other == -2 || other == -3) << other;
+        EXPECT_EQ(wait_final(list, server.url("/")), -3);
+        EXPECT_EQ(server.count("/favicon.ico"), static_cast<std::size_t>(round + 1));
+    }
+}
+
+TEST(CLogoListThreads, ManyThreadsLookingUpManySitesWhileWorkersFinish) {
+    constexpr int kServers = 3;
+    std::vector<std::unique_ptr<LoopbackServer>> servers;
+    std::vector<std::string> sites;
+    for (int i = 0; i < kServers; ++i) {
+        servers.push_back(std::make_unique<LoopbackServer>());
+        ASSERT_NE(servers.back()->port(), 0);
+        servers.back()->set("/favicon.ico", icon_reply(5 * i));
+        // Each user name makes a host key and a file of its own; the https
+        // root shares the file of the http root with the same key, so two
+        // workers may write one file at the same time.
+        for (const char* user : {"", "u1@", "u2@"}) {
+            for (const char* scheme : {"http://", "https://"}) {
+                sites.push_back(std::string(scheme) + user + servers.back()->host() + "/");
+            }
+        }
+    }
+    const std::string folder = make_icon_folder();
+    CDWordArrayEx handles;
+    CLogoList list(make_store(folder, &handles));
+
+    std::atomic<bool> done{false};
+    // The tab strip's side: reads the array under its own lock only.
+    std::thread painter([&] {
+        while (!done.load()) {
+            const int size = handles.GetSize();
+            for (int i = 0; i < size; ++i) {
+                platform::icon_from_handle(handles.GetAt(i));
+            }
+            std::this_thread::yield();
+        }
+    });
+    constexpr int kLookers = 4;
+    std::vector<std::thread> lookers;
+    for (int t = 0; t < kLookers; ++t) {
+        lookers.emplace_back([&, t] {
+            // Each thread walks the sites in its own order until all are
+            // final, asking for deeper pages of each site as well.
+            for (int pass = 0; pass < 2000; ++pass) {
+                bool pending = false;
+                for (std::size_t k = 0; k < sites.size(); ++k) {
+                    const std::string& site = sites[(k * (t + 1) + pass) % sites.size()];
+                    const int r = list.GetIconIndex(site + "page" + std::to_string(pass));
+                    pending = pending || r < 0;
+                }
+                if (!pending) {
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    for (auto& t : lookers) {
+        t.join();
+    }
+    done = true;
+    painter.join();
+
+    std::set<int> positions;
+    for (const std::string& site : sites) {
+        const int r = wait_final(list, site);
+        EXPECT_GE(r, 0) << site;
+        if (r >= 0) {
+            positions.insert(r);
+            ASSERT_LT(r, handles.GetSize());
+            EXPECT_NE(platform::icon_from_handle(handles.GetAt(r)), nullptr) << site;
+        }
+    }
+    // Every site has a position of its own.
+    EXPECT_EQ(positions.size(), sites.size());
+    EXPECT_EQ(list.m_arrLogos.size(), sites.size());
+}
+
+}  // namespace
