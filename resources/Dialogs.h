@@ -1,0 +1,216 @@
+#pragma once
+// The program's dialog templates by number, in dialog units. Controls are
+// listed in template order, which is also their tab order. Where a control is
+// named only by its kind, it carries that kind's usual styles: push buttons,
+// check boxes and framed edit boxes are tab stops.
+#include "platform/Templates.h"
+
+namespace resources {
+
+using platform::ControlKind;
+using platform::ControlTemplate;
+using platform::DialogTemplate;
+using platform::kStyleAutoHScroll;
+using platform::kStyleBorder;
+using platform::kStyleHidden;
+using platform::kStyleTabStop;
+
+// A control that nothing binds.
+inline constexpr int IDC_STATIC = -1;
+
+// Navigation row (130).
+inline constexpr int IDC_NAV_BACK = 1000;
+inline constexpr int IDC_NAV_FORWARD = 1001;
+inline constexpr int IDC_NAV_STOP = 1004;
+inline constexpr int IDC_NAV_REFRESH = 1005;
+inline constexpr int IDC_NAV_HOME = 1007;
+inline constexpr int IDC_NAV_SEARCH_EDIT = 1015;
+inline constexpr int IDC_NAV_ADD_BOOKMARK = 1029;
+inline constexpr int IDC_NAV_ENGINE = 1030;
+inline constexpr int IDC_NAV_SEARCH = 1012;
+inline constexpr int IDC_NAV_ADDRESS = 1016;
+inline constexpr int IDC_NAV_ADDRESS_LIST = 1010;
+
+// Tab row (133).
+inline constexpr int IDC_TAB_STRIP = 1014;
+inline constexpr int IDC_TAB_RECYCLE = 1010;
+
+// Caption row (151).
+inline constexpr int IDC_TITLE_MENU = 1016;
+inline constexpr int IDC_TITLE_MIN = 1017;
+inline constexpr int IDC_TITLE_MAX = 1018;
+inline constexpr int IDC_TITLE_CLOSE = 1019;
+
+// Default-browser prompt (163).
+inline constexpr int IDC_SETDEF_ICON = 1033;
+inline constexpr int IDC_SETDEF_NO_PROMPT = 2011;
+
+// Update progress (181); its stop button is IDCANCEL (2).
+inline constexpr int IDC_UPDATE_PROGRESS = 1016;
+inline constexpr int IDC_UPDATE_INFO = 1017;
+
+// Add bookmark (248).
+inline constexpr int IDC_BOOKMARK_NAME = 1015;
+
+// Clear browsing records (262).
+inline constexpr int IDC_CLEAN_HISTORY = 2011;
+inline constexpr int IDC_CLEAN_RECYCLE = 2012;
+inline constexpr int IDC_CLEAN_COOKIES = 1034;
+inline constexpr int IDC_CLEAN_TYPED = 1035;
+inline constexpr int IDC_CLEAN_TEMP_FILES = 1036;
+inline constexpr int IDC_CLEAN_FORM_DATA = 1037;
+inline constexpr int IDC_CLEAN_PASSWORDS = 1038;
+inline constexpr int IDC_CLEAN_START = 1039;
+inline constexpr int IDC_CLEAN_PROGRESS = 1009;
+
+// Update offer (263).
+inline constexpr int IDC_UPDATETIP_ICON = 1014;
+
+// The program's icon, shown by the About box and the notices.
+inline constexpr int IDI_PROGRAM = 128;
+
+namespace detail {
+
+inline constexpr ControlKind kOwnerDraw = ControlKind::OwnerDraw;
+inline constexpr ControlKind kPush = ControlKind::PushButton;
+inline constexpr ControlKind kDefPush = ControlKind::DefPushButton;
+inline constexpr ControlKind kEdit = ControlKind::Edit;
+inline constexpr ControlKind kStatic = ControlKind::Static;
+inline constexpr ControlKind kIcon = ControlKind::Icon;
+inline constexpr ControlKind kCheck = ControlKind::CheckBox;
+inline constexpr ControlKind kProgress = ControlKind::ProgressBar;
+
+inline constexpr unsigned kPushStyle = kStyleTabStop;
+inline constexpr unsigned kRowButton = kStyleTabStop;
+inline constexpr unsigned kRowEdit = kStyleAutoHScroll | kStyleTabStop;
+
+inline constexpr ControlTemplate kAboutControls[] = {
+    {kIcon, IDC_STATIC, "", 14, 14, 20, 20, 0, IDI_PROGRAM},
+    {kStatic, IDC_STATIC, "Tarnel浏览器 1.0", 42, 14, 114, 8},
+    {kStatic, IDC_STATIC, "一个简洁的多标签网页浏览器。", 42, 26, 114, 8},
+    {kDefPush, 1, "确定", 113, 41, 50, 14, kPushStyle},
+};
+
+// The texts of the row's buttons are never shown: the buttons are bitmaps.
+inline constexpr ControlTemplate kNavRowControls[] = {
+    {kOwnerDraw, IDC_NAV_BACK, "后退", 8, 3, 15, 14, kRowButton},
+    {kOwnerDraw, IDC_NAV_FORWARD, "前进", 25, 3, 13, 14, kRowButton},
+    {kOwnerDraw, IDC_NAV_STOP, "停止", 44, 3, 12, 14, kRowButton},
+    {kOwnerDraw, IDC_NAV_REFRESH, "刷新", 64, 3, 15, 14, kRowButton},
+    {kOwnerDraw, IDC_NAV_HOME, "刷新", 83, 3, 15, 14, kRowButton},
+    {kEdit, IDC_NAV_SEARCH_EDIT, "", 413, 3, 113, 14, kRowEdit},
+    {kOwnerDraw, IDC_NAV_ADD_BOOKMARK, "历史", 107, 3, 19, 14, kRowButton},
+    {kOwnerDraw, IDC_NAV_ENGINE, "列表", 393, 4, 19, 14, kRowButton},
+    {kOwnerDraw, IDC_NAV_SEARCH, "搜索", 528, 3, 19, 14, kRowButton},
+    {kEdit, IDC_NAV_ADDRESS, "", 153, 3, 113, 14, kRowEdit},
+    {kOwnerDraw, IDC_NAV_ADDRESS_LIST, "Button1", 274, 3, 17, 14, kRowButton},
+};
+
+// The strip is a window of the program's class "CTBTabCtrl"; the row moves
+// both controls at run time, so only their ids and kinds matter.
+inline constexpr ControlTemplate kTabRowControls[] = {
+    {ControlKind::Custom, IDC_TAB_STRIP, "自定义1", 0, 0, 307, 16},
+    {kOwnerDraw, IDC_TAB_RECYCLE, "Button1", 392, 0, 21, 14},
+};
+
+inline constexpr ControlTemplate kTitleRowControls[] = {
+    {kOwnerDraw, IDC_TITLE_MENU, "主菜单", 4, 1, 28, 12},
+    {kOwnerDraw, IDC_TITLE_MAX, "+", 454, 1, 9, 8},
+    {kOwnerDraw, IDC_TITLE_MIN, "—", 436, 1, 10, 9},
+    {kOwnerDraw, IDC_TITLE_CLOSE, "X", 474, 1, 18, 8},
+};
+
+// The icon control has no image of its own.
+inline constexpr ControlTemplate kSetDefaultControls[] = {
+    {kIcon, IDC_SETDEF_ICON, "", 11, 12, 20, 20, 0, 0},
+    {kStatic, IDC_STATIC, "将Tarnel浏览器设成默认浏览器？", 40, 13, 97, 8},
+    {kDefPush, 1, "是(&Y)", 39, 51, 39, 13, kPushStyle},
+    {kCheck, IDC_SETDEF_NO_PROMPT, "以后不再提示该消息框", 41, 28, 85, 10, kStyleTabStop},
+    {kDefPush, 2, "否(&N)", 81, 51, 39, 13, kPushStyle},
+};
+
+inline constexpr ControlTemplate kUpdateControls[] = {
+    {kPush, 2, "停止", 200, 57, 50, 14, kPushStyle},
+    {kProgress, IDC_UPDATE_PROGRESS, "", 7, 35, 243, 14},
+    {kStatic, IDC_UPDATE_INFO, "正在检测更新...", 43, 12, 117, 8},
+    {kIcon, IDC_STATIC, "", 7, 7, 20, 20, 0, IDI_PROGRAM},
+};
+
+inline constexpr ControlTemplate kAddBookmarkControls[] = {
+    {kDefPush, 1, "确定", 39, 46, 50, 14, kPushStyle},
+    {kPush, 2, "取消", 97, 46, 50, 14, kPushStyle},
+    {kStatic, IDC_STATIC, "名称", 10, 15, 17, 8},
+    {kEdit, IDC_BOOKMARK_NAME, "", 30, 13, 149, 14,
+     kStyleBorder | kStyleAutoHScroll | kStyleTabStop},
+};
+
+inline constexpr ControlTemplate kCleanBoxTipControls[] = {
+    {kDefPush, 1, "确定", 135, 45, 50, 14, kPushStyle},
+    {kIcon, IDC_STATIC, "", 10, 10, 20, 20, 0, IDI_PROGRAM},
+    {kStatic, IDC_STATIC, "回收站内容为空！", 45, 14, 65, 8},
+    {kStatic, IDC_STATIC, "（回收站保存最近关闭的网页地址。）", 40, 30, 137, 8},
+};
+
+// The progress bar stays hidden until the clearing starts.
+inline constexpr ControlTemplate kCleanRecordsControls[] = {
+    {kCheck, IDC_CLEAN_HISTORY, "历史记录", 15, 15, 48, 10, kStyleTabStop},
+    {kCheck, IDC_CLEAN_RECYCLE, "回收站（最近关闭的浏览页面）", 15, 28, 128, 10, kStyleTabStop},
+    {kCheck, IDC_CLEAN_COOKIES, "Cookies", 15, 42, 41, 10, kStyleTabStop},
+    {kCheck, IDC_CLEAN_TYPED, "地址栏输入记录", 15, 56, 72, 10, kStyleTabStop},
+    {kCheck, IDC_CLEAN_TEMP_FILES, "Internet 临时文件", 15, 70, 77, 10, kStyleTabStop},
+    {kCheck, IDC_CLEAN_FORM_DATA, "表单数据", 16, 84, 48, 10, kStyleTabStop},
+    {kCheck, IDC_CLEAN_PASSWORDS, "网页中自动保存的密码", 16, 97, 96, 10, kStyleTabStop},
+    {kDefPush, IDC_CLEAN_START, "确定", 205, 124, 50, 14, kPushStyle},
+    {kProgress, IDC_CLEAN_PROGRESS, "", 16, 124, 175, 14, kStyleHidden},
+};
+
+inline constexpr ControlTemplate kUpdateTipControls[] = {
+    {kIcon, IDC_UPDATETIP_ICON, "", 11, 10, 20, 20, 0, IDI_PROGRAM},
+    {kDefPush, 1, "是", 35, 34, 38, 14, kPushStyle},
+    {kStatic, IDC_STATIC, "有最新版本Tarnel浏览器，是否升级？", 36, 14, 111, 8},
+    {kDefPush, 2, "否", 86, 34, 38, 14, kPushStyle},
+};
+
+}  // namespace detail
+
+inline constexpr DialogTemplate kDialogAbout{100, "Tarnel浏览器",        "MS Shell Dlg", 8, 170,
+                                             62,  detail::kAboutControls};
+inline constexpr DialogTemplate kDialogNavRow{
+    130, "", "Tahoma", 9, 718, 22, detail::kNavRowControls};
+inline constexpr DialogTemplate kDialogTabRow{133, "", "MS Shell Dlg",         8,
+                                              524, 16, detail::kTabRowControls};
+// The frame keeps a find row but never creates it, and no size or control of
+// it is known: the template is empty.
+inline constexpr DialogTemplate kDialogFindRow{150, "", "MS Shell Dlg", 8, 0, 0, {}};
+inline constexpr DialogTemplate kDialogTitleRow{151, "", "MS Shell Dlg",           8,
+                                                521, 17, detail::kTitleRowControls};
+inline constexpr DialogTemplate kDialogSetDefault{
+    163, "默认浏览器", "MS Shell Dlg", 9, 159, 71, detail::kSetDefaultControls};
+inline constexpr DialogTemplate kDialogUpdate{181, "正在更新", "MS Shell Dlg",         8,
+                                              257, 78,         detail::kUpdateControls};
+inline constexpr DialogTemplate kDialogAddBookmark{
+    248, "添加到书签管理器", "MS Shell Dlg", 8, 187, 67, detail::kAddBookmarkControls};
+inline constexpr DialogTemplate kDialogCleanBoxTip{
+    261, "友情提示", "MS Shell Dlg", 8, 192, 66, detail::kCleanBoxTipControls};
+inline constexpr DialogTemplate kDialogCleanRecords{
+    262, "清除历史记录", "MS Shell Dlg", 8, 262, 145, detail::kCleanRecordsControls};
+inline constexpr DialogTemplate kDialogUpdateTip{
+    263, "版本更新", "MS Shell Dlg", 9, 159, 55, detail::kUpdateTipControls};
+
+inline constexpr const DialogTemplate* kDialogs[] = {
+    &kDialogAbout,       &kDialogNavRow,       &kDialogTabRow,    &kDialogFindRow,
+    &kDialogTitleRow,    &kDialogSetDefault,   &kDialogUpdate,    &kDialogAddBookmark,
+    &kDialogCleanBoxTip, &kDialogCleanRecords, &kDialogUpdateTip,
+};
+
+// The template with this number, or nullptr.
+constexpr const DialogTemplate* dialog(int id) {
+    for (const DialogTemplate* t : kDialogs) {
+        if (t->id == id) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace resources

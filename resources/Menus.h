@@ -1,0 +1,37 @@
+#pragma once
+// The program's menus by number. Menu 247, the main menu, is the only one the
+// program shows; the caption row's menu button opens it over the frame.
+#include "app/FrameCommands.h"
+#include "platform/Templates.h"
+
+namespace resources {
+
+namespace detail {
+
+// A separator has command 0.
+inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
+    {ID_NEW_TAB, "新建标签(Ctrl+N)"},
+    {0, ""},
+    {ID_SHOW_HISTORY, "历史记录(Ctrl+H)"},
+    {ID_SHOW_BOOKMARKS, "书签管理器(Ctrl+I)"},
+    {ID_INFO_BAR, "信息栏"},
+    {0, ""},
+    {ID_CHECK_UPDATE, "检测升级"},
+    {ID_SET_DEFAULT_BROWSER, "设为默认浏览器"},
+    {0, ""},
+    {ID_CLEAR_RECORDS, "清除上网记录(Ctrl+Shift+Del)"},
+    {0, ""},
+    {ID_INTERNET_OPTIONS, "设置"},
+    {ID_ABOUT, "关于"},
+};
+
+}  // namespace detail
+
+inline constexpr platform::MenuTemplate kMenuMain{247, detail::kMainMenuItems};
+
+// The menu with this number, or nullptr.
+constexpr const platform::MenuTemplate* menu(int id) {
+    return id == kMenuMain.id ? &kMenuMain : nullptr;
+}
+
+}  // namespace resources

@@ -1,0 +1,320 @@
+#include "platform/Controls.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+
+#include "platform/AppStyle.h"
+#include "platform/WindowNative.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char kButtonTextKey[] = "tarnel-button-text";
+
+WParam command_wparam(int id, unsigned code) {
+    return static_cast<WParam>(static_cast<std::uint16_t>(id)) | (static_cast<WParam>(code) << 16);
+}
+
+Point point_of(LParam lp) {
+    return Point{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+}
+
+// Kinds whose face is the toolkit's own button; the others are painted by
+// the program through draw_item.
+bool is_native_button(ControlKind kind) {
+    return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton ||
+           kind == ControlKind::CheckBox;
+}
+
+void send_clicked(Button* b) {
+    if (Window* p = b->parent()) {
+        send_message(p, WM_COMMAND, command_wparam(b->control_id(), BN_CLICKED),
+                     reinterpret_cast<LParam>(b));
+    }
+}
+
+void on_native_clicked(GtkButton*, gpointer data) {
+    send_clicked(static_cast<Button*>(data));
+}
+
+GtkEditable* editable_of(Window* w) {
+    GtkWidget* content = w->native()->content;
+    return content && GTK_IS_EDITABLE(content) ? GTK_EDITABLE(content) : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Button
+
+bool Button::create(Window* parent, ControlKind kind, const std::string& text, const Rect& r,
+                    int id) {
+    install_app_style();
+    kind_ = kind;
+    pressed_ = false;
+    over_ = false;
+    if (!create_child(parent, r, id, true)) {
+        return false;
+    }
+    // The default face of an owner-drawn button shows the text.
+    g_object_set_data_full(G_OBJECT(native_->box), kButtonTextKey, g_strdup(text.c_str()), g_free);
+    if (is_native_button(kind)) {
+        std::string label = mnemonic_label(text);
+        GtkWidget* b = kind == ControlKind::CheckBox
+                           ? gtk_check_button_new_with_mnemonic(label.c_str())
+                           : gtk_button_new_with_mnemonic(label.c_str());
+        gtk_style_context_add_class(gtk_widget_get_style_context(b), kind == ControlKind::CheckBox
+                                                                         ? kCssClassCheck
+                                                                         : kCssClassButton);
+        g_signal_connect(b, "clicked", G_CALLBACK(on_native_clicked), this);
+        set_content(b);
+        gtk_widget_set_sensitive(b, is_enabled());
+    }
+    return true;
+}
+
+LResult Button::default_proc(unsigned msg, WParam wp, LParam lp) {
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            // A double click is a second press, as on any push button.
+            if (is_enabled()) {
+                pressed_ = true;
+                over_ = true;
+                // The toolkit may hold back the motion that leaves the
+                // button until the pointer moves again; the leave itself
+                // comes at once.
+                track_mouse_leave();
+                invalidate(false);
+            }
+            return 0;
+        case WM_MOUSELEAVE:
+            if (pressed_ && over_) {
+                over_ = false;
+                invalidate(false);
+            }
+            return 0;
+        case WM_MOUSEMOVE:
+            if (pressed_) {
+                bool over = client_rect().contains(point_of(lp));
+                if (over != over_) {
+                    over_ = over;
+                    invalidate(false);
+                }
+            }
+            return 0;
+        case WM_LBUTTONUP: {
+            if (!pressed_) {
+                return 0;
+            }
+            bool click = client_rect().contains(point_of(lp)) && is_enabled();
+            pressed_ = false;
+            over_ = false;
+            invalidate(false);
+            if (click) {
+                if (is_native_button(kind_) && native_->content) {
+                    // The toolkit's button toggles a check box and reports
+                    // through "clicked", the same path as a real click.
+                    gtk_button_clicked(GTK_BUTTON(native_->content));
+                } else {
+                    send_clicked(this);
+                }
+            }
+            return 0;
+        }
+        case WM_CAPTURECHANGED:
+        case WM_ENABLE:
+            // Losing the pointer or the input ends a press without a click.
+            if (pressed_ && (msg == WM_CAPTURECHANGED || wp == 0)) {
+                pressed_ = false;
+                over_ = false;
+                invalidate(false);
+            }
+            return 0;
+        case WM_ERASEBKGND:
+            if (is_native_button(kind_) && wp) {
+                // Shows around the theme's rounded corners.
+                reinterpret_cast<CDC*>(wp)->fill_solid_rect(client_rect(), kDialogBackground);
+            }
+            // An owner-drawn face paints every pixel in draw_item.
+            return 1;
+        case WM_PAINT: {
+            if (is_native_button(kind_) || !wp) {
+                return 0;
+            }
+            DrawItemInfo info;
+            info.control_id = control_id();
+            info.item_state =
+                (is_pressed() ? ODS_SELECTED : 0u) | (is_enabled() ? 0u : ODS_DISABLED);
+            info.dc = reinterpret_cast<CDC*>(wp);
+            info.item_rect = client_rect();
+            draw_item(info);
+            return 0;
+        }
+        default:
+            return Window::default_proc(msg, wp, lp);
+    }
+}
+
+void Button::draw_item(const DrawItemInfo& info) {
+    // The owner paints the face when it answers WM_DRAWITEM; else a plain one.
+    if (Window* p = parent()) {
+        if (send_message(p, WM_DRAWITEM, static_cast<WParam>(info.control_id),
+                         reinterpret_cast<LParam>(&info))) {
+            return;
+        }
+    }
+    CDC& dc = *info.dc;
+    const Rect& r = info.item_rect;
+    bool selected = (info.item_state & ODS_SELECTED) != 0;
+    dc.fill_solid_rect(r, selected ? RGB(204, 204, 204) : kDialogBackground);
+    dc.rectangle(r, RGB(112, 112, 112), nullptr);
+    const char* text =
+        static_cast<const char*>(g_object_get_data(G_OBJECT(native_->box), kButtonTextKey));
+    if (text && *text) {
+        dc.set_text_color((info.item_state & ODS_DISABLED) ? RGB(160, 160, 160) : RGB(0, 0, 0));
+        int shift = selected ? 1 : 0;
+        dc.draw_text(text, r.offset(shift, shift), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Edit
+
+bool Edit::create(Window* parent, const Rect& r, int id, unsigned style) {
+    install_app_style();
+    if (!create_child(parent, r, id, true)) {
+        return false;
+    }
+    GtkWidget* entry = gtk_entry_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(entry), kCssClassEdit);
+    gtk_entry_set_has_frame(GTK_ENTRY(entry), (style & kStyleBorder) != 0);
+    // Without this the entry asks for 150 px whatever its rectangle.
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 0);
+    if (style & kStyleReadOnly) {
+        gtk_editable_set_editable(GTK_EDITABLE(entry), FALSE);
+    }
+    if (style & kStylePassword) {
+        gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
+    }
+    set_content(entry);
+    gtk_widget_set_sensitive(entry, is_enabled());
+    return true;
+}
+
+void Edit::set_sel(int start, int end) {
+    GtkEditable* e = editable_of(this);
+    if (!e) {
+        return;
+    }
+    if (start < 0) {
+        // A negative start removes the selection and leaves the caret.
+        int pos = gtk_editable_get_position(e);
+        gtk_editable_select_region(e, pos, pos);
+        return;
+    }
+    gtk_editable_select_region(e, start, end);
+}
+
+void Edit::scroll_caret() {
+    if (GtkEditable* e = editable_of(this)) {
+        // Setting the caret where it is makes the entry scroll it into view.
+        gtk_editable_set_position(e, gtk_editable_get_position(e));
+    }
+}
+
+void Edit::copy() {
+    if (GtkEditable* e = editable_of(this)) {
+        gtk_editable_copy_clipboard(e);
+    }
+}
+
+void Edit::cut() {
+    if (GtkEditable* e = editable_of(this)) {
+        gtk_editable_cut_clipboard(e);
+    }
+}
+
+void Edit::paste() {
+    if (GtkEditable* e = editable_of(this)) {
+        gtk_editable_paste_clipboard(e);
+    }
+}
+
+void Edit::set_font(const Font& f) {
+    set_widget_font(native_->content, f);
+}
+
+LResult Edit::default_proc(unsigned msg, WParam wp, LParam lp) {
+    switch (msg) {
+        case WM_COPY:
+            copy();
+            return 0;
+        case WM_CUT:
+            cut();
+            return 0;
+        case WM_PASTE:
+            paste();
+            return 0;
+        default:
+            return Window::default_proc(msg, wp, lp);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Static
+
+bool Static::create(Window* parent, const std::string& text, const Rect& r, int id, unsigned style,
+                    const Font& font) {
+    install_app_style();
+    text_ = text;
+    font_ = font;
+    style_ = style;
+    icon_ = 0;
+    return create_child(parent, r, id, true);
+}
+
+bool Static::create_icon(Window* parent, int icon, const Rect& r, int id) {
+    install_app_style();
+    text_.clear();
+    style_ = 0;
+    icon_ = icon;
+    return create_child(parent, r, id, true);
+}
+
+void Static::set_label(const std::string& text) {
+    text_ = text;
+    invalidate(true);
+}
+
+LResult Static::default_proc(unsigned msg, WParam wp, LParam lp) {
+    switch (msg) {
+        case WM_ERASEBKGND:
+            // Statics sit on dialogs, so their background is the dialog's.
+            if (wp) {
+                reinterpret_cast<CDC*>(wp)->fill_solid_rect(client_rect(), kDialogBackground);
+            }
+            return 1;
+        case WM_PAINT: {
+            auto* dc = reinterpret_cast<CDC*>(wp);
+            if (!dc) {
+                return 0;
+            }
+            if (icon_) {
+                dc->draw_icon(icon_, 0, 0, 32);
+            } else if (!text_.empty()) {
+                dc->select_font(font_);
+                dc->set_text_color(is_enabled() ? RGB(0, 0, 0) : RGB(160, 160, 160));
+                unsigned align = (style_ & kStyleCenter) ? DT_CENTER : DT_LEFT;
+                dc->draw_text(text_, client_rect(), align | DT_VCENTER | DT_SINGLELINE);
+            }
+            return 0;
+        }
+        default:
+            return Window::default_proc(msg, wp, lp);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,601 @@
+// Dialogs from templates and their controls under a real X server: modal runs
+// and how they end, modeless rows that never end, controls created or bound
+// from a template, the owner-drawn button's press and click, and the edit
+// box's clipboard.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Dialog.h"
+#include "platform/Ui.h"
+#include "resources/Dialogs.h"
+
+using namespace platform;
+
+namespace {
+
+// Runs an action from the message queue, so inside whatever loop is running
+// by then (a modal dialog's).
+class Later : public MessageTarget {
+  public:
+    explicit Later(std::function<void()> action) : action_(std::move(action)) {
+        post_message(this, WM_USER, 0, 0);
+    }
+    LResult window_proc(unsigned msg, WParam, LParam) override {
+        if (msg == WM_USER && action_) {
+            auto action = std::move(action_);
+            action_ = nullptr;
+            action();
+        }
+        return 0;
+    }
+
+  private:
+    std::function<void()> action_;
+};
+
+// Repeats a step every `ms` until it answers true; real input is retried
+// because the server may not have mapped the window at the first try.
+class Every : public MessageTarget {
+  public:
+    Every(unsigned ms, std::function<bool()> step) : step_(std::move(step)) {
+        set_timer(this, 1, ms);
+    }
+    LResult window_proc(unsigned msg, WParam, LParam) override {
+        if (msg == WM_TIMER && step_ && step_()) {
+            kill_timer(this, 1);
+            step_ = nullptr;
+        }
+        return 0;
+    }
+
+  private:
+    std::function<bool()> step_;
+};
+
+bool run_xdotool(const std::string& args) {
+    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+Point center_of(const Rect& r) {
+    return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+std::string at(Point p) {
+    return std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
+// Moves the pointer to a point of the owner frame's client area, found by
+// its title: a window manager may have placed the frame elsewhere than asked.
+constexpr const char* kOwnerTitle = "tarnel-dialog-test-owner";
+bool pointer_to_owner(Point client, const std::string& then = "") {
+    return run_xdotool(std::string("search --name '^") + kOwnerTitle + "$' mousemove --window %1 " +
+                       at(client) + (then.empty() ? "" : " " + then));
+}
+
+// A frame that records the commands its children send it.
+class Owner : public Window {
+  public:
+    LResult window_proc(unsigned msg, WParam wp, LParam lp) override {
+        if (msg == WM_COMMAND) {
+            commands.push_back({wp, lp});
+        }
+        return default_proc(msg, wp, lp);
+    }
+    std::vector<std::pair<WParam, LParam>> commands;
+};
+
+class DialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(ui_init());
+        ASSERT_TRUE(owner_.create_frame(kOwnerTitle, Rect{100, 100, 740, 580}));
+        owner_.show_window(true);
+        run_for(100);
+    }
+
+    Owner owner_;
+};
+
+// Gives up a modal run that real input failed to end, so a failure shows as
+// a wrong result instead of a hung test.
+constexpr int kGaveUp = -2;
+constexpr int kAttempts = 50;
+
+// Ends a modal run that nothing else ended, so a failing case shows a wrong
+// result instead of hanging the test.
+class Guard : public Every {
+  public:
+    explicit Guard(Dialog& dlg)
+        : Every(10000, [&dlg] {
+              dlg.end_dialog(kGaveUp);
+              return true;
+          }) {}
+};
+
+// The About box as its class uses it: no handlers of its own.
+class AboutDialog : public Dialog {
+  public:
+    AboutDialog() : Dialog(resources::kDialogAbout) {}
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Modal runs
+
+TEST_F(DialogTest, ModalAboutBoxIsBuiltFromItsTemplate) {
+    AboutDialog dlg;
+    bool checked = false;
+    Later inside([&] {
+        checked = true;
+        EXPECT_TRUE(dlg.is_modal());
+        EXPECT_EQ(dlg.text(), "Tarnel浏览器");
+        EXPECT_EQ(dlg.client_rect(), (Rect{0, 0, 255, 101}));
+        auto* icon = dynamic_cast<Static*>(dlg.item(resources::IDC_STATIC));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->label().empty());
+        EXPECT_EQ(icon->window_rect(), dlg.map_dialog_rect(14, 14, 20, 20)
+                                           .offset(dlg.window_rect().left, dlg.window_rect().top));
+        auto* ok = dynamic_cast<Button*>(dlg.item(IDOK));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->kind(), ControlKind::DefPushButton);
+        EXPECT_EQ(ok->parent(), &dlg);
+        dlg.end_dialog(IDOK);
+    });
+    EXPECT_EQ(dlg.do_modal(&owner_), IDOK);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(dlg.has_window());
+    EXPECT_FALSE(dlg.is_modal());
+    EXPECT_EQ(dlg.item(IDOK), nullptr);
+}
+
+TEST_F(DialogTest, ModalRunEndsWithTheResultOfWhatEndedIt) {
+    struct Case {
+        const char* name;
+        std::function<void(Dialog&)> act;
+        int expected;
+    };
+    const Case cases[] = {
+        {"the OK button pressed and released",
+         [](Dialog& d) {
+             d.item(IDOK)->window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+             d.item(IDOK)->window_proc(WM_LBUTTONUP, 0, MAKELPARAM(6, 5));
+         },
+         IDOK},
+        {"Enter", [](Dialog& d) { d.pre_translate_message(WM_KEYDOWN, VK_RETURN, 0); }, IDOK},
+        {"Escape", [](Dialog& d) { d.pre_translate_message(WM_KEYDOWN, VK_ESCAPE, 0); }, IDCANCEL},
+        {"the close box (WM_CLOSE)", [](Dialog& d) { d.window_proc(WM_CLOSE, 0, 0); }, IDCANCEL},
+        {"IDCANCEL from a button", [](Dialog& d) { d.window_proc(WM_COMMAND, IDCANCEL, 0); },
+         IDCANCEL},
+        {"end_dialog with a value of its own", [](Dialog& d) { d.end_dialog(42); }, 42},
+        {"its window destroyed under the loop", [](Dialog& d) { d.destroy_window(); }, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AboutDialog dlg;
+        Later act([&] { c.act(dlg); });
+        Guard guard(dlg);
+        EXPECT_EQ(dlg.do_modal(&owner_), c.expected);
+        EXPECT_FALSE(dlg.has_window());
+    }
+}
+
+TEST_F(DialogTest, ReleasingOutsideTheOkButtonDoesNotEndTheRun) {
+    AboutDialog dlg;
+    bool still_open = false;
+    Later act([&] {
+        Window* ok = dlg.item(IDOK);
+        ok->window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+        ok->window_proc(WM_MOUSEMOVE, 0, MAKELPARAM(-30, 5));
+        ok->window_proc(WM_LBUTTONUP, 0, MAKELPARAM(-30, 5));
+        still_open = dlg.is_modal();
+        dlg.end_dialog(7);
+    });
+    EXPECT_EQ(dlg.do_modal(&owner_), 7);
+    EXPECT_TRUE(still_open);
+}
+
+TEST_F(DialogTest, EndingInsideInitDialogReturnsWithoutRunningTheLoop) {
+    class EndsAtOnce : public Dialog {
+      public:
+        EndsAtOnce() : Dialog(resources::kDialogAbout) {}
+
+      protected:
+        bool on_init_dialog() override {
+            end_dialog(IDOK);
+            return true;
+        }
+    } dlg;
+    Guard guard(dlg);
+    EXPECT_EQ(dlg.do_modal(&owner_), IDOK);
+}
+
+TEST_F(DialogTest, ModalRunKeepsTheMessageQueueFlowing) {
+    AboutDialog dlg;
+    int ticks = 0;
+    Every timer(10, [&] {
+        if (++ticks == 3) {
+            dlg.end_dialog(IDOK);
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(dlg.do_modal(&owner_), IDOK);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(DialogTest, DialogCanRunTwice) {
+    AboutDialog dlg;
+    for (int result : {IDOK, IDCANCEL}) {
+        Later act([&] {
+            EXPECT_NE(dlg.item(IDOK), nullptr);
+            dlg.end_dialog(result);
+        });
+        EXPECT_EQ(dlg.do_modal(&owner_), result);
+    }
+}
+
+// Real input: a click on the toolkit's button, Escape and Enter from the
+// keyboard. Each attempt first points at the dialog, which also gives it the
+// keys when no window manager runs.
+TEST_F(DialogTest, RealInputEndsTheModalRun) {
+    struct Case {
+        const char* name;
+        bool click_ok;  // else press `key` with the pointer over the dialog
+        const char* key;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a click on 确定", true, "", IDOK},
+        {"Escape", false, "Escape", IDCANCEL},
+        {"Enter on the focused default button", false, "Return", IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AboutDialog dlg;
+        int attempts = 0;
+        Every input(150, [&] {
+            if (++attempts > kAttempts) {
+                dlg.end_dialog(kGaveUp);
+                return true;
+            }
+            if (c.click_ok) {
+                Window* ok = dlg.item(IDOK);
+                run_xdotool("mousemove " + at(center_of(ok->window_rect())) + " click 1");
+            } else {
+                set_cursor_pos(center_of(dlg.window_rect()).x, center_of(dlg.window_rect()).y);
+                run_xdotool(std::string("key ") + c.key);
+            }
+            return false;
+        });
+        EXPECT_EQ(dlg.do_modal(&owner_), c.expected);
+    }
+    set_cursor_pos(10, 10);
+}
+
+// ---------------------------------------------------------------------------
+// Modeless rows and binding
+
+namespace {
+
+class ProbeButton : public Button {
+  public:
+    std::vector<unsigned> painted;  // item states seen by draw_item
+
+  protected:
+    void draw_item(const DrawItemInfo& info) override { painted.push_back(info.item_state); }
+};
+
+// The add-bookmark template with its edit and OK button bound, recording
+// when the two hooks run and what existed then.
+class BindingDialog : public Dialog {
+  public:
+    BindingDialog() : Dialog(resources::kDialogAddBookmark) {}
+
+    ProbeButton ok;
+    Edit name;
+    std::vector<std::string> calls;
+    int ok_calls = 0;
+    int cancel_calls = 0;
+
+  protected:
+    void do_data_exchange() override {
+        calls.push_back(item(IDOK) ? "exchange after controls" : "exchange");
+        bind(IDOK, ok);
+        bind(resources::IDC_BOOKMARK_NAME, name);
+    }
+    bool on_init_dialog() override {
+        calls.push_back(item(IDOK) == &ok && name.has_window() ? "init with controls" : "init");
+        return true;
+    }
+    void on_ok() override {
+        ++ok_calls;
+        Dialog::on_ok();
+    }
+    void on_cancel() override {
+        ++cancel_calls;
+        Dialog::on_cancel();
+    }
+};
+
+}  // namespace
+
+TEST_F(DialogTest, ModelessRowNeverEndsOnEnterEscapeOrItsButtons) {
+    BindingDialog row;
+    ASSERT_TRUE(row.create(&owner_));
+    EXPECT_FALSE(row.is_visible()) << "rows wait for the rebar to show them";
+    row.show_window(true);
+    EXPECT_FALSE(row.is_modal());
+    EXPECT_TRUE(row.pre_translate_message(WM_KEYDOWN, VK_RETURN, 0));
+    EXPECT_TRUE(row.pre_translate_message(WM_KEYDOWN, VK_ESCAPE, 0));
+    row.ok.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(3, 3));
+    row.ok.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    row.window_proc(WM_CLOSE, 0, 0);
+    run_for(50);
+    EXPECT_EQ(row.ok_calls, 2);
+    EXPECT_EQ(row.cancel_calls, 2);
+    EXPECT_TRUE(row.has_window());
+    EXPECT_TRUE(row.is_visible());
+    EXPECT_FALSE(row.pre_translate_message(WM_KEYDOWN, 'A', 0)) << "other keys pass";
+}
+
+TEST_F(DialogTest, BoundControlsAreCreatedInPlaceOfTheTemplatesOwn) {
+    BindingDialog row;
+    ASSERT_TRUE(row.create(&owner_));
+    EXPECT_EQ(row.calls, (std::vector<std::string>{"exchange", "init with controls"}));
+    EXPECT_EQ(row.client_rect(), (Rect{0, 0, 281, 109}));  // 187 x 67 at 8 pt
+
+    EXPECT_EQ(row.item(IDOK), &row.ok);
+    EXPECT_EQ(row.ok.parent(), &row);
+    EXPECT_EQ(row.ok.control_id(), IDOK);
+    EXPECT_EQ(row.ok.kind(), ControlKind::DefPushButton);
+    EXPECT_EQ(row.item(resources::IDC_BOOKMARK_NAME), &row.name);
+    EXPECT_EQ(row.screen_to_client(row.name.window_rect()), row.map_dialog_rect(30, 13, 149, 14));
+
+    // The rest are the layer's own controls of the template's kinds.
+    auto* cancel = dynamic_cast<Button*>(row.item(IDCANCEL));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->kind(), ControlKind::PushButton);
+    auto* label = dynamic_cast<Static*>(row.item(resources::IDC_STATIC));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->label(), "名称");
+    EXPECT_EQ(row.screen_to_client(label->window_rect()), row.map_dialog_rect(10, 15, 17, 8));
+}
+
+TEST_F(DialogTest, TemplateKindsBecomeTheirControlsAndCustomOnesNeedABinding) {
+    // The tab row: its strip is the program's own class, skipped unbound.
+    {
+        Dialog row(resources::kDialogTabRow);
+        ASSERT_TRUE(row.create(&owner_));
+        EXPECT_EQ(row.item(resources::IDC_TAB_STRIP), nullptr);
+        auto* recycle = dynamic_cast<Button*>(row.item(resources::IDC_TAB_RECYCLE));
+        ASSERT_NE(recycle, nullptr);
+        EXPECT_EQ(recycle->kind(), ControlKind::OwnerDraw);
+    }
+    {
+        class TabRow : public Dialog {
+          public:
+            TabRow() : Dialog(resources::kDialogTabRow) {}
+            Window strip;
+
+          protected:
+            void do_data_exchange() override { bind(resources::IDC_TAB_STRIP, strip); }
+        } row;
+        ASSERT_TRUE(row.create(&owner_));
+        EXPECT_EQ(row.item(resources::IDC_TAB_STRIP), &row.strip);
+        EXPECT_EQ(row.strip.parent(), &row);
+        EXPECT_EQ(row.screen_to_client(row.strip.window_rect()), (Rect{0, 0, 461, 26}));
+    }
+    // The clearing dialog: check boxes are buttons; the progress bar has no
+    // class of the layer, and a bound one starts hidden as its template says.
+    {
+        class CleanRecords : public Dialog {
+          public:
+            CleanRecords() : Dialog(resources::kDialogCleanRecords) {}
+            Window progress;
+
+          protected:
+            void do_data_exchange() override { bind(resources::IDC_CLEAN_PROGRESS, progress); }
+        } dlg;
+        ASSERT_TRUE(dlg.create(&owner_));
+        dlg.show_window(true);
+        auto* history = dynamic_cast<Button*>(dlg.item(resources::IDC_CLEAN_HISTORY));
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(history->kind(), ControlKind::CheckBox);
+        EXPECT_TRUE(history->is_visible());
+        EXPECT_EQ(dlg.item(resources::IDC_CLEAN_PROGRESS), &dlg.progress);
+        EXPECT_TRUE(dlg.progress.has_window());
+        EXPECT_FALSE(dlg.progress.is_visible());
+    }
+}
+
+TEST_F(DialogTest, CheckBoxClickNotifiesTheDialog) {
+    class Recorder : public Dialog {
+      public:
+        Recorder() : Dialog(resources::kDialogSetDefault) {}
+        std::vector<WParam> commands;
+        LResult window_proc(unsigned msg, WParam wp, LParam lp) override {
+            if (msg == WM_COMMAND) {
+                commands.push_back(wp);
+            }
+            return Dialog::window_proc(msg, wp, lp);
+        }
+    } dlg;
+    ASSERT_TRUE(dlg.create(&owner_));
+    dlg.show_window(true);
+    auto* box = dynamic_cast<Button*>(dlg.item(resources::IDC_SETDEF_NO_PROMPT));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->kind(), ControlKind::CheckBox);
+    box->window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(4, 4));
+    box->window_proc(WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    ASSERT_EQ(dlg.commands.size(), 1u);
+    EXPECT_EQ(dlg.commands[0], static_cast<WParam>(resources::IDC_SETDEF_NO_PROMPT) |
+                                   (static_cast<WParam>(BN_CLICKED) << 16));
+}
+
+// ---------------------------------------------------------------------------
+// The owner-drawn button
+
+namespace {
+
+class ButtonTest : public DialogTest {
+  protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        ASSERT_TRUE(
+            button_.create(&owner_, ControlKind::OwnerDraw, "按钮", Rect{20, 20, 120, 50}, kId));
+        ASSERT_TRUE(run_until([&] { return !button_.painted.empty(); }, 3000));
+    }
+
+    bool painted_with(unsigned state) {
+        return run_until(
+            [&] { return !button_.painted.empty() && button_.painted.back() == state; }, 3000);
+    }
+
+    static constexpr int kId = 1234;
+    ProbeButton button_;
+};
+
+struct Step {
+    unsigned msg;
+    int x, y;
+};
+
+}  // namespace
+
+TEST_F(ButtonTest, PressedLookFollowsThePointerWhileHeld) {
+    EXPECT_EQ(button_.painted.back(), 0u);
+    button_.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(10, 10));
+    EXPECT_TRUE(button_.is_pressed());
+    EXPECT_TRUE(painted_with(ODS_SELECTED));
+    button_.window_proc(WM_MOUSEMOVE, 0, MAKELPARAM(150, 10));
+    EXPECT_FALSE(button_.is_pressed());
+    EXPECT_TRUE(painted_with(0));
+    button_.window_proc(WM_MOUSEMOVE, 0, MAKELPARAM(99, 29));
+    EXPECT_TRUE(button_.is_pressed());
+    EXPECT_TRUE(painted_with(ODS_SELECTED));
+    // Leaving is told apart from moving: the toolkit may hold the last motion.
+    button_.window_proc(WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(button_.is_pressed());
+    EXPECT_TRUE(painted_with(0));
+    button_.window_proc(WM_MOUSEMOVE, 0, MAKELPARAM(99, 29));
+    EXPECT_TRUE(button_.is_pressed());
+    button_.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(99, 29));
+    EXPECT_FALSE(button_.is_pressed());
+    EXPECT_TRUE(painted_with(0));
+}
+
+TEST_F(ButtonTest, ClickNeedsAPressAndAReleaseInside) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"press and release inside", {{WM_LBUTTONDOWN, 5, 5}, {WM_LBUTTONUP, 6, 6}}, 1},
+        {"release outside",
+         {{WM_LBUTTONDOWN, 5, 5}, {WM_MOUSEMOVE, -10, 5}, {WM_LBUTTONUP, -10, 5}},
+         0},
+        {"release outside without a move first",
+         {{WM_LBUTTONDOWN, 5, 5}, {WM_LBUTTONUP, 100, 5}},
+         0},
+        {"off and back on",
+         {{WM_LBUTTONDOWN, 5, 5},
+          {WM_MOUSEMOVE, 5, 40},
+          {WM_MOUSEMOVE, 5, 29},
+          {WM_LBUTTONUP, 5, 29}},
+         1},
+        {"release without a press", {{WM_MOUSEMOVE, 5, 5}, {WM_LBUTTONUP, 5, 5}}, 0},
+        {"left while held, released back inside",
+         {{WM_LBUTTONDOWN, 5, 5}, {WM_MOUSELEAVE, 0, 0}, {WM_LBUTTONUP, 5, 5}},
+         1},
+        {"double click counts twice",
+         {{WM_LBUTTONDOWN, 5, 5},
+          {WM_LBUTTONUP, 5, 5},
+          {WM_LBUTTONDBLCLK, 5, 5},
+          {WM_LBUTTONUP, 5, 5}},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner_.commands.clear();
+        for (const Step& s : c.steps) {
+            button_.window_proc(s.msg, 0, MAKELPARAM(s.x, s.y));
+        }
+        EXPECT_FALSE(button_.is_pressed());
+        ASSERT_EQ(owner_.commands.size(), static_cast<std::size_t>(c.clicks));
+        for (const auto& [wp, lp] : owner_.commands) {
+            EXPECT_EQ(wp, static_cast<WParam>(kId) | (static_cast<WParam>(BN_CLICKED) << 16));
+            EXPECT_EQ(lp, reinterpret_cast<LParam>(&button_));
+        }
+    }
+}
+
+TEST_F(ButtonTest, DisablingEndsAPressAndBlocksClicks) {
+    button_.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    button_.enable_window(false);
+    EXPECT_FALSE(button_.is_pressed());
+    EXPECT_TRUE(painted_with(ODS_DISABLED));
+    button_.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    button_.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    button_.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(owner_.commands.empty());
+    button_.enable_window(true);
+    EXPECT_TRUE(painted_with(0));
+}
+
+TEST_F(ButtonTest, RealPointerDraggedOffClicksNothingAndAClickClicksOnce) {
+    Point inside = owner_.screen_to_client(center_of(button_.window_rect()));
+    Point outside{inside.x + 200, inside.y};
+    ASSERT_TRUE(pointer_to_owner(inside, "mousedown 1"));
+    ASSERT_TRUE(painted_with(ODS_SELECTED));
+    ASSERT_TRUE(pointer_to_owner(outside));
+    EXPECT_TRUE(painted_with(0));
+    ASSERT_TRUE(run_xdotool("mouseup 1"));
+    EXPECT_TRUE(run_until([&] { return !button_.is_pressed(); }, 3000));
+    run_for(100);
+    EXPECT_TRUE(owner_.commands.empty());
+
+    ASSERT_TRUE(pointer_to_owner(inside, "click 1"));
+    EXPECT_TRUE(run_until([&] { return !owner_.commands.empty(); }, 3000));
+    run_for(100);
+    EXPECT_EQ(owner_.commands.size(), 1u);
+    set_cursor_pos(10, 10);
+}
+
+// ---------------------------------------------------------------------------
+// The edit box and the clipboard
+
+TEST_F(DialogTest, EditCopiesCutsAndPastesThroughTheClipboard) {
+    Edit source, target, other;
+    ASSERT_TRUE(source.create(&owner_, Rect{10, 10, 210, 32}, 1, kStyleBorder | kStyleAutoHScroll));
+    ASSERT_TRUE(target.create(&owner_, Rect{10, 40, 210, 62}, 2));
+    ASSERT_TRUE(other.create(&owner_, Rect{10, 70, 210, 92}, 3));
+    source.set_text("复制 this");
+    EXPECT_EQ(source.text(), "复制 this");
+
+    source.set_sel(0, 2);
+    source.copy();
+    target.paste();
+    EXPECT_TRUE(run_until([&] { return target.text() == "复制"; }, 3000)) << target.text();
+
+    // The messages the frame sends for its copy and paste commands.
+    source.set_sel(3, -1);
+    source.window_proc(WM_CUT, 0, 0);
+    EXPECT_EQ(source.text(), "复制 ");
+    other.window_proc(WM_PASTE, 0, 0);
+    EXPECT_TRUE(run_until([&] { return other.text() == "this"; }, 3000)) << other.text();
+
+    // A negative start clears the selection, so copying leaves the clipboard.
+    source.set_sel(0, -1);
+    source.set_sel(-1, 0);
+    source.window_proc(WM_COPY, 0, 0);
+    target.set_text("");
+    target.paste();
+    EXPECT_TRUE(run_until([&] { return target.text() == "this"; }, 3000)) << target.text();
+}
