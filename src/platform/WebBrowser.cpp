@@ -1,0 +1,772 @@
+#include "platform/WebBrowser.h"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cmath>
+#include <ctime>
+#include <exception>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/EngineSettings.h"
+#include "platform/Ui.h"
+#include "platform/UrlHistoryStore.h"
+#include "platform/WindowNative.h"
+#include "platform/core/Files.h"
+#include "platform/core/Folders.h"
+#include "platform/core/RegistryStore.h"
+#include "platform/core/Text.h"
+
+namespace platform {
+namespace {
+
+// The script message channel behind window.external; pages see it as
+// window.webkit.messageHandlers.tarnelExternal.
+constexpr const char* kExternalChannel = "tarnelExternal";
+constexpr const char* kExternalSignal = "script-message-received::tarnelExternal";
+// The names window.external passes on to the view. "addFavorite" is accepted
+// by the script and does nothing, so it never reaches this side.
+constexpr std::string_view kExternalCalls[] = {"goNextPage", "gbLastPage"};
+
+// Defines window.external in every frame before the page's own scripts run.
+// The property can be neither replaced nor deleted, and the object is a
+// Proxy so that "addFavorite" resolves in any case while every other name is
+// undefined (so calling it throws a TypeError, which shows no dialog). The
+// channel's postMessage is bound now, before a page could tamper with it.
+constexpr const char* kExternalScript = R"js((function () {
+    'use strict';
+    var handlers = window.webkit && window.webkit.messageHandlers;
+    var channel = handlers && handlers.tarnelExternal;
+    if (!channel) {
+        return;
+    }
+    var post = channel.postMessage.bind(channel);
+    var addFavorite = function addFavorite() {};
+    var goNextPage = function goNextPage() { post('goNextPage'); };
+    var gbLastPage = function gbLastPage() { post('gbLastPage'); };
+    var lookup = function (name) {
+        if (typeof name !== 'string') {
+            return undefined;
+        }
+        if (name === 'goNextPage') {
+            return goNextPage;
+        }
+        if (name === 'gbLastPage') {
+            return gbLastPage;
+        }
+        return name.toLowerCase() === 'addfavorite' ? addFavorite : undefined;
+    };
+    var refuse = function () { return false; };
+    var external = new Proxy({}, {
+        get: function (target, name) { return lookup(name); },
+        has: function (target, name) { return lookup(name) !== undefined; },
+        set: refuse,
+        defineProperty: refuse,
+        deleteProperty: refuse,
+        preventExtensions: refuse,
+        setPrototypeOf: refuse
+    });
+    try {
+        Object.defineProperty(window, 'external', {
+            value: external, writable: false, configurable: false, enumerable: true
+        });
+    } catch (e) {
+    }
+})();)js";
+
+// Copies the selection of the focused frame, if it has one, in the page
+// itself: the engine's Copy command empties the clipboard when nothing is
+// selected and its editor state claims a selection in any page. Doing the
+// check and the copy in one script also keeps them in order with whatever
+// the page or the user does next. A focused frame of another origin cannot
+// be looked into; the answer "unknown" leaves that case to the engine.
+constexpr const char* kCopyScript = R"js((function () {
+    var copyIn = function (win) {
+        var doc = win.document;
+        var active = doc.activeElement;
+        if (active && (active.tagName === 'IFRAME' || active.tagName === 'FRAME')) {
+            var inner = null;
+            try {
+                inner = active.contentWindow.document && active.contentWindow;
+            } catch (e) {
+                return 'unknown';
+            }
+            if (inner) {
+                return copyIn(inner);
+            }
+        }
+        var selection = win.getSelection();
+        var selected = !!selection && !selection.isCollapsed && selection.toString().length > 0;
+        if (!selected && active && typeof active.selectionStart === 'number') {
+            selected = active.selectionStart !== active.selectionEnd;
+        }
+        if (!selected) {
+            return 'none';
+        }
+        return doc.execCommand('copy') ? 'copied' : 'unknown';
+    };
+    return copyIn(window);
+})())js";
+
+// Shown in place of a page whose process ended. It has no title, so the tab
+// keeps the page's own title while the notice is up.
+constexpr const char* kCrashNotice =
+    "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><style>"
+    "body{font:15px sans-serif;color:#333;margin:48px}</style></head>"
+    "<body><p>此网页已崩溃。请点击刷新重新载入。</p></body></html>";
+
+constexpr const char* kMainSettingsKey =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
+constexpr const char* kScriptDebuggerValue = "Disable Script Debugger";
+
+constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",      "about",
+                                             "data", "blob",  "javascript"};
+
+// The engine's objects shared by every view. They live as long as the
+// process: views and pending operations of the engine refer to them.
+struct Engine {
+    WebKitWebContext* context = nullptr;
+    WebKitWebsiteDataManager* data = nullptr;
+    WebKitSettings* settings = nullptr;
+};
+
+void apply_to_engine(Engine& e, const EngineSettings& s) {
+    // "JavaScript off" stops the pages' scripts (elements, event attributes,
+    // javascript: links) but not the layer's own: switching the engine's
+    // whole script support off would also stop window.external's definition
+    // and the selection check of copy().
+    webkit_settings_set_enable_javascript_markup(e.settings, s.javascript());
+    webkit_settings_set_auto_load_images(e.settings, s.images());
+    webkit_settings_set_javascript_can_open_windows_automatically(e.settings, s.popups());
+    WebKitCookieAcceptPolicy policy = WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
+    switch (s.cookies()) {
+        case CookiePolicy::AcceptAll:
+            policy = WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS;
+            break;
+        case CookiePolicy::NoThirdParty:
+            policy = WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
+            break;
+        case CookiePolicy::None:
+            policy = WEBKIT_COOKIE_POLICY_ACCEPT_NEVER;
+            break;
+    }
+    webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(e.data),
+                                            policy);
+}
+
+Engine* make_engine() {
+    auto* e = new Engine;
+    const std::string data_dir = data_home() + "/tarnel/webkit";
+    const std::string cache_dir = cache_home() + "/tarnel/webkit";
+    create_folder_path(data_dir, 0700);
+    create_folder_path(cache_dir, 0700);
+    e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                              "base-cache-directory", cache_dir.c_str(), nullptr);
+    e->context = webkit_web_context_new_with_website_data_manager(e->data);
+    // The sandbox is off by default in this API and must be switched on
+    // before the first page process starts.
+    webkit_web_context_set_sandbox_enabled(e->context, TRUE);
+    webkit_web_context_set_cache_model(e->context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(e->data),
+        (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+    e->settings = webkit_settings_new();
+    // Local pages may neither read other files nor reach other origins. The
+    // engine has no plug-ins any more, so there is nothing to switch off.
+    webkit_settings_set_allow_file_access_from_file_urls(e->settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(e->settings, FALSE);
+    auto debugger_off = RegistryStore::user().get_value(kMainSettingsKey, kScriptDebuggerValue);
+    webkit_settings_set_enable_developer_extras(
+        e->settings, !(debugger_off && iequals_ascii(*debugger_off, "yes")));
+    apply_to_engine(*e, EngineSettings::load());
+    return e;
+}
+
+Engine& engine() {
+    static Engine* e = make_engine();
+    return *e;
+}
+
+// A history entry is worth keeping only for an address one can go back to.
+// data: addresses carry a whole document and are left out as well.
+bool recordable(const std::string& uri) {
+    return !uri.empty() && uri != "about:blank" &&
+           !iequals_ascii(std::string_view(uri).substr(0, 5), "data:");
+}
+
+std::string text_of(const char* s) {
+    return s ? std::string(s) : std::string();
+}
+
+// The controls that exist, so a control handed back for a new window is
+// checked before it is used.
+std::unordered_map<const BrowserControl*, WebBrowser::State*>& live_browsers() {
+    static auto* live = new std::unordered_map<const BrowserControl*, WebBrowser::State*>;
+    return *live;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
+    WebBrowser* owner = nullptr;
+    BrowserEvents* events = nullptr;
+    Window* host = nullptr;
+    // Strong references; `view_alive` turns false when the host's widgets
+    // are taken down before this control.
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    GCancellable* cancellable = nullptr;
+    bool view_alive = false;
+    // Set when the control is destroyed inside one of its own events, so the
+    // handler that raised it stops at once.
+    bool destroyed = false;
+    // The control this one was made related to; only such a control may be
+    // handed back for a new window.
+    const WebBrowser* opener = nullptr;
+
+    // The last reported values.
+    std::string title;
+    std::string title_uri;
+    std::string status_text;
+    std::string location;
+    long progress = -1;
+    bool can_go_back = false;
+    bool can_go_forward = false;
+
+    enum class Notice { None, Loading, Shown };
+    Notice notice = Notice::None;
+
+    // Raises one event; an exception must never unwind into the engine.
+    template <typename Fn>
+    void raise(Fn&& fn) {
+        try {
+            fn(*events);
+        } catch (const std::exception& ex) {
+            g_warning("web view event handler threw: %s", ex.what());
+        } catch (...) {
+            g_warning("web view event handler threw");
+        }
+    }
+
+    void set_status_text(std::string text) {
+        if (text != status_text) {
+            status_text = std::move(text);
+            raise([&](BrowserEvents& ev) { ev.on_status_text_change(status_text); });
+        }
+    }
+
+    void update_commands() {
+        bool back = webkit_web_view_can_go_back(view);
+        bool forward = webkit_web_view_can_go_forward(view);
+        auto keep = shared_from_this();
+        if (back != can_go_back) {
+            can_go_back = back;
+            raise(
+                [&](BrowserEvents& ev) { ev.on_command_state_change(BrowserCommand::Back, back); });
+        }
+        if (!destroyed && forward != can_go_forward) {
+            can_go_forward = forward;
+            raise([&](BrowserEvents& ev) {
+                ev.on_command_state_change(BrowserCommand::Forward, forward);
+            });
+        }
+    }
+
+    // The view reads the address at each title change, so a new address with
+    // the same title (an untitled page, a pushState) is reported as well.
+    void publish_title() {
+        std::string now = text_of(webkit_web_view_get_title(view));
+        if (now == title && location == title_uri) {
+            return;
+        }
+        bool title_changed = now != title;
+        title = std::move(now);
+        title_uri = location;
+        if (title_changed && !title.empty() && recordable(location)) {
+            UrlHistoryStore::user().update_title(location, title);
+        }
+        raise([&](BrowserEvents& ev) { ev.on_title_change(title); });
+    }
+};
+
+namespace {
+
+using State = WebBrowser::State;
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    // The notice's own load is the layer's business, not a navigation.
+    if (s->notice == State::Notice::Loading) {
+        return FALSE;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string uri =
+        text_of(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    bool cancel = false;
+    auto keep = s->shared_from_this();
+    s->raise([&](BrowserEvents& ev) { ev.on_before_navigate(uri, cancel); });
+    if (cancel) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void on_mouse_target_changed(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    auto keep = s->shared_from_this();
+    s->set_status_text(webkit_hit_test_result_context_is_link(hit)
+                           ? text_of(webkit_hit_test_result_get_link_uri(hit))
+                           : std::string());
+}
+
+void on_progress(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    auto keep = s->shared_from_this();
+    long progress = std::lround(webkit_web_view_get_estimated_load_progress(view) * 100.0);
+    if (progress != s->progress) {
+        s->progress = progress;
+        s->raise([&](BrowserEvents& ev) { ev.on_progress_change(progress, 100); });
+    }
+}
+
+void on_title(WebKitWebView*, GParamSpec*, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    auto keep = s->shared_from_this();
+    // A crashed page's title reads "" and the notice has none; the tab keeps
+    // the page's title until it is loaded again.
+    if (s->notice == State::Notice::None) {
+        s->publish_title();
+    }
+}
+
+void on_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    auto keep = s->shared_from_this();
+    // While a load is under way the address is only provisional; it counts
+    // once committed. Outside a load it changes by pushState or a fragment.
+    std::string uri = text_of(webkit_web_view_get_uri(view));
+    if (s->notice == State::Notice::None && !webkit_web_view_is_loading(view) && !uri.empty() &&
+        uri != s->location) {
+        s->location = std::move(uri);
+        s->publish_title();
+    }
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    auto keep = s->shared_from_this();
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            if (s->notice == State::Notice::Shown) {
+                s->notice = State::Notice::None;
+            }
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            if (s->notice == State::Notice::Loading) {
+                s->notice = State::Notice::Shown;
+                break;
+            }
+            if (std::string uri = text_of(webkit_web_view_get_uri(view)); !uri.empty()) {
+                s->location = uri;
+                if (recordable(uri)) {
+                    UrlHistoryStore::user().record(uri, text_of(webkit_web_view_get_title(view)),
+                                                   static_cast<std::int64_t>(std::time(nullptr)));
+                }
+            }
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            if (s->notice == State::Notice::None) {
+                s->publish_title();
+            }
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+    }
+    if (!s->destroyed) {
+        s->update_commands();
+    }
+}
+
+void on_back_forward_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                             gpointer data) {
+    static_cast<State*>(data)->update_commands();
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    BrowserControl* created = nullptr;
+    bool cancel = false;
+    auto keep = s->shared_from_this();
+    s->raise([&](BrowserEvents& ev) { ev.on_new_window(*s->owner, created, cancel); });
+    if (cancel || !created || s->destroyed) {
+        return nullptr;
+    }
+    auto found = live_browsers().find(created);
+    const State* made = found != live_browsers().end() ? found->second : nullptr;
+    if (!made || !made->view_alive) {
+        return nullptr;
+    }
+    // An unrelated view would make the engine abort the whole process.
+    if (made->opener != s->owner) {
+        g_warning("a new window's control was not made related to its opener; refused");
+        return nullptr;
+    }
+    return GTK_WIDGET(made->view);
+}
+
+void on_close(WebKitWebView*, gpointer data) {
+    static_cast<State*>(data)->raise([](BrowserEvents& ev) { ev.on_window_closed(); });
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                               gpointer data) {
+    auto* s = static_cast<State*>(data);
+    // A process that ends while the notice itself loads would only end again.
+    if (s->notice == State::Notice::Loading) {
+        return;
+    }
+    // The engine forgets the address with the process; the notice is loaded
+    // under the address kept here, so the page stays what it was.
+    s->notice = State::Notice::Loading;
+    webkit_web_view_load_alternate_html(
+        view, kCrashNotice, s->location.empty() ? "about:blank" : s->location.c_str(), nullptr);
+    s->set_status_text(std::string());
+}
+
+void on_external_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!value || !jsc_value_is_string(value)) {
+        return;
+    }
+    char* raw = jsc_value_to_string(value);
+    const std::string name = text_of(raw);
+    g_free(raw);
+    // Pages can post to the channel directly, so only the known names pass.
+    for (std::string_view known : kExternalCalls) {
+        if (name == known) {
+            s->raise([&](BrowserEvents& ev) { ev.on_external_call(name); });
+            return;
+        }
+    }
+}
+
+void on_view_destroyed(GtkWidget*, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    s->view_alive = false;
+    s->host = nullptr;
+}
+
+// Every engine signal the control listens to, in one place.
+void connect_signals(State& s) {
+    gpointer data = &s;
+    g_signal_connect(s.view, "decide-policy", G_CALLBACK(on_decide_policy), data);
+    g_signal_connect(s.view, "mouse-target-changed", G_CALLBACK(on_mouse_target_changed), data);
+    g_signal_connect(s.view, "notify::estimated-load-progress", G_CALLBACK(on_progress), data);
+    g_signal_connect(s.view, "notify::title", G_CALLBACK(on_title), data);
+    g_signal_connect(s.view, "notify::uri", G_CALLBACK(on_uri), data);
+    g_signal_connect(s.view, "load-changed", G_CALLBACK(on_load_changed), data);
+    g_signal_connect(s.view, "create", G_CALLBACK(on_create), data);
+    g_signal_connect(s.view, "close", G_CALLBACK(on_close), data);
+    g_signal_connect(s.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), data);
+    g_signal_connect(s.view, "destroy", G_CALLBACK(on_view_destroyed), data);
+    g_signal_connect(webkit_web_view_get_back_forward_list(s.view), "changed",
+                     G_CALLBACK(on_back_forward_changed), data);
+    g_signal_connect(s.content, kExternalSignal, G_CALLBACK(on_external_message), data);
+}
+
+void disconnect_signals(State& s) {
+    g_signal_handlers_disconnect_by_data(s.view, &s);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(s.view), &s);
+    g_signal_handlers_disconnect_by_data(s.content, &s);
+}
+
+struct ScriptCall {
+    std::weak_ptr<State> state;
+    WebBrowser::ScriptDone done;
+};
+
+void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    std::optional<std::string> text;
+    if (value) {
+        if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+            char* raw = jsc_value_to_string(value);
+            text = text_of(raw);
+            g_free(raw);
+        } else {
+            text = std::string();
+        }
+        g_object_unref(value);
+    }
+    if (error) {
+        g_error_free(error);
+    }
+    auto state = call->state.lock();
+    if (!state || state->destroyed || !call->done) {
+        return;
+    }
+    try {
+        call->done(std::move(text));
+    } catch (...) {
+        g_warning("script callback threw");
+    }
+}
+
+struct ClearCall {
+    std::shared_ptr<std::optional<bool>> result;
+};
+
+void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ClearCall> call(static_cast<ClearCall*>(data));
+    GError* error = nullptr;
+    gboolean ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source),
+                                                           result, &error);
+    if (error) {
+        g_error_free(error);
+    }
+    *call->result = ok != FALSE;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+WebBrowser::WebBrowser() : s_(std::make_shared<State>()) {
+    s_->owner = this;
+    live_browsers()[this] = s_.get();
+}
+
+std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& events,
+                                               WebBrowser* related_to) {
+    Window::Native* native = host.native();
+    if (!native || !native->box) {
+        return nullptr;
+    }
+    Engine& e = engine();
+    std::unique_ptr<WebBrowser> browser(new WebBrowser());
+    State& s = *browser->s_;
+    s.events = &events;
+    s.cancellable = g_cancellable_new();
+
+    // Each view has its own content manager: the message channel does not
+    // say which view a message came from.
+    s.content = webkit_user_content_manager_new();
+    WebKitUserScript* script =
+        webkit_user_script_new(kExternalScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(s.content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler(s.content, kExternalChannel);
+
+    // A related view is what webkit_web_view_new_with_related_view makes,
+    // except that it would share the opener's content manager and so its
+    // window.external channel.
+    const bool related = related_to && related_to->s_->view_alive;
+    GObject* view = related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                                    related_to->s_->view, "user-content-manager",
+                                                    s.content, "settings", e.settings, nullptr))
+                            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.context,
+                                                    "user-content-manager", s.content, "settings",
+                                                    e.settings, nullptr));
+    s.view = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
+    s.view_alive = true;
+    s.opener = related ? related_to : nullptr;
+    connect_signals(s);
+
+    // Placed as Window::set_content would: the host then keeps the view at
+    // its client size and gives it the focus.
+    s.host = &host;
+    native->content = GTK_WIDGET(s.view);
+    tarnel_box_put(native->box, GTK_WIDGET(s.view), host.client_rect());
+    gtk_widget_show(GTK_WIDGET(s.view));
+    return browser;
+}
+
+WebBrowser::~WebBrowser() {
+    live_browsers().erase(this);
+    State& s = *s_;
+    s.destroyed = true;
+    g_cancellable_cancel(s.cancellable);
+    g_object_unref(s.cancellable);
+    disconnect_signals(s);
+    if (s.view_alive) {
+        if (s.host && s.host->native() && s.host->native()->content == GTK_WIDGET(s.view)) {
+            s.host->native()->content = nullptr;
+        }
+        gtk_widget_destroy(GTK_WIDGET(s.view));
+    }
+    g_object_unref(s.view);
+    g_object_unref(s.content);
+    s.view = nullptr;
+    s.content = nullptr;
+    s.view_alive = false;
+}
+
+std::string WebBrowser::complete_address(std::string_view text) {
+    std::string address = trim_blanks(text);
+    if (address.empty()) {
+        return address;
+    }
+    if (address.front() == '/') {
+        char* uri = g_filename_to_uri(address.c_str(), nullptr, nullptr);
+        std::string result = uri ? std::string(uri) : "file://" + address;
+        g_free(uri);
+        return result;
+    }
+    // A scheme is a letter followed by letters, digits, "+", "-" or ".", then
+    // ":". "localhost:8000" has one too, which is why only known schemes are
+    // kept as they are.
+    std::size_t colon = address.find(':');
+    if (colon != std::string::npos && colon > 0 && g_ascii_isalpha(address[0])) {
+        std::string scheme = ascii_lower(std::string_view(address).substr(0, colon));
+        for (std::string_view kept : kKeptSchemes) {
+            if (scheme == kept) {
+                return address;
+            }
+        }
+    }
+    return "http://" + address;
+}
+
+void WebBrowser::navigate(const std::string& address) {
+    std::string uri = complete_address(address);
+    if (!uri.empty() && s_->view_alive) {
+        webkit_web_view_load_uri(s_->view, uri.c_str());
+    }
+}
+
+void WebBrowser::go_back() {
+    if (s_->view_alive) {
+        webkit_web_view_go_back(s_->view);
+    }
+}
+
+void WebBrowser::go_forward() {
+    if (s_->view_alive) {
+        webkit_web_view_go_forward(s_->view);
+    }
+}
+
+void WebBrowser::stop() {
+    if (s_->view_alive) {
+        webkit_web_view_stop_loading(s_->view);
+    }
+}
+
+void WebBrowser::reload() {
+    if (!s_->view_alive) {
+        return;
+    }
+    if (s_->notice != State::Notice::None && !s_->location.empty()) {
+        webkit_web_view_load_uri(s_->view, s_->location.c_str());
+    } else {
+        webkit_web_view_reload(s_->view);
+    }
+}
+
+std::string WebBrowser::location_url() const {
+    return s_->location;
+}
+
+void WebBrowser::copy() {
+    run_script(kCopyScript, [s = s_.get()](std::optional<std::string> result) {
+        if (result == "unknown" && s->view_alive) {
+            webkit_web_view_execute_editing_command(s->view, WEBKIT_EDITING_COMMAND_COPY);
+        }
+    });
+}
+
+void WebBrowser::paste() {
+    if (s_->view_alive) {
+        webkit_web_view_execute_editing_command(s_->view, WEBKIT_EDITING_COMMAND_PASTE);
+    }
+}
+
+void WebBrowser::focus() {
+    if (s_->view_alive) {
+        gtk_widget_grab_focus(GTK_WIDGET(s_->view));
+    }
+}
+
+std::string WebBrowser::title() const {
+    return s_->title;
+}
+std::string WebBrowser::status_text() const {
+    return s_->status_text;
+}
+bool WebBrowser::can_go_back() const {
+    return s_->can_go_back;
+}
+bool WebBrowser::can_go_forward() const {
+    return s_->can_go_forward;
+}
+bool WebBrowser::shows_crash_notice() const {
+    return s_->notice != State::Notice::None;
+}
+
+void WebBrowser::run_script(const std::string& script, ScriptDone done) {
+    if (!s_->view_alive) {
+        return;
+    }
+    webkit_web_view_evaluate_javascript(
+        s_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+        s_->cancellable, on_script_done, new ScriptCall{s_, std::move(done)});
+}
+
+void WebBrowser::terminate_page_process() {
+    if (s_->view_alive) {
+        webkit_web_view_terminate_web_process(s_->view);
+    }
+}
+
+void WebBrowser::apply_settings(const EngineSettings& settings) {
+    apply_to_engine(engine(), settings);
+}
+
+bool WebBrowser::clear_website_data(unsigned types) {
+    struct Kind {
+        unsigned ours;
+        int engine;
+    };
+    static constexpr Kind kKinds[] = {
+        {WebsiteCookies, WEBKIT_WEBSITE_DATA_COOKIES},
+        {WebsiteCache, WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE},
+        {WebsiteLocalStorage, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE},
+        {WebsiteIndexedDb, WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES},
+    };
+    int engine_types = 0;
+    for (const Kind& k : kKinds) {
+        if (types & k.ours) {
+            engine_types |= k.engine;
+        }
+    }
+    if (!engine_types) {
+        return true;
+    }
+    auto result = std::make_shared<std::optional<bool>>();
+    webkit_website_data_manager_clear(engine().data,
+                                      static_cast<WebKitWebsiteDataTypes>(engine_types), 0, nullptr,
+                                      on_cleared, new ClearCall{result});
+    // The engine's network process does the work; the main loop keeps
+    // running meanwhile so its reply (and the pages) are served.
+    run_until([&] { return result->has_value(); }, 30000);
+    return result->value_or(false);
+}
+
+}  // namespace platform

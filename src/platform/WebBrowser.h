@@ -1,0 +1,94 @@
+#pragma once
+// The web browser control over WebKitGTK: one WebKitWebView per page, placed
+// in a host window as its content. Every engine signal is connected in one
+// place and turned into the BrowserEvents event the page view expects,
+// raised only when the value changed. All views share one engine context
+// (cookies, cache, local storage under the user's data and cache folders)
+// and one settings object, so the engine settings reach every page at once.
+// Every committed top-level navigation is recorded in UrlHistoryStore::user().
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/BrowserControl.h"
+
+namespace platform {
+
+class EngineSettings;
+class Window;
+
+// What clear_website_data removes; bits may be combined.
+enum WebsiteData : unsigned {
+    WebsiteCookies = 1u << 0,
+    WebsiteCache = 1u << 1,
+    WebsiteLocalStorage = 1u << 2,
+    WebsiteIndexedDb = 1u << 3,
+};
+
+class WebBrowser : public BrowserControl {
+  public:
+    // Makes a view inside `host`, filling its client area (and following its
+    // size). A control handed back from on_new_window must be made with
+    // `related_to` = the opener: the engine insists that the new view share
+    // the opener's page process. Null when the host has no window.
+    static std::unique_ptr<WebBrowser> create(Window& host, BrowserEvents& events,
+                                              WebBrowser* related_to = nullptr);
+    ~WebBrowser() override;
+    WebBrowser(const WebBrowser&) = delete;
+    WebBrowser& operator=(const WebBrowser&) = delete;
+
+    // The address navigate() loads for a typed text: blanks trimmed; kept
+    // when its scheme is http, https, file, about, data, blob or javascript;
+    // an absolute path becomes a file URI; anything else gets "http://".
+    // "" for a blank text.
+    static std::string complete_address(std::string_view text);
+
+    void navigate(const std::string& address) override;
+    void go_back() override;
+    void go_forward() override;
+    void stop() override;
+    // Also brings back a page whose process crashed.
+    void reload() override;
+    // The page's address, kept across a crash of its process.
+    std::string location_url() const override;
+    // Copies the focused frame's selection; with nothing selected it does
+    // nothing (the engine would empty the clipboard). The copy happens in
+    // the page process, in order with the calls and scripts that follow.
+    void copy() override;
+    void paste() override;
+    void focus() override;
+
+    // The state as last reported through the events.
+    std::string title() const;
+    std::string status_text() const;
+    bool can_go_back() const;
+    bool can_go_forward() const;
+    // True while the page shows the notice of a crashed page process.
+    bool shows_crash_notice() const;
+
+    // Runs a script in the page's main frame; `done` gets the result as text,
+    // or nothing when the script threw or the page went away. Never called
+    // after the control is destroyed.
+    using ScriptDone = std::function<void(std::optional<std::string>)>;
+    void run_script(const std::string& script, ScriptDone done = {});
+
+    // Ends the page's process as a crash would; the page then shows the
+    // notice. For a task manager and for tests.
+    void terminate_page_process();
+
+    // Applies the engine settings to every open page and to pages made later.
+    static void apply_settings(const EngineSettings& settings);
+    // Removes the chosen kinds of website data (all of it, of every site),
+    // running the main loop until the engine is done. False on failure.
+    static bool clear_website_data(unsigned types);
+
+    struct State;
+
+  private:
+    WebBrowser();
+    std::shared_ptr<State> s_;
+};
+
+}  // namespace platform

@@ -1,0 +1,850 @@
+// The web browser control with the real engine under a private X server:
+// the events a page view relies on, window.external, new and closed
+// windows, copy without a selection, a crashed page process, the engine
+// settings and the URL history. Pages come only from data:, file:, about:
+// and a loopback server the test starts.
+#include "platform/WebBrowser.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/EngineSettings.h"
+#include "platform/Ui.h"
+#include "platform/UrlHistoryStore.h"
+#include "platform/Window.h"
+#include "platform/core/Files.h"
+#include "tests/support/LoopbackServer.h"
+
+using platform::BrowserCommand;
+using platform::BrowserControl;
+using platform::Point;
+using platform::Rect;
+using platform::WebBrowser;
+using test_support::LoopbackServer;
+
+namespace {
+
+constexpr int kWait = 20000;
+
+std::string page(const std::string& title, const std::string& body = "") {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+           "</title></head><body>" + body + "</body></html>";
+}
+
+// Every event the control raised, in order, and the answers the test gives.
+struct EventLog : platform::BrowserEvents {
+    std::vector<std::string> navigations;
+    std::vector<std::string> status;
+    std::vector<std::pair<long, long>> progress;
+    std::vector<std::pair<BrowserCommand, bool>> commands;
+    std::vector<std::string> titles;
+    std::vector<std::string> external;
+    int new_windows = 0;
+    int closed = 0;
+    // Cancels the navigations it answers true for.
+    std::function<bool(const std::string&)> cancel_if;
+    // Makes the control for a new window, or returns null to cancel it.
+    std::function<BrowserControl*(BrowserControl& opener)> open_window;
+    std::function<void()> when_closed;
+
+    void on_before_navigate(const std::string& url, bool& cancel) override {
+        navigations.push_back(url);
+        cancel = cancel_if && cancel_if(url);
+    }
+    void on_status_text_change(const std::string& text) override { status.push_back(text); }
+    void on_progress_change(long p, long max) override { progress.emplace_back(p, max); }
+    void on_command_state_change(BrowserCommand c, bool enabled) override {
+        commands.emplace_back(c, enabled);
+    }
+    void on_title_change(const std::string& title) override { titles.push_back(title); }
+    void on_new_window(BrowserControl& opener, BrowserControl*& created, bool& cancel) override {
+        ++new_windows;
+        created = open_window ? open_window(opener) : nullptr;
+        cancel = created == nullptr;
+    }
+    void on_window_closed() override {
+        ++closed;
+        if (when_closed) {
+            when_closed();
+        }
+    }
+    void on_external_call(const std::string& name) override { external.push_back(name); }
+
+    bool navigated_to(const std::string& url) const {
+        return std::find(navigations.begin(), navigations.end(), url) != navigations.end();
+    }
+};
+
+// A page in a child window of its own inside the test's frame, the way the
+// browser keeps its tabs.
+struct Page {
+    platform::Window host;
+    EventLog events;
+    std::unique_ptr<WebBrowser> browser;
+
+    bool open(platform::Window& frame, WebBrowser* related_to = nullptr) {
+        if (!host.create_child(&frame, Rect{0, 0, 800, 600}, 100)) {
+            return false;
+        }
+        browser = WebBrowser::create(host, events, related_to);
+        return browser != nullptr;
+    }
+    ~Page() { browser.reset(); }
+};
+
+class WebBrowserTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::ui_init());
+        ASSERT_NE(server_.port(), 0);
+        ASSERT_TRUE(frame_.create_frame("web-browser-test", Rect{40, 40, 840, 640}));
+        frame_.show_window(true);
+        ASSERT_TRUE(main_.open(frame_));
+        platform::run_for(100);
+    }
+
+    void TearDown() override {
+        popups_.clear();
+        main_.browser.reset();
+        platform::change_engine_settings(platform::EngineSettings());
+    }
+
+    WebBrowser& browser() { return *main_.browser; }
+    EventLog& events() { return main_.events; }
+
+    static bool wait_title(WebBrowser& b, const std::string& title) {
+        return platform::run_until([&] { return b.title() == title; }, kWait);
+    }
+
+    // Runs a script in the page and waits for its result.
+    static std::optional<std::string> eval(WebBrowser& b, const std::string& script) {
+        bool done = false;
+        std::optional<std::string> result;
+        b.run_script(script, [&](std::optional<std::string> r) {
+            result = std::move(r);
+            done = true;
+        });
+        platform::run_until([&] { return done; }, kWait);
+        return result;
+    }
+
+    // Waits until a script in the page answers `expected`.
+    static bool wait_script(WebBrowser& b, const std::string& script, const std::string& expected) {
+        return platform::run_until(
+            [&] {
+                auto r = eval(b, script);
+                return r && *r == expected;
+            },
+            kWait);
+    }
+
+    // Loads a page from the loopback server and waits for its title.
+    void load(const std::string& path, const std::string& title, const std::string& body = "") {
+        show(path, page(title, body), title);
+    }
+
+    // Loads `html` from the loopback server and waits for the title its
+    // scripts end with.
+    void show(const std::string& path, const std::string& html, const std::string& final_title) {
+        server_.set_html(path, html);
+        browser().navigate(server_.url(path));
+        ASSERT_TRUE(wait_title(browser(), final_title)) << "title now: " << browser().title();
+    }
+
+    // Waits until the current load has finished.
+    bool wait_loaded(const std::string& url) {
+        return platform::run_until(
+            [&] {
+                return browser().location_url() == url && !events().progress.empty() &&
+                       events().progress.back().first == 100;
+            },
+            kWait);
+    }
+
+    static std::string test_root() {
+        const char* root = std::getenv("TARNEL_TEST_ROOT");
+        return root ? root : "/nonexistent";
+    }
+
+    // The screen position of the centre of the page element `selector`.
+    Point screen_point_of(WebBrowser& b, platform::Window& host, const std::string& selector) {
+        auto xy = eval(
+            b, "(function(){var r=document.querySelector('" + selector +
+                   "').getBoundingClientRect();"
+                   "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()");
+        Point p{};
+        if (xy) {
+            std::sscanf(xy->c_str(), "%d,%d", &p.x, &p.y);
+        }
+        return host.client_to_screen(p);
+    }
+
+    static void click_at(Point p) {
+        std::string cmd =
+            "xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    // Opens new windows as pages of their own, made related to the opener.
+    void open_popups_from(EventLog& log) {
+        log.open_window = [this](BrowserControl& opener) -> BrowserControl* {
+            auto p = std::make_unique<Page>();
+            if (!p->open(frame_, static_cast<WebBrowser*>(&opener))) {
+                return nullptr;
+            }
+            popups_.push_back(std::move(p));
+            return popups_.back()->browser.get();
+        };
+    }
+
+    LoopbackServer server_;
+    platform::Window frame_;
+    Page main_;
+    std::vector<std::unique_ptr<Page>> popups_;
+};
+
+// Addresses ------------------------------------------------------------------
+
+TEST(WebBrowserAddress, CompletesAMissingSchemeOnlyWhereNeeded) {
+    struct Case {
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {"http://a.test/x", "http://a.test/x"},
+        {"HTTPS://A.test/", "HTTPS://A.test/"},
+        {"file:///srv/page.html", "file:///srv/page.html"},
+        {"about:blank", "about:blank"},
+        {"data:text/html,<p>x", "data:text/html,<p>x"},
+        {"blob:http://a.test/1", "blob:http://a.test/1"},
+        {"javascript:void(0)", "javascript:void(0)"},
+        {"www.example.com", "http://www.example.com"},
+        {"127.0.0.1:8000/x", "http://127.0.0.1:8000/x"},
+        {"localhost:8000", "http://localhost:8000"},
+        {"localhost:8000/x", "http://localhost:8000/x"},
+        {"/abs/path", "file:///abs/path"},
+        {"/dir with space/页.html", "file:///dir%20with%20space/%E9%A1%B5.html"},
+        {"  x  ", "http://x"},
+        {"\t127.0.0.1:9/y\r\n", "http://127.0.0.1:9/y"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WebBrowser::complete_address(c.typed), c.expected) << "typed: " << c.typed;
+    }
+}
+
+// Loading --------------------------------------------------------------------
+
+TEST_F(WebBrowserTest, LoadsALoopbackPageWithProgressTitleAndAddress) {
+    EXPECT_EQ(browser().location_url(), "");
+    EXPECT_EQ(browser().status_text(), "");
+    load("/a", "Page A");
+
+    EXPECT_EQ(browser().location_url(), server_.url("/a"));
+    EXPECT_TRUE(events().navigated_to(server_.url("/a")));
+    ASSERT_FALSE(events().titles.empty());
+    EXPECT_EQ(events().titles.back(), "Page A");
+    ASSERT_FALSE(events().progress.empty());
+    for (auto [p, max] : events().progress) {
+        EXPECT_EQ(max, 100);
+        EXPECT_GE(p, 0);
+        EXPECT_LE(p, 100);
+    }
+    ASSERT_TRUE(platform::run_until(
+        [&] { return events().progress.back() == std::make_pair(100L, 100L); }, kWait));
+    for (std::size_t i = 1; i < events().progress.size(); ++i) {
+        EXPECT_NE(events().progress[i], events().progress[i - 1]) << "raised without a change";
+    }
+    for (std::size_t i = 1; i < events().titles.size(); ++i) {
+        EXPECT_NE(events().titles[i], events().titles[i - 1]) << "raised without a change";
+    }
+}
+
+TEST_F(WebBrowserTest, AnAddressChangeWithinThePageIsReportedWithTheTitle) {
+    load("/spa", "Single Page");
+    const auto titles_before = events().titles.size();
+
+    browser().run_script("history.pushState({}, '', '/spa/next')");
+    ASSERT_TRUE(platform::run_until(
+        [&] { return browser().location_url() == server_.url("/spa/next"); }, kWait));
+    browser().run_script("location.hash = 'part'");
+    ASSERT_TRUE(platform::run_until(
+        [&] { return browser().location_url() == server_.url("/spa/next#part"); }, kWait));
+
+    // The view reads the address at each title change, so each new address
+    // comes with one, though the title stayed.
+    EXPECT_EQ(events().titles.size(), titles_before + 2);
+    EXPECT_EQ(events().titles.back(), "Single Page");
+    EXPECT_EQ(server_.count("/spa/next"), 0u);
+}
+
+TEST_F(WebBrowserTest, NavigateCompletesWhatWasTyped) {
+    server_.set_html("/typed", page("Typed"));
+    browser().navigate("  " + server_.host() + "/typed  ");
+    ASSERT_TRUE(wait_title(browser(), "Typed"));
+    EXPECT_EQ(browser().location_url(), server_.url("/typed"));
+
+    const std::string file = test_root() + "/local page.html";
+    ASSERT_TRUE(platform::write_file_atomic(file, page("Local File")));
+    browser().navigate(file);
+    ASSERT_TRUE(wait_title(browser(), "Local File"));
+    EXPECT_EQ(browser().location_url(), "file://" + test_root() + "/local%20page.html");
+
+    browser().navigate("about:blank");
+    ASSERT_TRUE(
+        platform::run_until([&] { return browser().location_url() == "about:blank"; }, kWait));
+
+    // A blank text starts nothing: the next navigation offered is the real one.
+    const std::size_t before = events().navigations.size();
+    browser().navigate("   ");
+    browser().navigate("");
+    server_.set_html("/after", page("After"));
+    browser().navigate(server_.url("/after"));
+    ASSERT_TRUE(wait_title(browser(), "After"));
+    ASSERT_GT(events().navigations.size(), before);
+    EXPECT_EQ(events().navigations[before], server_.url("/after"));
+}
+
+TEST_F(WebBrowserTest, ARedirectEndsAtItsTarget) {
+    server_.set("/old", test_support::HttpReply::redirect("/new", 301));
+    server_.set_html("/new", page("New Place"));
+    browser().navigate(server_.url("/old"));
+    ASSERT_TRUE(wait_title(browser(), "New Place"));
+    EXPECT_EQ(browser().location_url(), server_.url("/new"));
+    EXPECT_TRUE(events().navigated_to(server_.url("/old")));
+}
+
+TEST_F(WebBrowserTest, StopEndsALoadThatNeverAnswers) {
+    load("/a", "Page A");
+    test_support::HttpReply never;
+    never.never = true;
+    server_.set("/never", never);
+    browser().navigate(server_.url("/never"));
+    ASSERT_TRUE(platform::run_until([&] { return server_.count("/never") == 1; }, kWait));
+    browser().stop();
+    ASSERT_TRUE(platform::run_until(
+        [&] { return events().progress.back() == std::make_pair(100L, 100L); }, kWait));
+    EXPECT_EQ(browser().location_url(), server_.url("/a"));
+    EXPECT_TRUE(wait_script(browser(), "document.title", "Page A"));
+}
+
+TEST_F(WebBrowserTest, ALargeSlowPageArrivesWhole) {
+    auto reply = test_support::HttpReply::html(page("Large", std::string(4 << 20, 'x')));
+    reply.delay_ms = 300;
+    server_.set("/large", reply);
+    browser().navigate(server_.url("/large"));
+    ASSERT_TRUE(wait_title(browser(), "Large"));
+    EXPECT_TRUE(wait_script(browser(), "String(document.body.textContent.length)",
+                            std::to_string(4 << 20)));
+}
+
+TEST_F(WebBrowserTest, ACancelledNavigationKeepsTheOldPage) {
+    load("/a", "Page A");
+    server_.set_html("/blocked", page("Blocked"));
+    events().cancel_if = [](const std::string& url) {
+        return url.find("/blocked") != std::string::npos;
+    };
+    browser().navigate(server_.url("/blocked"));
+    ASSERT_TRUE(
+        platform::run_until([&] { return events().navigated_to(server_.url("/blocked")); }, kWait));
+
+    EXPECT_TRUE(wait_script(browser(), "document.title", "Page A"));
+    EXPECT_EQ(browser().location_url(), server_.url("/a"));
+    EXPECT_EQ(browser().title(), "Page A");
+    EXPECT_EQ(server_.count("/blocked"), 0u);
+}
+
+TEST_F(WebBrowserTest, AFrameNavigationIsOfferedAndCanBeCancelled) {
+    events().cancel_if = [](const std::string& url) {
+        return url.find("/frame-blocked") != std::string::npos;
+    };
+    load("/framed", "Framed", "<iframe src=\"/frame-blocked\"></iframe>");
+    ASSERT_TRUE(platform::run_until(
+        [&] { return events().navigated_to(server_.url("/frame-blocked")); }, kWait));
+    EXPECT_EQ(server_.count("/frame-blocked"), 0u);
+    EXPECT_EQ(browser().location_url(), server_.url("/framed"));
+}
+
+TEST_F(WebBrowserTest, StatusTextIsTheLinkUnderThePointer) {
+    platform::set_cursor_pos(5, 5);
+    load("/links", "Links",
+         "<a id=\"link\" href=\"/target?x=1\" style=\"display:block;width:400px;height:120px;"
+         "font-size:60px\">link</a><div style=\"height:300px\"></div>");
+    EXPECT_EQ(browser().status_text(), "");
+
+    Point over = screen_point_of(browser(), main_.host, "#link");
+    platform::set_cursor_pos(over.x, over.y);
+    ASSERT_TRUE(platform::run_until(
+        [&] { return browser().status_text() == server_.url("/target?x=1"); }, kWait));
+
+    platform::set_cursor_pos(over.x, over.y + 200);
+    ASSERT_TRUE(platform::run_until([&] { return browser().status_text().empty(); }, kWait));
+    EXPECT_EQ(events().status, (std::vector<std::string>{server_.url("/target?x=1"), ""}));
+}
+
+TEST_F(WebBrowserTest, BackAndForwardStatesFollowTheHistory) {
+    load("/one", "One");
+    EXPECT_FALSE(browser().can_go_back());
+    load("/two", "Two");
+    ASSERT_TRUE(platform::run_until([&] { return browser().can_go_back(); }, kWait));
+    EXPECT_FALSE(browser().can_go_forward());
+
+    browser().go_back();
+    ASSERT_TRUE(wait_title(browser(), "One"));
+    ASSERT_TRUE(platform::run_until(
+        [&] { return browser().can_go_forward() && !browser().can_go_back(); }, kWait));
+    EXPECT_EQ(browser().location_url(), server_.url("/one"));
+
+    browser().go_forward();
+    ASSERT_TRUE(wait_title(browser(), "Two"));
+    ASSERT_TRUE(platform::run_until(
+        [&] { return browser().can_go_back() && !browser().can_go_forward(); }, kWait));
+
+    // Each command's state is raised only when it changes.
+    const std::vector<std::pair<BrowserCommand, bool>> expected = {
+        {BrowserCommand::Back, true},     {BrowserCommand::Back, false},
+        {BrowserCommand::Forward, true},  {BrowserCommand::Back, true},
+        {BrowserCommand::Forward, false},
+    };
+    auto sorted_by_command = [](std::vector<std::pair<BrowserCommand, bool>> v) {
+        std::stable_sort(v.begin(), v.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        return v;
+    };
+    EXPECT_EQ(sorted_by_command(events().commands), sorted_by_command(expected));
+}
+
+// New and closed windows -----------------------------------------------------
+
+TEST_F(WebBrowserTest, AClickThatOpensAWindowGetsARelatedPage) {
+    open_popups_from(events());
+    server_.set_html("/popup", page("Popup"));
+    load("/opener", "Opener",
+         "<button id=\"open\" style=\"width:500px;height:150px\" "
+         "onclick=\"window.open('/popup')\">open</button>"
+         "<a id=\"blank\" href=\"/popup\" target=\"_blank\" "
+         "style=\"display:block;width:500px;height:150px\">blank</a>");
+
+    for (const char* selector : {"#open", "#blank"}) {
+        SCOPED_TRACE(selector);
+        const std::size_t before = popups_.size();
+        main_.host.bring_to_top();
+        platform::run_for(50);
+        click_at(screen_point_of(browser(), main_.host, selector));
+        ASSERT_TRUE(platform::run_until([&] { return popups_.size() == before + 1; }, kWait));
+        WebBrowser& popup = *popups_.back()->browser;
+        ASSERT_TRUE(wait_title(popup, "Popup"));
+        EXPECT_EQ(popup.location_url(), server_.url("/popup"));
+        EXPECT_TRUE(wait_script(popup, "typeof window.external.goNextPage", "function"));
+    }
+    EXPECT_EQ(events().new_windows, 2);
+    EXPECT_EQ(browser().title(), "Opener");
+
+    // The opened window may close itself; only its own control hears of it.
+    Page& popup = *popups_.front();
+    popup.browser->run_script("window.close()");
+    ASSERT_TRUE(platform::run_until([&] { return popup.events.closed == 1; }, kWait));
+    EXPECT_EQ(events().closed, 0);
+}
+
+TEST_F(WebBrowserTest, ANewWindowTheViewRefusesIsNotOpened) {
+    events().open_window = [](BrowserControl&) -> BrowserControl* { return nullptr; };
+    server_.set_html("/popup", page("Popup"));
+    load("/opener", "Opener",
+         "<button id=\"open\" style=\"width:500px;height:200px\" "
+         "onclick=\"document.title = window.open('/popup') ? 'opened' : 'refused'\">open</button>");
+    click_at(screen_point_of(browser(), main_.host, "#open"));
+    ASSERT_TRUE(wait_title(browser(), "refused"));
+    EXPECT_EQ(events().new_windows, 1);
+    EXPECT_EQ(server_.count("/popup"), 0u);
+}
+
+TEST_F(WebBrowserTest, AWindowOpenedWithoutAClickIsBlocked) {
+    open_popups_from(events());
+    server_.set_html("/popup", page("Popup"));
+    show("/opener",
+         page("Opener",
+              "<script>document.title = window.open('/popup') ? 'opened' : "
+              "'blocked';</script>"),
+         "blocked");
+    EXPECT_EQ(events().new_windows, 0);
+    EXPECT_TRUE(popups_.empty());
+}
+
+TEST_F(WebBrowserTest, AScriptClosingItsWindowIsReported) {
+    load("/closing", "Closing");
+    browser().run_script("window.close()");
+    ASSERT_TRUE(platform::run_until([&] { return events().closed == 1; }, kWait));
+}
+
+TEST_F(WebBrowserTest, TheControlMayBeDestroyedInsideItsOwnEvent) {
+    load("/closing", "Closing");
+    events().when_closed = [&] { main_.browser.reset(); };
+    main_.browser->run_script("window.close()");
+    ASSERT_TRUE(platform::run_until([&] { return events().closed == 1; }, kWait));
+    EXPECT_EQ(main_.browser, nullptr);
+    platform::run_for(200);
+}
+
+TEST_F(WebBrowserTest, CallsAfterTheHostWentAwayDoNothing) {
+    load("/a", "Page A");
+    main_.host.destroy_window();
+    browser().navigate(server_.url("/b"));
+    browser().reload();
+    browser().copy();
+    browser().focus();
+    platform::run_for(100);
+    EXPECT_EQ(server_.count("/b"), 0u);
+}
+
+// window.external --------------------------------------------------------------
+
+TEST_F(WebBrowserTest, ExternalKnowsThreeNamesAndRaisesTwo) {
+    show("/ext", page("start", R"(<script>
+        var out = [];
+        try {
+            window.external.addFavorite('http://x.test/', 'X');
+            window.external.AddFavorite('http://x.test/');
+            window.external.ADDFAVORITE();
+            out.push('fav-ok');
+        } catch (e) { out.push('fav-' + e.name); }
+        try { window.external.GoNextPage(); out.push('no-error'); } catch (e) { out.push(e.name); }
+        out.push(typeof window.external.anythingElse);
+        window.external.goNextPage();
+        window.external.gbLastPage();
+        document.title = out.join(' ');
+        </script>)"),
+         "fav-ok TypeError undefined");
+    ASSERT_TRUE(platform::run_until([&] { return events().external.size() == 2; }, kWait));
+    EXPECT_EQ(events().external, (std::vector<std::string>{"goNextPage", "gbLastPage"}));
+}
+
+TEST_F(WebBrowserTest, APageCannotReplaceExternal) {
+    show("/replace", page("start", R"(<script>
+        var before = window.external;
+        window.external = 1;
+        try { Object.defineProperty(window, 'external', {value: 2}); } catch (e) {}
+        try { delete window.external; } catch (e) {}
+        try { (function () { 'use strict'; window.external = 3; })(); } catch (e) {}
+        try { window.external.goNextPage = function () {}; } catch (e) {}
+        try { Object.defineProperty(window.external, 'gbLastPage', {value: 4}); } catch (e) {}
+        document.title = [window.external === before, typeof window.external.goNextPage,
+                          typeof window.external.gbLastPage, 'addFavorite' in window.external].join(' ');
+        window.external.goNextPage();
+        </script>)"),
+         "true function function true");
+    ASSERT_TRUE(platform::run_until([&] { return !events().external.empty(); }, kWait));
+    EXPECT_EQ(events().external, (std::vector<std::string>{"goNextPage"}));
+}
+
+TEST_F(WebBrowserTest, ExternalIsThereInEveryKindOfFrame) {
+    server_.set_html("/frame", page("frame", "<script>window.external.gbLastPage();</script>"));
+    show("/frames", page("start", R"(
+        <iframe src="/frame"></iframe>
+        <iframe src="data:text/html,<script>window.external.goNextPage()</script>"></iframe>
+        <script>
+        var f = document.createElement('iframe');
+        document.body.appendChild(f);
+        document.title = 'blank:' + typeof f.contentWindow.external.addFavorite;
+        </script>)"),
+         "blank:function");
+    ASSERT_TRUE(platform::run_until([&] { return events().external.size() == 2; }, kWait));
+    auto calls = events().external;
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"gbLastPage", "goNextPage"}));
+
+    browser().navigate("about:blank");
+    ASSERT_TRUE(
+        platform::run_until([&] { return browser().location_url() == "about:blank"; }, kWait));
+    EXPECT_TRUE(wait_script(browser(), "typeof window.external.addFavorite", "function"));
+
+    const std::string file = test_root() + "/external.html";
+    ASSERT_TRUE(platform::write_file_atomic(
+        file, page("file", "<script>window.external.gbLastPage();</script>")));
+    browser().navigate(file);
+    ASSERT_TRUE(platform::run_until([&] { return events().external.size() == 3; }, kWait));
+    EXPECT_EQ(events().external.back(), "gbLastPage");
+}
+
+TEST_F(WebBrowserTest, NamesPostedStraightToTheChannelAreCheckedAgain) {
+    show("/bogus", page("start", R"(<script>
+        var channel = window.webkit.messageHandlers.tarnelExternal;
+        ['bogus', 'GoNextPage', 'addFavorite', 'gonextpage', ''].forEach(function (n) {
+            channel.postMessage(n);
+        });
+        channel.postMessage({name: 'goNextPage'});
+        channel.postMessage(['gbLastPage']);
+        channel.postMessage(42);
+        channel.postMessage('gbLastPage');
+        document.title = 'posted';
+        </script>)"),
+         "posted");
+    ASSERT_TRUE(platform::run_until([&] { return !events().external.empty(); }, kWait));
+    EXPECT_EQ(events().external, (std::vector<std::string>{"gbLastPage"}));
+}
+
+// Copy and paste ---------------------------------------------------------------
+
+TEST_F(WebBrowserTest, CopyWithoutASelectionLeavesTheClipboardAlone) {
+    load("/copy", "Copy",
+         "<p id=\"p\">copied text</p><p id=\"q\">other text</p>"
+         "<textarea id=\"t\"></textarea><input id=\"i\" value=\"input text\">");
+    browser().focus();
+    const std::string select_p =
+        "var r = document.createRange(); r.selectNodeContents(document.getElementById('p'));"
+        "getSelection().removeAllRanges(); getSelection().addRange(r); 0";
+    eval(browser(), select_p);
+    browser().copy();
+
+    // Nothing selected: a collapsed caret, then no range at all.
+    eval(browser(),
+         "var r = document.createRange(); r.setStart(document.getElementById('q').firstChild, 2);"
+         "getSelection().removeAllRanges(); getSelection().addRange(r); 0");
+    browser().copy();
+    eval(browser(), "getSelection().removeAllRanges(); 0");
+    browser().copy();
+
+    eval(browser(), "document.getElementById('t').focus(); 0");
+    browser().paste();
+    EXPECT_TRUE(wait_script(browser(), "document.getElementById('t').value", "copied text"));
+
+    // A selection inside a text field is one too.
+    eval(browser(),
+         "var i = document.getElementById('i'); i.focus(); i.setSelectionRange(0, 5); 0");
+    browser().copy();
+    eval(browser(), "var t = document.getElementById('t'); t.value = ''; t.focus(); 0");
+    browser().paste();
+    EXPECT_TRUE(wait_script(browser(), "document.getElementById('t').value", "input"));
+}
+
+// A crashed page process -------------------------------------------------------
+
+TEST_F(WebBrowserTest, ACrashedPageShowsANoticeAndReloadsIntoThePage) {
+    load("/crash", "Before Crash");
+    const std::size_t requests = server_.count("/crash");
+    const std::int64_t visits = [&] {
+        std::int64_t n = 0;
+        platform::UrlHistoryStore::user().for_each([&](const platform::UrlHistoryEntry& e) {
+            if (e.url == server_.url("/crash")) {
+                n = e.visit_count;
+            }
+        });
+        return n;
+    }();
+
+    browser().terminate_page_process();
+    ASSERT_TRUE(platform::run_until([&] { return browser().shows_crash_notice(); }, kWait));
+    EXPECT_TRUE(
+        wait_script(browser(), "document.body.innerText.indexOf('此网页已崩溃') >= 0", "true"));
+    EXPECT_EQ(browser().location_url(), server_.url("/crash"));
+    EXPECT_EQ(browser().title(), "Before Crash");
+
+    browser().reload();
+    ASSERT_TRUE(platform::run_until([&] { return !browser().shows_crash_notice(); }, kWait));
+    EXPECT_TRUE(wait_script(browser(), "document.title", "Before Crash"));
+    EXPECT_GT(server_.count("/crash"), requests);
+    EXPECT_EQ(browser().location_url(), server_.url("/crash"));
+
+    // The notice itself is no visit; the reload is one.
+    std::int64_t after = 0;
+    platform::UrlHistoryStore::user().for_each([&](const platform::UrlHistoryEntry& e) {
+        if (e.url == server_.url("/crash")) {
+            after = e.visit_count;
+        }
+    });
+    EXPECT_EQ(after, visits + 1);
+}
+
+// URL history --------------------------------------------------------------------
+
+TEST_F(WebBrowserTest, CommittedPagesAreRecordedWithTheirTitles) {
+    auto entry = [](const std::string& url) {
+        std::optional<platform::UrlHistoryEntry> found;
+        platform::UrlHistoryStore::user().for_each([&](const platform::UrlHistoryEntry& e) {
+            if (e.url == url) {
+                found = e;
+            }
+        });
+        return found;
+    };
+    load("/visited", "Visited Page");
+    auto visited = entry(server_.url("/visited"));
+    ASSERT_TRUE(visited);
+    EXPECT_EQ(visited->title, "Visited Page");
+    EXPECT_GT(visited->last_visit, 1600000000);
+
+    browser().navigate("about:blank");
+    ASSERT_TRUE(
+        platform::run_until([&] { return browser().location_url() == "about:blank"; }, kWait));
+    browser().navigate("data:text/html,<title>Data</title>");
+    ASSERT_TRUE(wait_title(browser(), "Data"));
+    EXPECT_FALSE(entry("about:blank"));
+    EXPECT_FALSE(entry("data:text/html,<title>Data</title>"));
+}
+
+// Engine settings ----------------------------------------------------------------
+
+TEST(WebBrowserSettings, StoredValuesComeBackAndJunkKeepsTheDefaults) {
+    const char* root = std::getenv("TARNEL_TEST_ROOT");
+    platform::RegistryStore store(std::string(root ? root : ::testing::TempDir().c_str()) +
+                                  "/settings-registry.ini");
+    platform::EngineSettings defaults;
+    EXPECT_TRUE(defaults.javascript());
+    EXPECT_TRUE(defaults.images());
+    EXPECT_FALSE(defaults.popups());
+    EXPECT_EQ(defaults.cookies(), platform::CookiePolicy::NoThirdParty);
+    EXPECT_EQ(platform::EngineSettings::load(store), defaults);
+
+    platform::EngineSettings changed;
+    changed.set(platform::EngineSetting::JavaScript, 0);
+    changed.set(platform::EngineSetting::PopUps, 1);
+    changed.set(platform::EngineSetting::Cookies, static_cast<int>(platform::CookiePolicy::None));
+    ASSERT_TRUE(changed.save(store));
+    EXPECT_EQ(platform::EngineSettings::load(store), changed);
+    EXPECT_EQ(store.get_value(platform::kInternetOptionsKey, "JavaScript"), "0");
+
+    for (const char* junk : {"", "yes", "-1", "2", "1x", " 1"}) {
+        store.set_value(platform::kInternetOptionsKey, "Images", junk);
+        EXPECT_TRUE(platform::EngineSettings::load(store).images()) << "value: '" << junk << "'";
+    }
+    store.set_value(platform::kInternetOptionsKey, "Cookies", "3");
+    EXPECT_EQ(platform::EngineSettings::load(store).cookies(),
+              platform::CookiePolicy::NoThirdParty);
+}
+
+TEST_F(WebBrowserTest, SettingsReachOpenPagesAtOnce) {
+    struct Case {
+        const char* what;
+        platform::EngineSetting setting;
+        int value;
+        const char* expected_title;
+        std::size_t image_requests;
+    } cases[] = {
+        {"defaults", platform::EngineSetting::JavaScript, 1, "ran", 1},
+        {"no JavaScript", platform::EngineSetting::JavaScript, 0, "static", 1},
+        {"no images", platform::EngineSetting::Images, 0, "ran", 0},
+    };
+    server_.set("/img.png", test_support::HttpReply{200, {{"Content-Type", "image/png"}}, "x"});
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::EngineSettings settings;
+        settings.set(c.setting, c.value);
+        platform::change_engine_settings(settings);
+        const std::string path = "/settings" + std::to_string(++n);
+        const std::string image = "/img.png?" + std::to_string(n);
+        server_.set_html(path, page("static", "<img src=\"" + image +
+                                                  "\"><script>document.title='ran';</script>"));
+        const std::size_t images_before = server_.count("/img.png");
+        browser().navigate(server_.url(path));
+        ASSERT_TRUE(wait_loaded(server_.url(path)));
+        // The title event may come after the load has finished; the page
+        // itself knows at once.
+        EXPECT_TRUE(wait_script(browser(), "document.title", c.expected_title));
+        EXPECT_EQ(server_.count("/img.png") - images_before, c.image_requests);
+    }
+}
+
+TEST_F(WebBrowserTest, PopUpsWithoutAClickFollowTheSetting) {
+    platform::EngineSettings settings;
+    settings.set(platform::EngineSetting::PopUps, 1);
+    platform::change_engine_settings(settings);
+    open_popups_from(events());
+    server_.set_html("/popup", page("Popup"));
+    show("/opener",
+         page("Opener",
+              "<script>document.title = window.open('/popup') ? 'opened' : "
+              "'blocked';</script>"),
+         "opened");
+    EXPECT_EQ(events().new_windows, 1);
+}
+
+TEST_F(WebBrowserTest, CookiesFollowTheSettingAndCanBeCleared) {
+    struct Case {
+        platform::CookiePolicy policy;
+        bool kept;
+    } cases[] = {{platform::CookiePolicy::None, false},
+                 {platform::CookiePolicy::NoThirdParty, true},
+                 {platform::CookiePolicy::AcceptAll, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.policy));
+        ASSERT_TRUE(WebBrowser::clear_website_data(platform::WebsiteCookies));
+        platform::EngineSettings settings;
+        settings.set(platform::EngineSetting::Cookies, static_cast<int>(c.policy));
+        platform::change_engine_settings(settings);
+
+        const std::string set = "/set" + std::to_string(++n);
+        const std::string check = "/check" + std::to_string(n);
+        auto reply = test_support::HttpReply::html(page("set"));
+        reply.headers.emplace_back("Set-Cookie", "k" + std::to_string(n) + "=v; Max-Age=3600");
+        server_.set(set, reply);
+        browser().navigate(server_.url(set));
+        ASSERT_TRUE(wait_title(browser(), "set"));
+        load(check, "check");
+        std::string sent;
+        for (const auto& r : server_.requests()) {
+            if (r.path == check) {
+                sent = r.header("Cookie");
+            }
+        }
+        EXPECT_EQ(sent.find("k" + std::to_string(n) + "=v") != std::string::npos, c.kept);
+    }
+
+    // What was kept goes with clearing.
+    ASSERT_TRUE(WebBrowser::clear_website_data(platform::WebsiteCookies));
+    load("/check-cleared", "cleared");
+    for (const auto& r : server_.requests()) {
+        if (r.path == "/check-cleared") {
+            EXPECT_EQ(r.header("Cookie"), "");
+        }
+    }
+}
+
+// Answers the settings dialog from the keyboard once it has the focus: the
+// first check box ("启用 JavaScript") is focused when it opens. The keys are
+// real key events (xdotool's keys for a named window are synthetic, which
+// the toolkit ignores). Should the dialog never get the focus, the keys go
+// out after 30 seconds anyway and the test's time-out ends the run.
+void answer_settings_dialog(const std::string& keys) {
+    const std::string cmd =
+        "(for i in $(seq 300); do "
+        "[ \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = '设置' ] && break; "
+        "sleep 0.1; done; xdotool key --delay 100 " +
+        keys + ") >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
+    answer_settings_dialog("space Escape");
+    EXPECT_FALSE(platform::show_engine_settings_dialog(&frame_));
+    EXPECT_TRUE(platform::EngineSettings::load().javascript());
+
+    answer_settings_dialog("space Tab Tab Tab Tab Return");
+    EXPECT_TRUE(platform::show_engine_settings_dialog(&frame_));
+    EXPECT_FALSE(platform::EngineSettings::load().javascript());
+    EXPECT_EQ(
+        platform::RegistryStore::user().get_value(platform::kInternetOptionsKey, "JavaScript"),
+        "0");
+    platform::EngineSettings unchanged;
+    unchanged.set(platform::EngineSetting::JavaScript, 0);
+    EXPECT_EQ(platform::EngineSettings::load(), unchanged);
+
+    // Already in force for the open page.
+    server_.set_html("/after-dialog", page("static", "<script>document.title = 'ran';</script>"));
+    browser().navigate(server_.url("/after-dialog"));
+    ASSERT_TRUE(wait_loaded(server_.url("/after-dialog")));
+    EXPECT_TRUE(wait_script(browser(), "document.title", "static"));
+}
+
+}  // namespace

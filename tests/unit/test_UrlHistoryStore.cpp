@@ -1,0 +1,276 @@
+// The URL history store: one row per address, titles that are never blanked,
+// newest-first listing, clearing, a damaged file set aside, and visits that
+// survive a process ending at once.
+#include "platform/UrlHistoryStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Files.h"
+#include "platform/core/Folders.h"
+
+using platform::UrlHistoryEntry;
+using platform::UrlHistoryStore;
+
+namespace {
+
+// A fresh folder inside the test's private root.
+std::string make_temp_folder() {
+    const char* root = std::getenv("TARNEL_TEST_ROOT");
+    std::string pattern = std::string(root ? root : ::testing::TempDir().c_str()) + "/hist.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+std::vector<UrlHistoryEntry> all(const UrlHistoryStore& store, std::size_t limit = 0) {
+    std::vector<UrlHistoryEntry> rows;
+    store.for_each([&](const UrlHistoryEntry& e) { rows.push_back(e); }, limit);
+    return rows;
+}
+
+std::vector<std::string> urls(const std::vector<UrlHistoryEntry>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) {
+        out.push_back(r.url);
+    }
+    return out;
+}
+
+// Every behaviour holds in memory and on disk alike.
+class UrlHistoryStoreTest : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam()) {
+            folder_ = make_temp_folder();
+            ASSERT_FALSE(folder_.empty());
+            path_ = folder_ + "/urlhistory.sqlite";
+        } else {
+            path_ = ":memory:";
+        }
+        store_ = std::make_unique<UrlHistoryStore>(path_);
+        ASSERT_TRUE(store_->is_open());
+    }
+
+    std::string folder_;
+    std::string path_;
+    std::unique_ptr<UrlHistoryStore> store_;
+};
+
+INSTANTIATE_TEST_SUITE_P(UrlHistoryStore, UrlHistoryStoreTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OnDisk" : "InMemory"; });
+
+TEST_P(UrlHistoryStoreTest, ARevisitUpdatesItsRowAndKeepsTheNewestTime) {
+    ASSERT_TRUE(store_->record("http://a.test/", "A", 100));
+    ASSERT_TRUE(store_->record("http://b.test/", "B", 70));
+    ASSERT_TRUE(store_->record("http://a.test/", "A", 50));  // an older time arrives late
+    ASSERT_TRUE(store_->record("http://a.test/", "A", 120));
+
+    EXPECT_EQ(store_->count(), 2);
+    auto rows = all(*store_);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].url, "http://a.test/");
+    EXPECT_EQ(rows[0].last_visit, 120);
+    EXPECT_EQ(rows[0].visit_count, 3);
+    EXPECT_EQ(rows[1].url, "http://b.test/");
+    EXPECT_EQ(rows[1].visit_count, 1);
+}
+
+TEST_P(UrlHistoryStoreTest, AnEmptyTitleNeverOverwritesAKnownOne) {
+    struct Step {
+        const char* what;
+        bool by_record;  // record() with a new time, else update_title()
+        const char* title;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"first visit", true, "Alpha", "Alpha"},
+        {"committed before the title arrived", true, "", "Alpha"},
+        {"blank title change", false, "", "Alpha"},
+        {"title change", false, "Beta", "Beta"},
+        {"revisit with a title", true, "Gamma", "Gamma"},
+    };
+    std::int64_t time = 1000;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.by_record) {
+            store_->record("http://t.test/", step.title, ++time);
+        } else {
+            store_->update_title("http://t.test/", step.title);
+        }
+        auto rows = all(*store_);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].title, step.expected);
+    }
+}
+
+TEST_P(UrlHistoryStoreTest, ATitleForAnUnknownAddressAddsNothing) {
+    store_->update_title("http://never.test/", "Never");
+    EXPECT_EQ(store_->count(), 0);
+}
+
+TEST_P(UrlHistoryStoreTest, AnEmptyAddressIsRefused) {
+    EXPECT_FALSE(store_->record("", "title", 5));
+    EXPECT_EQ(store_->count(), 0);
+}
+
+TEST_P(UrlHistoryStoreTest, ListsNewestFirstUpToTheLimit) {
+    store_->record("http://old.test/", "", 10);
+    store_->record("http://new.test/", "", 30);
+    store_->record("http://mid.test/", "", 20);
+    store_->record("http://old.test/", "", 40);  // a revisit moves it to the front
+
+    EXPECT_EQ(urls(all(*store_)), (std::vector<std::string>{"http://old.test/", "http://new.test/",
+                                                            "http://mid.test/"}));
+    EXPECT_EQ(urls(all(*store_, 2)),
+              (std::vector<std::string>{"http://old.test/", "http://new.test/"}));
+}
+
+TEST_P(UrlHistoryStoreTest, TextIsKeptByteForByte) {
+    const std::string url = "http://例子.测试/路径?q=一 二&x=%20";
+    const std::string title = "标题 — \"quoted\" 'single' ; DROP TABLE urls;";
+    store_->record(url, title, 7);
+    auto rows = all(*store_);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].url, url);
+    EXPECT_EQ(rows[0].title, title);
+}
+
+TEST_P(UrlHistoryStoreTest, ClearEmptiesTheStoreAndRecordingGoesOn) {
+    store_->record("http://a.test/", "A", 1);
+    store_->record("http://b.test/", "B", 2);
+    ASSERT_TRUE(store_->clear());
+    EXPECT_EQ(store_->count(), 0);
+    EXPECT_TRUE(all(*store_).empty());
+
+    store_->record("http://a.test/", "", 3);
+    auto rows = all(*store_);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].visit_count, 1);
+    EXPECT_EQ(rows[0].title, "");
+}
+
+TEST_P(UrlHistoryStoreTest, TheCallbackMayUseTheStore) {
+    store_->record("http://a.test/", "A", 1);
+    std::int64_t seen = -1;
+    store_->for_each([&](const UrlHistoryEntry&) { seen = store_->count(); });
+    EXPECT_EQ(seen, 1);
+}
+
+TEST_P(UrlHistoryStoreTest, AWorkerListsWhileTheUiThreadRecords) {
+    std::atomic<bool> done{false};
+    std::atomic<int> listings{0};
+    std::thread reader([&] {
+        while (!done) {
+            std::int64_t last = INT64_MAX;
+            bool ordered = true;
+            store_->for_each([&](const UrlHistoryEntry& e) {
+                ordered = ordered && e.last_visit <= last;
+                last = e.last_visit;
+            });
+            EXPECT_TRUE(ordered);
+            ++listings;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        store_->record("http://site.test/" + std::to_string(i % 50), "t", i);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(store_->count(), 50);
+    EXPECT_GT(listings.load(), 0);
+}
+
+// On disk only --------------------------------------------------------------
+
+class UrlHistoryStoreFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = make_temp_folder();
+        ASSERT_FALSE(folder_.empty());
+        path_ = folder_ + "/urlhistory.sqlite";
+    }
+    std::string folder_;
+    std::string path_;
+};
+
+TEST_F(UrlHistoryStoreFileTest, VisitsAreThereAfterReopening) {
+    {
+        UrlHistoryStore store(path_);
+        store.record("http://a.test/", "A", 11);
+    }
+    UrlHistoryStore again(path_);
+    auto rows = all(again);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].title, "A");
+    EXPECT_EQ(rows[0].last_visit, 11);
+}
+
+TEST_F(UrlHistoryStoreFileTest, ADamagedFileIsSetAsideAndANewOneStarted) {
+    const std::string junk(4096, '\x5a');
+    ASSERT_TRUE(platform::write_file_atomic(path_, "not a database at all\n" + junk));
+
+    UrlHistoryStore store(path_);
+    ASSERT_TRUE(store.is_open());
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_TRUE(store.record("http://a.test/", "A", 1));
+    EXPECT_EQ(store.count(), 1);
+
+    std::string aside;
+    ASSERT_TRUE(platform::read_file(path_ + ".damaged", aside));
+    EXPECT_EQ(aside, "not a database at all\n" + junk);
+}
+
+TEST_F(UrlHistoryStoreFileTest, AVisitSurvivesAProcessThatEndsAtOnce) {
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // The browser ends with _exit when its window closes: no destructor
+        // runs and the connection is never closed.
+        auto* store = new UrlHistoryStore(path_);
+        bool ok = store->record("http://kept.test/", "Kept", 42);
+        _exit(ok ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    UrlHistoryStore store(path_);
+    auto rows = all(store);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].url, "http://kept.test/");
+    EXPECT_EQ(rows[0].title, "Kept");
+    EXPECT_EQ(rows[0].last_visit, 42);
+}
+
+TEST_F(UrlHistoryStoreFileTest, AnUnwritableFolderLeavesTheStoreClosedAndTheFolderAlone) {
+    const std::string missing = folder_ + "/no/such/folder/urlhistory.sqlite";
+    UrlHistoryStore store(missing);
+    EXPECT_FALSE(store.is_open());
+    EXPECT_FALSE(store.record("http://a.test/", "A", 1));
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_FALSE(platform::folder_exists(folder_ + "/no"));
+}
+
+TEST(UrlHistoryStoreUser, LivesInThePrivateDataFolder) {
+    EXPECT_EQ(UrlHistoryStore::user_path(), platform::data_home() + "/tarnel/urlhistory.sqlite");
+    UrlHistoryStore& store = UrlHistoryStore::user();
+    EXPECT_EQ(&store, &UrlHistoryStore::user());
+    EXPECT_TRUE(store.is_open());
+    struct stat st {};
+    ASSERT_EQ(stat((platform::data_home() + "/tarnel").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "the folder is private to the user";
+}
+
+}  // namespace
