@@ -4,7 +4,7 @@
 #include "resources/Dialogs.h"
 
 class CAboutDlg : public platform::Dialog {
-public:
+  public:
     static constexpr int kTemplate = 100;
     CAboutDlg() : platform::Dialog(*resources::dialog(kTemplate)) {}
 };

@@ -29,7 +29,7 @@ inline constexpr const char* kScriptDebuggerKey =
 inline constexpr const char* kScriptDebuggerValue = "Disable Script Debugger";
 
 class CCorvaneApp {
-public:
+  public:
     CCorvaneApp();
     ~CCorvaneApp();
 
@@ -68,7 +68,7 @@ public:
 
     CMainFrame* m_pMainWnd = nullptr;
 
-private:
+  private:
     std::unique_ptr<CMainFrame> m_frame;
 };
 

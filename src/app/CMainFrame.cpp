@@ -8,13 +8,13 @@
 #include "app/FrameMessages.h"
 #include "navbar/SearchEngines.h"
 #include "platform/Menu.h"
-#include "platform/core/Settings.h"
-#include "records/CURLRecords.h"
-#include "web/CCorvaneView.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
+#include "platform/core/Settings.h"
 #include "platform/core/Text.h"
+#include "records/CURLRecords.h"
 #include "resources/Accelerators.h"
+#include "web/CCorvaneView.h"
 
 namespace {
 
@@ -37,9 +37,18 @@ constexpr BandSize kBandSizes[] = {{200, 28}, {100, 28}, {470, 35}};
 
 }  // namespace
 
-CMainFrame::CMainFrame() { m_wndReBar.m_nBackStyle = 1; }
+CMainFrame::CMainFrame() {
+    m_wndReBar.m_nBackStyle = 1;
+}
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The pages are the frame's children; they go before the frame does.
+    std::vector<CCorvaneView*> views;
+    views.swap(m_arrViews);
+    for (CCorvaneView* view : views) {
+        delete view;
+    }
+}
 
 bool CMainFrame::LoadFrame() {
     // The first place: centred in the work area, as large as fits up to 1100 x 760.
@@ -123,7 +132,8 @@ void CMainFrame::PlaceStatusTip() {
 void CMainFrame::OnSize() {
     recalc_layout();
     for (CCorvaneView* view : m_arrViews) {
-        platform::post_message(view, WM_PLACE_PAGE, reinterpret_cast<platform::WParam>(&m_wndBKView), 0);
+        platform::post_message(view, WM_PLACE_PAGE,
+                               reinterpret_cast<platform::WParam>(&m_wndBKView), 0);
     }
     PlaceStatusTip();
 }
@@ -179,7 +189,8 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
     view->show_window(true);
     view->bring_to_top();
     view->FocusPage();
-    platform::post_message(view, WM_PLACE_PAGE, reinterpret_cast<platform::WParam>(&m_wndBKView), 0);
+    platform::post_message(view, WM_PLACE_PAGE, reinterpret_cast<platform::WParam>(&m_wndBKView),
+                           0);
     if (!view->has_window()) {
         return;
     }
@@ -375,11 +386,20 @@ void CMainFrame::OnPageCommand(int code) {
         return;
     }
     switch (code) {
-        case kPageBack: browser->go_back(); break;
-        case kPageForward: browser->go_forward(); break;
-        case kPageStop: browser->stop(); break;
-        case kPageReload: browser->reload(); break;
-        default: break;
+        case kPageBack:
+            browser->go_back();
+            break;
+        case kPageForward:
+            browser->go_forward();
+            break;
+        case kPageStop:
+            browser->stop();
+            break;
+        case kPageReload:
+            browser->reload();
+            break;
+        default:
+            break;
     }
 }
 

@@ -16,7 +16,7 @@
 class CCorvaneView;
 
 class CMainFrame : public platform::FrameWindow {
-public:
+  public:
     CMainFrame();
     ~CMainFrame() override;
 
@@ -60,7 +60,7 @@ public:
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
     bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
-private:
+  private:
     int OnCreate();
     void OnTimer(unsigned id);
     void OnSize();

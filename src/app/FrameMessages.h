@@ -5,16 +5,17 @@
 #include "platform/core/WindowMessages.h"
 
 // Messages to the main frame.
-inline constexpr unsigned WM_PAGE_CLOSED = WM_USER + 2;     // wParam: the view; lParam 0
-inline constexpr unsigned WM_OPEN_ADDRESS = WM_USER + 3;    // wParam: const std::string* (sent) or 0
-inline constexpr unsigned WM_POPUP_CHOSEN = WM_USER + 4;    // wParam: the pop-up; lParam: index
-inline constexpr unsigned WM_ENGINE_CHOSEN = WM_USER + 5;   // wParam: the pop-up; lParam: engine
+inline constexpr unsigned WM_PAGE_CLOSED = WM_USER + 2;    // wParam: the view; lParam 0
+inline constexpr unsigned WM_OPEN_ADDRESS = WM_USER + 3;   // wParam: const std::string* (sent) or 0
+inline constexpr unsigned WM_POPUP_CHOSEN = WM_USER + 4;   // wParam: the pop-up; lParam: index
+inline constexpr unsigned WM_ENGINE_CHOSEN = WM_USER + 5;  // wParam: the pop-up; lParam: engine
 inline constexpr unsigned WM_PAGE_COMMAND = WM_USER + 100;  // wParam: PageCommand
-inline constexpr unsigned WM_PAGE_CHANGED = WM_USER + 101;  // wParam: the view; lParam: PageFlag bits
-inline constexpr unsigned WM_RUN_UPDATE = WM_USER + 102;    // wParam: UpdateRequest
+inline constexpr unsigned WM_PAGE_CHANGED =
+    WM_USER + 101;                                        // wParam: the view; lParam: PageFlag bits
+inline constexpr unsigned WM_RUN_UPDATE = WM_USER + 102;  // wParam: UpdateRequest
 
 // Messages to other windows.
-inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;          // to a view; wParam: background window
+inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;  // to a view; wParam: background window
 inline constexpr unsigned WM_UPDATE_PROGRESS = WM_USER + 2000;  // to the update dialog
 
 // Codes of WM_OPEN_ADDRESS (lParam).
@@ -37,10 +38,10 @@ enum PageCommand : int {
 
 // Bits of WM_PAGE_CHANGED (lParam).
 enum PageFlag : int {
-    kPageAddress = 0x1,    // the address box, selected page only
-    kPageTab = 0x2,        // tab title and site icon, any page
-    kPageNavState = 0x4,   // back and forward buttons, selected page only
-    kPageStatus = 0x8,     // status tip, selected page only
+    kPageAddress = 0x1,   // the address box, selected page only
+    kPageTab = 0x2,       // tab title and site icon, any page
+    kPageNavState = 0x4,  // back and forward buttons, selected page only
+    kPageStatus = 0x8,    // status tip, selected page only
 };
 
 // What a view posts for each browser event.

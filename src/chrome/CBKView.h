@@ -5,7 +5,7 @@
 #include "platform/Window.h"
 
 class CBKView : public platform::Window {
-public:
+  public:
     bool Create(platform::Window* frame, int id);
 
     // HTLEFT/HTRIGHT/HTBOTTOM and the two bottom corners within 3 pixels of
@@ -14,7 +14,7 @@ public:
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
-private:
+  private:
     void OnEraseBkgnd(platform::CDC* dc);
     void OnMouseMove();
 };

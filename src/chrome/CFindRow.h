@@ -4,7 +4,7 @@
 #include "resources/Dialogs.h"
 
 class CFindRow : public platform::Dialog {
-public:
+  public:
     static constexpr int kTemplate = 150;
     CFindRow() : platform::Dialog(*resources::dialog(kTemplate)) {}
 };

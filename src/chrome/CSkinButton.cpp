@@ -6,10 +6,14 @@
 
 int EngineIconId(int engine) {
     switch (engine) {
-        case 0: return 252;
-        case 1: return 250;
-        case 2: return 253;
-        default: return 0;
+        case 0:
+            return 252;
+        case 1:
+            return 250;
+        case 2:
+            return 253;
+        default:
+            return 0;
     }
 }
 

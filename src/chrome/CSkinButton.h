@@ -7,7 +7,7 @@
 #include "platform/Controls.h"
 
 class CSkinButton : public platform::Button {
-public:
+  public:
     CSkinButton();
     ~CSkinButton() override;
 
@@ -30,10 +30,10 @@ public:
     static constexpr unsigned kHoverTimer = 1;
     static constexpr unsigned kHoverPollMs = 25;
 
-protected:
+  protected:
     void draw_item(const platform::DrawItemInfo& info) override;
 
-private:
+  private:
     void PreSubclassWindow();
     void OnMouseMove(platform::Point point);
     void OnTimer();

@@ -404,7 +404,8 @@ void CTabEx::NotifyFrame(int index, int code, platform::Point p) {
     }
     rec.x = p.x;
     rec.y = p.y;
-    platform::send_message(theApp.m_pMainWnd, WM_NOTIFY, static_cast<platform::WParam>(control_id()),
+    platform::send_message(theApp.m_pMainWnd, WM_NOTIFY,
+                           static_cast<platform::WParam>(control_id()),
                            reinterpret_cast<platform::LParam>(&rec));
 }
 

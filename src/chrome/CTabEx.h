@@ -12,7 +12,8 @@
 #include "platform/Window.h"
 
 struct CTabExItem {
-    CTabExItem(std::string title, std::uintptr_t data) : m_strTitle(std::move(title)), m_dwData(data) {}
+    CTabExItem(std::string title, std::uintptr_t data)
+        : m_strTitle(std::move(title)), m_dwData(data) {}
 
     std::string m_strTitle;
     std::uintptr_t m_dwData = 0;
@@ -39,7 +40,7 @@ struct NMTABEX {
 };
 
 class CTabEx : public platform::Window {
-public:
+  public:
     CTabEx();
     ~CTabEx() override;
 
@@ -80,7 +81,7 @@ public:
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
-private:
+  private:
     bool valid(int index) const { return index >= 0 && index < GetItemCount(); }
     void Layout(int width);
     void PaintTab(platform::CDC& dc, const CTabExItem& item);

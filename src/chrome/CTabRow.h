@@ -13,13 +13,13 @@ class CCorvaneView;
 
 // The notice shown when the recycle bin is empty.
 class CCleanBoxTip : public platform::Dialog {
-public:
+  public:
     static constexpr int kTemplate = 261;
     CCleanBoxTip();
 };
 
 class CTabRow : public platform::Dialog {
-public:
+  public:
     static constexpr int kTemplate = 133;
 
     CTabRow();
@@ -38,13 +38,13 @@ public:
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
-protected:
+  protected:
     void do_data_exchange() override;
     bool on_init_dialog() override;
     void on_ok() override {}
     void on_cancel() override {}
 
-private:
+  private:
     void OnSize();
     void OnEraseBkgnd(platform::CDC* dc);
 };

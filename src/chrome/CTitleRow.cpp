@@ -73,7 +73,8 @@ int CTitleRow::OnNcHitTest(platform::Point screen) {
     return EdgeHitTest(window_rect(), screen, true, false);
 }
 
-platform::Rect CTitleRow::MaximizedRect(const platform::Rect& screen, const platform::Rect& taskbar) {
+platform::Rect CTitleRow::MaximizedRect(const platform::Rect& screen,
+                                        const platform::Rect& taskbar) {
     int sw = screen.width(), sh = screen.height();
     int tw = taskbar.width(), th = taskbar.height();
     if (tw >= sw) {
@@ -88,14 +89,17 @@ platform::Rect CTitleRow::MaximizedRect(const platform::Rect& screen, const plat
 }
 
 platform::Rect CTitleRow::TaskbarFromWorkArea(const platform::Rect& s, const platform::Rect& wa) {
-    int sides = (wa.top > s.top) + (wa.bottom < s.bottom) + (wa.left > s.left) +
-                (wa.right < s.right);
+    int sides =
+        (wa.top > s.top) + (wa.bottom < s.bottom) + (wa.left > s.left) + (wa.right < s.right);
     if (sides != 1) {
         return platform::Rect{};
     }
-    if (wa.top > s.top) return {s.left, s.top, s.right, wa.top};
-    if (wa.bottom < s.bottom) return {s.left, wa.bottom, s.right, s.bottom};
-    if (wa.left > s.left) return {s.left, s.top, wa.left, s.bottom};
+    if (wa.top > s.top)
+        return {s.left, s.top, s.right, wa.top};
+    if (wa.bottom < s.bottom)
+        return {s.left, wa.bottom, s.right, s.bottom};
+    if (wa.left > s.left)
+        return {s.left, s.top, wa.left, s.bottom};
     return {wa.right, s.top, s.right, s.bottom};
 }
 

@@ -7,7 +7,7 @@
 #include "platform/Dialog.h"
 
 class CTitleRow : public platform::Dialog {
-public:
+  public:
     static constexpr int kTemplate = 151;
 
     CTitleRow();
@@ -19,7 +19,8 @@ public:
     // Where the frame goes when maximised on a screen with one taskbar (a
     // full-width one at the top or bottom, or a full-height one at the left
     // or right); nullopt-like empty rect when the frame stays where it is.
-    static platform::Rect MaximizedRect(const platform::Rect& screen, const platform::Rect& taskbar);
+    static platform::Rect MaximizedRect(const platform::Rect& screen,
+                                        const platform::Rect& taskbar);
     // The taskbar that leaves `work_area` of `screen` uncovered, when the
     // work area is short of the screen on exactly one side; else empty.
     static platform::Rect TaskbarFromWorkArea(const platform::Rect& screen,
@@ -33,13 +34,13 @@ public:
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
-protected:
+  protected:
     void do_data_exchange() override;
     bool on_init_dialog() override;
     void on_ok() override {}
     void on_cancel() override {}
 
-private:
+  private:
     void OnSize();
     void OnEraseBkgnd(platform::CDC* dc);
     void OnLButtonDown(platform::Point point);

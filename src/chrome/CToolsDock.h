@@ -5,11 +5,11 @@
 #include "platform/FrameWindow.h"
 
 class CToolsDock : public platform::Rebar {
-public:
+  public:
     int m_nBackStyle = 0;
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
-private:
+  private:
     void OnEraseBkgnd(platform::CDC* dc);
 };

@@ -10,9 +10,12 @@ CListBoxEx::CListBoxEx() {
 }
 
 int CListBoxEx::EngineIconForText(const std::string& text) {
-    if (text == "百度") return 250;
-    if (text == "Google") return 252;
-    if (text == "淘宝") return 253;
+    if (text == "百度")
+        return 250;
+    if (text == "Google")
+        return 252;
+    if (text == "淘宝")
+        return 253;
     return 0;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/ListBox.h"
 
 class CListBoxEx : public platform::ListBox {
-public:
+  public:
     enum IconMode {
         kSiteIcons = 0,    // the site icon of the entry, taken as an address
         kEngineIcons = 1,  // the icon of the search engine named by the entry
@@ -22,6 +22,6 @@ public:
     // The engine icon for an entry text, 0 when it names no engine.
     static int EngineIconForText(const std::string& text);
 
-protected:
+  protected:
     void draw_item(const platform::DrawItemInfo& info) override;
 };

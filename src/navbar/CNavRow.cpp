@@ -82,11 +82,15 @@ void CNavRow::OnEraseBkgnd(platform::CDC* dc) {
     }
 }
 
-void CNavRow::OnBack() { platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageBack, 0); }
+void CNavRow::OnBack() {
+    platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageBack, 0);
+}
 void CNavRow::OnForward() {
     platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageForward, 0);
 }
-void CNavRow::OnStop() { platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageStop, 0); }
+void CNavRow::OnStop() {
+    platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageStop, 0);
+}
 void CNavRow::OnRefresh() {
     platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageReload, 0);
 }
@@ -117,7 +121,8 @@ void CNavRow::OnEngineList() {
     }
     m_wndEnginePop.m_nNotify = kPopupEngines;
     m_wndEnginePop.m_list.m_nIconMode = CListBoxEx::kEngineIcons;
-    ShowPopupList(&m_wndEnginePop, engines, platform::Rect{b.left, b.bottom + 2, b.left + 244, b.bottom + 2});
+    ShowPopupList(&m_wndEnginePop, engines,
+                  platform::Rect{b.left, b.bottom + 2, b.left + 244, b.bottom + 2});
     m_editSearch.set_focus();
 }
 
@@ -143,7 +148,8 @@ void CNavRow::LoadTypedUrls() {
 void CNavRow::WriteTypedUrls() {
     const std::string& file = theApp.m_strInputIni;
     std::vector<std::pair<std::string, std::string>> values;
-    values.emplace_back("COUNT", platform::format_int(static_cast<long long>(m_arrTypedUrls.size())));
+    values.emplace_back("COUNT",
+                        platform::format_int(static_cast<long long>(m_arrTypedUrls.size())));
     for (std::size_t i = 0; i < m_arrTypedUrls.size(); ++i) {
         values.emplace_back("NO" + std::to_string(i), m_arrTypedUrls[i]);
     }
@@ -181,16 +187,35 @@ void CNavRow::ClearTypedUrls() {
 
 void CNavRow::OnCommand(int id) {
     switch (id) {
-        case kBack: OnBack(); break;
-        case kForward: OnForward(); break;
-        case kStop: OnStop(); break;
-        case kRefresh: OnRefresh(); break;
-        case kHome: OnHome(); break;
-        case kSearch: OnSearch(); break;
-        case kAddBookmark: OnAddBookmark(); break;
-        case kEngine: OnEngineList(); break;
-        case kAddressList: OnAddressList(); break;
-        default: break;
+        case kBack:
+            OnBack();
+            break;
+        case kForward:
+            OnForward();
+            break;
+        case kStop:
+            OnStop();
+            break;
+        case kRefresh:
+            OnRefresh();
+            break;
+        case kHome:
+            OnHome();
+            break;
+        case kSearch:
+            OnSearch();
+            break;
+        case kAddBookmark:
+            OnAddBookmark();
+            break;
+        case kEngine:
+            OnEngineList();
+            break;
+        case kAddressList:
+            OnAddressList();
+            break;
+        default:
+            break;
     }
 }
 

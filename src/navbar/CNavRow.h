@@ -10,7 +10,7 @@
 #include "platform/Dialog.h"
 
 class CNavRow : public platform::Dialog {
-public:
+  public:
     static constexpr int kTemplate = 130;
 
     CNavRow();
@@ -52,13 +52,13 @@ public:
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
     bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
-protected:
+  protected:
     void do_data_exchange() override;
     bool on_init_dialog() override;
     void on_ok() override {}
     void on_cancel() override {}
 
-private:
+  private:
     void OnSize(int cx);
     void OnEraseBkgnd(platform::CDC* dc);
     void OnCommand(int id);

@@ -9,7 +9,7 @@
 #include "platform/Window.h"
 
 class CPopWnd : public platform::Window {
-public:
+  public:
     enum Style { kListStyle = 0, kTipStyle = 1 };
 
     CPopWnd();
@@ -44,7 +44,7 @@ public:
     // The list entry under a point of the pop-up's client area, or -1.
     int EntryAt(platform::Point p) const;
 
-private:
+  private:
     void OnPaint(platform::CDC& dc);
     void OnTimer(unsigned id);
     void OnSize();

@@ -46,8 +46,9 @@ std::string BuildSearchUrlFor(int engine, const std::string& term) {
         case 1:
             return "http://" + host + "/s?wd=" + q;
         default:
-            return "http://" + host + "/search?q=" + q + "&pid=" +
-                   platform::read_setting(platform::Setting::TaobaoPartnerId) + "&commend=all";
+            return "http://" + host + "/search?q=" + q +
+                   "&pid=" + platform::read_setting(platform::Setting::TaobaoPartnerId) +
+                   "&commend=all";
     }
 }
 

@@ -14,7 +14,7 @@ enum class BrowserCommand { Forward = 1, Back = 2 };
 
 // Events raised on the UI thread, in the order the engine reports them.
 class BrowserEvents {
-public:
+  public:
     virtual ~BrowserEvents() = default;
     // Before a navigation of the page or one of its frames; setting cancel
     // stops it.
@@ -35,7 +35,7 @@ public:
 };
 
 class BrowserControl {
-public:
+  public:
     virtual ~BrowserControl() = default;
 
     // Completes a missing scheme as users expect ("www.example.com" opens

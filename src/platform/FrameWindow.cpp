@@ -8,7 +8,9 @@
 
 namespace platform {
 
-bool Rebar::create(Window* frame, int id) { return create_child(frame, Rect{}, id, true); }
+bool Rebar::create(Window* frame, int id) {
+    return create_child(frame, Rect{}, id, true);
+}
 
 void Rebar::add_band(Window* row) {
     bands_.push_back(Band{row});
@@ -90,15 +92,24 @@ void begin_drag(GtkWindow* top, int edge) {
 // bottom-left, bottom-right.
 int edge_of_size_command(unsigned n) {
     switch (n) {
-        case 1: return GDK_WINDOW_EDGE_WEST;
-        case 2: return GDK_WINDOW_EDGE_EAST;
-        case 3: return GDK_WINDOW_EDGE_NORTH;
-        case 4: return GDK_WINDOW_EDGE_NORTH_WEST;
-        case 5: return GDK_WINDOW_EDGE_NORTH_EAST;
-        case 6: return GDK_WINDOW_EDGE_SOUTH;
-        case 7: return GDK_WINDOW_EDGE_SOUTH_WEST;
-        case 8: return GDK_WINDOW_EDGE_SOUTH_EAST;
-        default: return -2;
+        case 1:
+            return GDK_WINDOW_EDGE_WEST;
+        case 2:
+            return GDK_WINDOW_EDGE_EAST;
+        case 3:
+            return GDK_WINDOW_EDGE_NORTH;
+        case 4:
+            return GDK_WINDOW_EDGE_NORTH_WEST;
+        case 5:
+            return GDK_WINDOW_EDGE_NORTH_EAST;
+        case 6:
+            return GDK_WINDOW_EDGE_SOUTH;
+        case 7:
+            return GDK_WINDOW_EDGE_SOUTH_WEST;
+        case 8:
+            return GDK_WINDOW_EDGE_SOUTH_EAST;
+        default:
+            return -2;
     }
 }
 

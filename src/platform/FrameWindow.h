@@ -10,7 +10,7 @@ namespace platform {
 // The rebar: rows stacked as bands, one per line, each at its minimum height
 // and the bar's full width. There is no gripper, so band margins are 0.
 class Rebar : public Window {
-public:
+  public:
     struct Margins {
         int left = 0, right = 0, top = 0, bottom = 0;
     };
@@ -29,7 +29,7 @@ public:
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
-private:
+  private:
     void layout_bands();
 
     struct Band {
@@ -41,7 +41,7 @@ private:
 };
 
 class FrameWindow : public Window {
-public:
+  public:
     void set_layout(Rebar* bar, Window* pane) {
         bar_ = bar;
         pane_ = pane;
@@ -50,7 +50,7 @@ public:
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
-private:
+  private:
     Rebar* bar_ = nullptr;
     Window* pane_ = nullptr;
 };

@@ -4,7 +4,9 @@
 
 namespace platform {
 
-bool ListBox::create(Window* parent, const Rect& r, int id) { return create_child(parent, r, id, true); }
+bool ListBox::create(Window* parent, const Rect& r, int id) {
+    return create_child(parent, r, id, true);
+}
 
 int ListBox::add_string(const std::string& text) {
     items_.push_back(text);

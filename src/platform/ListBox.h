@@ -10,7 +10,7 @@
 namespace platform {
 
 class ListBox : public Window {
-public:
+  public:
     bool create(Window* parent, const Rect& r, int id);
 
     int add_string(const std::string& text);
@@ -30,10 +30,10 @@ public:
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
-protected:
+  protected:
     virtual void draw_item(const DrawItemInfo& info);
 
-private:
+  private:
     std::vector<std::string> items_;
     int cur_sel_ = -1;
     int item_height_ = 20;

@@ -23,7 +23,7 @@ enum class ControlKind {
 inline constexpr unsigned kStyleBorder = 0x1;       // edit boxes: a visible frame
 inline constexpr unsigned kStyleAutoHScroll = 0x2;  // edit boxes: scroll instead of stopping
 inline constexpr unsigned kStyleTabStop = 0x4;
-inline constexpr unsigned kStyleCenter = 0x8;       // static text centred
+inline constexpr unsigned kStyleCenter = 0x8;  // static text centred
 inline constexpr unsigned kStyleReadOnly = 0x10;
 inline constexpr unsigned kStylePassword = 0x20;
 inline constexpr unsigned kStyleHidden = 0x40;  // created hidden; the program shows it later
@@ -73,8 +73,14 @@ struct AcceleratorTable {
 struct BaseUnits {
     int x, y;
 };
-constexpr BaseUnits base_units(int point_size) { return point_size >= 9 ? BaseUnits{6, 14} : BaseUnits{6, 13}; }
-constexpr int dlu_to_px_x(int dlu, BaseUnits b) { return (dlu * b.x * 2 + 4) / 8; }
-constexpr int dlu_to_px_y(int dlu, BaseUnits b) { return (dlu * b.y * 2 + 8) / 16; }
+constexpr BaseUnits base_units(int point_size) {
+    return point_size >= 9 ? BaseUnits{6, 14} : BaseUnits{6, 13};
+}
+constexpr int dlu_to_px_x(int dlu, BaseUnits b) {
+    return (dlu * b.x * 2 + 4) / 8;
+}
+constexpr int dlu_to_px_y(int dlu, BaseUnits b) {
+    return (dlu * b.y * 2 + 8) / 16;
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/WindowNative.h"
 #include "platform/core/MessageQueue.h"
 
 namespace platform {
@@ -9,7 +10,9 @@ namespace {
 bool g_initialized = false;
 }
 
-void ui_parse_args(int& argc, char**& argv) { gtk_parse_args(&argc, &argv); }
+void ui_parse_args(int& argc, char**& argv) {
+    gtk_parse_args(&argc, &argv);
+}
 
 bool ui_init() {
     if (g_initialized) {
@@ -19,15 +22,22 @@ bool ui_init() {
         return false;
     }
     attach_message_queue();
+    install_event_hook();
     g_initialized = true;
     return true;
 }
 
-bool ui_initialized() { return g_initialized; }
+bool ui_initialized() {
+    return g_initialized;
+}
 
-void ui_run() { gtk_main(); }
+void ui_run() {
+    gtk_main();
+}
 
-void ui_quit() { gtk_main_quit(); }
+void ui_quit() {
+    gtk_main_quit();
+}
 
 bool run_until(const std::function<bool()>& done, int timeout_ms) {
     gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;

@@ -110,8 +110,12 @@ void tarnel_box_size_allocate(GtkWidget* widget, GtkAllocation* a) {
     }
 }
 
-void tarnel_box_get_preferred_width(GtkWidget*, gint* min, gint* nat) { *min = *nat = 1; }
-void tarnel_box_get_preferred_height(GtkWidget*, gint* min, gint* nat) { *min = *nat = 1; }
+void tarnel_box_get_preferred_width(GtkWidget*, gint* min, gint* nat) {
+    *min = *nat = 1;
+}
+void tarnel_box_get_preferred_height(GtkWidget*, gint* min, gint* nat) {
+    *min = *nat = 1;
+}
 
 void tarnel_box_add(GtkContainer* container, GtkWidget* child) {
     TARNEL_BOX(container)->children->push_back({child, Rect{0, 0, 1, 1}});
@@ -180,13 +184,27 @@ LParam client_lparam(double x, double y) {
 GdkCursor* make_cursor(GtkWidget* widget, Cursor c) {
     const char* name = "default";
     switch (c) {
-        case Cursor::Arrow: name = "default"; break;
-        case Cursor::Hand: name = "pointer"; break;
-        case Cursor::SizeWE: name = "ew-resize"; break;
-        case Cursor::SizeNS: name = "ns-resize"; break;
-        case Cursor::SizeNWSE: name = "nwse-resize"; break;
-        case Cursor::SizeNESW: name = "nesw-resize"; break;
-        case Cursor::IBeam: name = "text"; break;
+        case Cursor::Arrow:
+            name = "default";
+            break;
+        case Cursor::Hand:
+            name = "pointer";
+            break;
+        case Cursor::SizeWE:
+            name = "ew-resize";
+            break;
+        case Cursor::SizeNS:
+            name = "ns-resize";
+            break;
+        case Cursor::SizeNWSE:
+            name = "nwse-resize";
+            break;
+        case Cursor::SizeNESW:
+            name = "nesw-resize";
+            break;
+        case Cursor::IBeam:
+            name = "text";
+            break;
     }
     return gdk_cursor_new_from_name(gtk_widget_get_display(widget), name);
 }
@@ -210,14 +228,19 @@ void show_cursor(Window* w, Cursor c) {
 Cursor cursor_for_hit(int hit, Cursor fallback) {
     switch (hit) {
         case HTLEFT:
-        case HTRIGHT: return Cursor::SizeWE;
+        case HTRIGHT:
+            return Cursor::SizeWE;
         case HTTOP:
-        case HTBOTTOM: return Cursor::SizeNS;
+        case HTBOTTOM:
+            return Cursor::SizeNS;
         case HTTOPLEFT:
-        case HTBOTTOMRIGHT: return Cursor::SizeNWSE;
+        case HTBOTTOMRIGHT:
+            return Cursor::SizeNWSE;
         case HTTOPRIGHT:
-        case HTBOTTOMLEFT: return Cursor::SizeNESW;
-        default: return fallback;
+        case HTBOTTOMLEFT:
+            return Cursor::SizeNESW;
+        default:
+            return fallback;
     }
 }
 
@@ -225,10 +248,16 @@ LParam screen_lparam(double x_root, double y_root) {
     return MAKELPARAM(static_cast<int>(x_root), static_cast<int>(y_root));
 }
 
+// A disabled window eats its mouse input: passed on, the parent would read
+// the child's coordinates as its own.
+gboolean swallowed(GtkWidget* widget) {
+    return TARNEL_BOX(widget)->owner ? TRUE : FALSE;
+}
+
 gboolean tarnel_box_button_press(GtkWidget* widget, GdkEventButton* ev) {
     Window* w = mouse_target(widget);
     if (!w) {
-        return FALSE;
+        return swallowed(widget);
     }
     if (ev->type == GDK_3BUTTON_PRESS) {
         return TRUE;
@@ -271,7 +300,7 @@ gboolean tarnel_box_button_press(GtkWidget* widget, GdkEventButton* ev) {
 gboolean tarnel_box_button_release(GtkWidget* widget, GdkEventButton* ev) {
     Window* w = mouse_target(widget);
     if (!w) {
-        return FALSE;
+        return swallowed(widget);
     }
     unsigned msg = ev->button == 1 ? WM_LBUTTONUP : ev->button == 3 ? WM_RBUTTONUP : 0;
     if (msg) {
@@ -283,7 +312,7 @@ gboolean tarnel_box_button_release(GtkWidget* widget, GdkEventButton* ev) {
 gboolean tarnel_box_motion(GtkWidget* widget, GdkEventMotion* ev) {
     Window* w = mouse_target(widget);
     if (!w) {
-        return FALSE;
+        return swallowed(widget);
     }
     w->native()->pointer_inside = true;
     LResult hit = HTCLIENT;
@@ -300,11 +329,19 @@ gboolean tarnel_box_motion(GtkWidget* widget, GdkEventMotion* ev) {
 }
 
 gboolean tarnel_box_crossing(GtkWidget* widget, GdkEventCrossing* ev) {
+    // The toolkit holds back the last motion after a crossing until the
+    // pointer moves again; ask for it now so hover states follow at once.
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(widget)) {
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_FLUSH_EVENTS);
+    }
     Window* w = TARNEL_BOX(widget)->owner;
     if (!w) {
         return FALSE;
     }
-    if (ev->type == GDK_LEAVE_NOTIFY && ev->detail != GDK_NOTIFY_INFERIOR) {
+    // Grabs (a window manager's click-to-focus, a menu) report the pointer
+    // leaving without it having moved; only real crossings count.
+    if (ev->type == GDK_LEAVE_NOTIFY && ev->detail != GDK_NOTIFY_INFERIOR &&
+        ev->mode == GDK_CROSSING_NORMAL) {
         w->native()->pointer_inside = false;
         if (w->native()->track_leave) {
             w->native()->track_leave = false;
@@ -464,7 +501,8 @@ Window* window_from_widget(GtkWidget* w) {
             return TARNEL_BOX(w)->owner;
         }
         if (GTK_IS_WINDOW(w)) {
-            if (auto* owner = static_cast<Window*>(g_object_get_data(G_OBJECT(w), "tarnel-window"))) {
+            if (auto* owner =
+                    static_cast<Window*>(g_object_get_data(G_OBJECT(w), "tarnel-window"))) {
                 return owner;
             }
         }
@@ -501,20 +539,31 @@ unsigned vk_from_keyval(guint keyval) {
     }
     switch (keyval) {
         case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter: return 0x0D;
-        case GDK_KEY_BackSpace: return 0x08;
+        case GDK_KEY_KP_Enter:
+            return 0x0D;
+        case GDK_KEY_BackSpace:
+            return 0x08;
         case GDK_KEY_Tab:
-        case GDK_KEY_ISO_Left_Tab: return 0x09;
-        case GDK_KEY_Escape: return 0x1B;
+        case GDK_KEY_ISO_Left_Tab:
+            return 0x09;
+        case GDK_KEY_Escape:
+            return 0x1B;
         case GDK_KEY_Delete:
-        case GDK_KEY_KP_Delete: return 0x2E;
+        case GDK_KEY_KP_Delete:
+            return 0x2E;
         case GDK_KEY_Insert:
-        case GDK_KEY_KP_Insert: return 0x2D;
-        case GDK_KEY_Up: return 0x26;
-        case GDK_KEY_Down: return 0x28;
-        case GDK_KEY_Left: return 0x25;
-        case GDK_KEY_Right: return 0x27;
-        default: return 0;
+        case GDK_KEY_KP_Insert:
+            return 0x2D;
+        case GDK_KEY_Up:
+            return 0x26;
+        case GDK_KEY_Down:
+            return 0x28;
+        case GDK_KEY_Left:
+            return 0x25;
+        case GDK_KEY_Right:
+            return 0x27;
+        default:
+            return 0;
     }
 }
 
@@ -544,8 +593,8 @@ bool pre_translate_key(GdkEventKey* ev) {
         guint latin = 0;
         if (gdk_keymap_translate_keyboard_state(
                 gdk_keymap_get_for_display(gdk_window_get_display(ev->window)),
-                ev->hardware_keycode, static_cast<GdkModifierType>(0), 0, &latin, nullptr,
-                nullptr, nullptr)) {
+                ev->hardware_keycode, static_cast<GdkModifierType>(0), 0, &latin, nullptr, nullptr,
+                nullptr)) {
             vk = vk_from_keyval(latin);
         }
     }
@@ -554,9 +603,12 @@ bool pre_translate_key(GdkEventKey* ev) {
     }
     unsigned state = ev->state & gtk_accelerator_get_default_mod_mask();
     unsigned mods = 0;
-    if (state & GDK_SHIFT_MASK) mods |= kModShift;
-    if (state & GDK_CONTROL_MASK) mods |= kModControl;
-    if (state & GDK_MOD1_MASK) mods |= kModAlt;
+    if (state & GDK_SHIFT_MASK)
+        mods |= kModShift;
+    if (state & GDK_CONTROL_MASK)
+        mods |= kModControl;
+    if (state & GDK_MOD1_MASK)
+        mods |= kModAlt;
     return offer_to_chain(start, WM_KEYDOWN, vk, static_cast<LParam>(mods));
 }
 
@@ -566,9 +618,12 @@ bool pre_translate_scroll(GdkEventScroll* ev) {
         return false;
     }
     int delta = 0;
-    if (ev->direction == GDK_SCROLL_UP) delta = 120;
-    if (ev->direction == GDK_SCROLL_DOWN) delta = -120;
-    if (ev->direction == GDK_SCROLL_SMOOTH) delta = static_cast<int>(-ev->delta_y * 120);
+    if (ev->direction == GDK_SCROLL_UP)
+        delta = 120;
+    if (ev->direction == GDK_SCROLL_DOWN)
+        delta = -120;
+    if (ev->direction == GDK_SCROLL_SMOOTH)
+        delta = static_cast<int>(-ev->delta_y * 120);
     return offer_to_chain(start, WM_MOUSEWHEEL, MAKELPARAM(0, delta),
                           screen_lparam(ev->x_root, ev->y_root));
 }
@@ -586,8 +641,23 @@ bool pre_translate_press(GdkEventButton* ev) {
     return offer_to_chain(start, WM_LBUTTONDOWN, 0, screen_lparam(ev->x_root, ev->y_root));
 }
 
+// While a modal dialog holds the toolkit's grab, input for other top levels
+// is the toolkit's to refuse; the frame's accelerators must not see it.
+bool outside_modal_grab(GdkEvent* ev) {
+    GtkWidget* grab = gtk_grab_get_current();
+    GtkWidget* target = gtk_get_event_widget(ev);
+    if (!grab || !target) {
+        return false;
+    }
+    return gtk_widget_get_toplevel(grab) != gtk_widget_get_toplevel(target);
+}
+
 void event_hook(GdkEvent* ev, gpointer) {
     bool eaten = false;
+    if (outside_modal_grab(ev)) {
+        gtk_main_do_event(ev);
+        return;
+    }
     if (ev->type == GDK_KEY_PRESS) {
         eaten = pre_translate_key(&ev->key);
     } else if (ev->type == GDK_SCROLL) {
@@ -600,6 +670,8 @@ void event_hook(GdkEvent* ev, gpointer) {
     }
 }
 
+}  // namespace
+
 void install_event_hook() {
     static bool installed = false;
     if (installed) {
@@ -610,8 +682,6 @@ void install_event_hook() {
     g_signal_connect(gtk_settings_get_default(), "notify::gtk-theme-name",
                      G_CALLBACK(on_theme_changed), nullptr);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Window
@@ -668,7 +738,8 @@ bool Window::create_frame(const std::string& title, const Rect& rect) {
     gtk_container_add(GTK_CONTAINER(top), native_->box);
     gtk_widget_show(native_->box);
     connect_toplevel(top, this);
-    native_->destroy_handler = g_signal_connect(top, "destroy", G_CALLBACK(on_widget_destroy), this);
+    native_->destroy_handler =
+        g_signal_connect(top, "destroy", G_CALLBACK(on_widget_destroy), this);
     if (!g_frames) {
         g_frames = new std::vector<Window*>;
     }
@@ -732,7 +803,9 @@ bool Window::create_popup(const Rect& rect) {
     gtk_container_add(GTK_CONTAINER(top), native_->box);
     gtk_widget_show(native_->box);
     g_object_set_data(G_OBJECT(top), "tarnel-window", this);
-    native_->destroy_handler = g_signal_connect(top, "destroy", G_CALLBACK(on_widget_destroy), this);
+    g_signal_connect(top, "configure-event", G_CALLBACK(on_toplevel_configure), this);
+    native_->destroy_handler =
+        g_signal_connect(top, "destroy", G_CALLBACK(on_widget_destroy), this);
     if (window_proc(WM_CREATE, 0, 0) == -1) {
         destroy_window();
         return false;
@@ -740,7 +813,9 @@ bool Window::create_popup(const Rect& rect) {
     return true;
 }
 
-bool Window::has_window() const { return native_ && native_->widget != nullptr; }
+bool Window::has_window() const {
+    return native_ && native_->widget != nullptr;
+}
 
 void Window::destroy_window() {
     if (!native_->widget) {
@@ -762,19 +837,32 @@ void Window::move_window(int x, int y, int width, int height, bool repaint) {
     width = std::max(0, width);
     height = std::max(0, height);
     Rect old = native_->rect;
-    native_->rect = Rect{x, y, x + width, y + height};
+    Rect want{x, y, x + width, y + height};
     if (!native_->widget) {
+        native_->rect = want;
         return;
     }
-    if (native_->kind == WindowKind::Child) {
-        if (parent_ && parent_->native_->box) {
-            tarnel_box_move(parent_->native_->box, native_->widget, native_->rect);
+    if (native_->kind != WindowKind::Child) {
+        GtkWindow* top = GTK_WINDOW(native_->widget);
+        gtk_window_move(top, x, y);
+        gtk_window_resize(top, std::max(1, width), std::max(1, height));
+        // A window on screen is where the window system says it is: its
+        // configure and allocation report the move and the size once they
+        // happened. One not on screen takes the place at once.
+        if (gtk_widget_get_mapped(native_->widget)) {
+            if (repaint) {
+                invalidate(true);
+            }
+            return;
         }
-    } else {
-        gtk_window_move(GTK_WINDOW(native_->widget), x, y);
-        gtk_window_resize(GTK_WINDOW(native_->widget), std::max(1, width), std::max(1, height));
+        native_->rect = want;
         if (old.left != x || old.top != y) {
             window_proc(WM_MOVE, 0, MAKELPARAM(x, y));
+        }
+    } else {
+        native_->rect = want;
+        if (parent_ && parent_->native_->box) {
+            tarnel_box_move(parent_->native_->box, native_->widget, native_->rect);
         }
     }
     if (old.width() != width || old.height() != height) {
@@ -794,11 +882,14 @@ Rect Window::window_rect() const {
                 origin.y + native_->rect.height()};
 }
 
-Rect Window::client_rect() const { return Rect{0, 0, native_->rect.width(), native_->rect.height()}; }
+Rect Window::client_rect() const {
+    return Rect{0, 0, native_->rect.width(), native_->rect.height()};
+}
 
 Point Window::client_to_screen(Point p) const {
-    // Computed from the placements the layer itself made, so the answer is
-    // exact at once, before the toolkit has laid anything out.
+    // Children add up the placements the layer made, exact at once before the
+    // toolkit has laid anything out; a top level's place is the one its last
+    // configure reported.
     const Window* w = this;
     while (w) {
         p.x += w->native_->rect.left;
@@ -859,7 +950,9 @@ void Window::enable_window(bool enabled) {
     invalidate(true);
 }
 
-bool Window::is_enabled() const { return native_->enabled; }
+bool Window::is_enabled() const {
+    return native_->enabled;
+}
 
 void Window::bring_to_top() {
     if (native_->widget && gtk_widget_get_realized(native_->widget)) {
@@ -920,8 +1013,8 @@ bool Window::set_capture() {
     GdkWindow* gw = gtk_widget_get_window(native_->box);
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(native_->box));
     GdkEvent* current = gtk_get_current_event();
-    GdkGrabStatus status = gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE,
-                                         nullptr, current, nullptr, nullptr);
+    GdkGrabStatus status = gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr,
+                                         current, nullptr, nullptr);
     if (current) {
         gdk_event_free(current);
     }
@@ -947,16 +1040,22 @@ void Window::release_capture() {
     w->window_proc(WM_CAPTURECHANGED, 0, 0);
 }
 
-Window* Window::capture() { return g_capture; }
+Window* Window::capture() {
+    return g_capture;
+}
 
 void Window::set_cursor(Cursor c) {
     native_->cursor = c;
     show_cursor(this, c);
 }
 
-void Window::track_mouse_leave() { native_->track_leave = true; }
+void Window::track_mouse_leave() {
+    native_->track_leave = true;
+}
 
-LResult Window::window_proc(unsigned msg, WParam wp, LParam lp) { return default_proc(msg, wp, lp); }
+LResult Window::window_proc(unsigned msg, WParam wp, LParam lp) {
+    return default_proc(msg, wp, lp);
+}
 
 LResult Window::default_proc(unsigned msg, WParam, LParam) {
     switch (msg) {
@@ -970,7 +1069,9 @@ LResult Window::default_proc(unsigned msg, WParam, LParam) {
     }
 }
 
-bool Window::pre_translate_message(unsigned, WParam, LParam) { return false; }
+bool Window::pre_translate_message(unsigned, WParam, LParam) {
+    return false;
+}
 
 Window* Window::focus_window() {
     GList* tops = gtk_window_list_toplevels();
@@ -1001,7 +1102,9 @@ Point Window::cursor_pos() {
 
 namespace {
 
-Rect rect_of(const GdkRectangle& g) { return Rect{g.x, g.y, g.x + g.width, g.y + g.height}; }
+Rect rect_of(const GdkRectangle& g) {
+    return Rect{g.x, g.y, g.x + g.width, g.y + g.height};
+}
 
 GdkMonitor* primary_monitor() {
     GdkDisplay* display = gdk_display_get_default();

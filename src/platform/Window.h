@@ -27,7 +27,9 @@ struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
     int width() const { return right - left; }
     int height() const { return bottom - top; }
-    bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+    bool contains(Point p) const {
+        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    }
     bool contains(int x, int y) const { return contains(Point{x, y}); }
     bool empty() const { return right <= left || bottom <= top; }
     Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
@@ -47,14 +49,14 @@ struct MinMaxInfo {
 // What WM_INITMENUPOPUP's wParam points to: the owner sets check marks and
 // enabled states before the menu shows.
 class MenuState {
-public:
+  public:
     virtual ~MenuState() = default;
     virtual void set_check(int command, bool checked) = 0;
     virtual void set_enabled(int command, bool enabled) = 0;
 };
 
 class Window : public MessageTarget {
-public:
+  public:
     Window();
     ~Window() override;
 
@@ -137,7 +139,7 @@ public:
     struct Native;
     Native* native() const { return native_.get(); }
 
-protected:
+  protected:
     // Lets a subclass put a native control (an edit box, a web view) inside
     // the window; the layer places it over the whole client area.
     void set_content(void* native_widget);

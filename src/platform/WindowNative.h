@@ -39,6 +39,10 @@ void tarnel_box_move(GtkWidget* box, GtkWidget* child, const Rect& r);
 // The Window whose client box holds this widget (walking up), or nullptr.
 Window* window_from_widget(GtkWidget* w);
 
+// Puts the layer's event hook in place (keys, the wheel and presses are
+// offered to the windows before the toolkit); called once the display is open.
+void install_event_hook();
+
 // Shared by the layer's sources: the toplevel GtkWindow of a Window.
 GtkWindow* gtk_window_of(Window* w);
 

@@ -37,7 +37,9 @@ void CCorvaneView::OnInitialUpdate() {
     m_bTrackingLeave = true;
 }
 
-platform::BrowserControl* CCorvaneView::Browser() const { return m_browser.get(); }
+platform::BrowserControl* CCorvaneView::Browser() const {
+    return m_browser.get();
+}
 
 void CCorvaneView::FocusPage() {
     if (m_browser) {
@@ -45,7 +47,9 @@ void CCorvaneView::FocusPage() {
     }
 }
 
-void CCorvaneView::ShowInternetOptions() { platform::show_engine_settings_dialog(theApp.m_pMainWnd); }
+void CCorvaneView::ShowInternetOptions() {
+    platform::show_engine_settings_dialog(theApp.m_pMainWnd);
+}
 
 CCorvaneView::PagingToken CCorvaneView::FindPagingToken(const std::string& url) {
     if (url.find("@gonextBK") != std::string::npos) {
@@ -73,17 +77,26 @@ CCorvaneView::PagingToken CCorvaneView::FindPagingToken(const std::string& url) 
 }
 
 void CCorvaneView::PostChanged(int flags) {
-    platform::post_message(theApp.m_pMainWnd, WM_PAGE_CHANGED, reinterpret_cast<platform::WParam>(this),
-                           flags);
+    platform::post_message(theApp.m_pMainWnd, WM_PAGE_CHANGED,
+                           reinterpret_cast<platform::WParam>(this), flags);
 }
 
 void CCorvaneView::on_before_navigate(const std::string& url, bool& cancel) {
     switch (FindPagingToken(url)) {
-        case PagingToken::NextBookmark: ShowNextBookmarkPage(); break;
-        case PagingToken::PrevBookmark: ShowPrevBookmarkPage(); break;
-        case PagingToken::NextHistory: ShowNextHistoryPage(); break;
-        case PagingToken::PrevHistory: ShowPrevHistoryPage(); break;
-        case PagingToken::None: return;
+        case PagingToken::NextBookmark:
+            ShowNextBookmarkPage();
+            break;
+        case PagingToken::PrevBookmark:
+            ShowPrevBookmarkPage();
+            break;
+        case PagingToken::NextHistory:
+            ShowNextHistoryPage();
+            break;
+        case PagingToken::PrevHistory:
+            ShowPrevHistoryPage();
+            break;
+        case PagingToken::None:
+            return;
     }
     cancel = true;
 }
@@ -93,7 +106,9 @@ void CCorvaneView::on_status_text_change(const std::string& text) {
     PostChanged(kFlagsOnStatus);
 }
 
-void CCorvaneView::on_progress_change(long, long) { PostChanged(kFlagsOnProgress); }
+void CCorvaneView::on_progress_change(long, long) {
+    PostChanged(kFlagsOnProgress);
+}
 
 void CCorvaneView::on_command_state_change(platform::BrowserCommand command, bool enabled) {
     if (command == platform::BrowserCommand::Back) {
@@ -109,7 +124,8 @@ void CCorvaneView::on_command_state_change(platform::BrowserCommand command, boo
 void CCorvaneView::on_title_change(const std::string& title) {
     m_strPageURL = m_browser ? m_browser->location_url() : std::string();
     m_strPageTitle = title;
-    AddVisitedPage(CURLItem(m_strPageTitle, m_strPageURL, static_cast<std::int64_t>(std::time(nullptr))));
+    AddVisitedPage(
+        CURLItem(m_strPageTitle, m_strPageURL, static_cast<std::int64_t>(std::time(nullptr))));
     PostChanged(kFlagsOnTitle);
 }
 
@@ -126,8 +142,8 @@ void CCorvaneView::on_new_window(platform::BrowserControl&, platform::BrowserCon
 }
 
 void CCorvaneView::on_window_closed() {
-    platform::post_message(theApp.m_pMainWnd, WM_PAGE_CLOSED, reinterpret_cast<platform::WParam>(this),
-                           0);
+    platform::post_message(theApp.m_pMainWnd, WM_PAGE_CLOSED,
+                           reinterpret_cast<platform::WParam>(this), 0);
 }
 
 void CCorvaneView::on_external_call(const std::string& name) {
@@ -135,7 +151,10 @@ void CCorvaneView::on_external_call(const std::string& name) {
 }
 
 void CCorvaneView::OnPlacePage(platform::Window* background) {
-    if (!background || !background->has_window() || !parent()) {
+    // The pointer came through the queue: use it only while it is still the
+    // frame's background window.
+    CMainFrame* frame = theApp.m_pMainWnd;
+    if (!frame || background != &frame->m_wndBKView || !background->has_window() || !parent()) {
         return;
     }
     platform::Rect r = background->client_rect();
@@ -152,7 +171,8 @@ void CCorvaneView::OnClose() {
     destroy_window();
 }
 
-platform::LResult CCorvaneView::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
+platform::LResult CCorvaneView::window_proc(unsigned msg, platform::WParam wp,
+                                            platform::LParam lp) {
     switch (msg) {
         case WM_PLACE_PAGE:
             OnPlacePage(reinterpret_cast<platform::Window*>(wp));

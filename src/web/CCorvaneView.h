@@ -16,7 +16,7 @@ class WebBrowser;
 }
 
 class CCorvaneView : public platform::Window, public platform::BrowserEvents {
-public:
+  public:
     CCorvaneView();
     ~CCorvaneView() override;
 
@@ -54,7 +54,7 @@ public:
     void on_window_closed() override;
     void on_external_call(const std::string& name) override;
 
-private:
+  private:
     void PostChanged(int flags);
     void OnPlacePage(platform::Window* background);
     void OnClose();

@@ -18,9 +18,12 @@ int CExternalImp::GetIDOfName(const std::string& name) {
 
 const char* CExternalImp::MessageFor(int dispid) {
     switch (dispid) {
-        case DISPID_GONEXTPAGE: return "!!!";
-        case DISPID_GBLASTPAGE: return "222";
-        default: return "";
+        case DISPID_GONEXTPAGE:
+            return "!!!";
+        case DISPID_GBLASTPAGE:
+            return "222";
+        default:
+            return "";
     }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 class CExternalImp {
-public:
+  public:
     static constexpr int DISPID_ADDFAVORITE = 20;
     static constexpr int DISPID_GONEXTPAGE = 21;
     static constexpr int DISPID_GBLASTPAGE = 22;

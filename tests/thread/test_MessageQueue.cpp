@@ -39,7 +39,7 @@ bool pump_until(Pred done) {
 }
 
 class MessageQueueTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { attach_message_queue(); }
 };
 

@@ -29,17 +29,19 @@ struct CommandLog : platform::Window {
 };
 
 class SkinButtonTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(platform::ui_init());
         theApp.PrepareProfiles();
         ASSERT_TRUE(parent_.create_frame("buttons", Rect{100, 100, 500, 300}));
         parent_.show_window(true);
-        ASSERT_TRUE(button_.create(&parent_, platform::ControlKind::OwnerDraw, "", Rect{40, 30, 60, 50},
-                                   kId));
+        ASSERT_TRUE(button_.create(&parent_, platform::ControlKind::OwnerDraw, "",
+                                   Rect{40, 30, 60, 50}, kId));
         button_.SetBitmaps(190, 188, 189, "");
+        // Wait until the window manager has placed the frame.
+        platform::run_until([&] { return parent_.is_visible(); }, 2000);
         platform::run_for(300);
-        platform::set_cursor_pos(10, 10);
+        ASSERT_EQ(std::system("xdotool mousemove 10 10"), 0);
         platform::run_for(50);
     }
 
@@ -55,9 +57,10 @@ protected:
 };
 
 TEST_F(SkinButtonTest, TakesTheSizeOfItsNormalBitmapAtItsCorner) {
-    EXPECT_EQ(button_.window_rect(), (Rect{140, 130, 170, 153}));
+    Point origin = parent_.client_to_screen({40, 30});
+    EXPECT_EQ(button_.window_rect(), (Rect{origin.x, origin.y, origin.x + 30, origin.y + 23}));
     button_.SetBitmaps(237, 237, 237, "");
-    EXPECT_EQ(button_.window_rect(), (Rect{140, 130, 188, 155}));
+    EXPECT_EQ(button_.window_rect(), (Rect{origin.x, origin.y, origin.x + 48, origin.y + 25}));
 }
 
 TEST_F(SkinButtonTest, HoverLastsUntilThePollFindsThePointerOutside) {
@@ -109,9 +112,10 @@ TEST_F(SkinButtonTest, RightButtonActsAsTheLeftOne) {
 TEST_F(SkinButtonTest, RealClicksOfEitherButtonReachTheParent) {
     for (int mouse_button : {1, 3}) {
         parent_.commands.clear();
-        Point c = center();
-        std::string cmd = "xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y) +
-                          " click " + std::to_string(mouse_button);
+        // The pointer is placed relative to the frame as the window manager
+        // shows it.
+        std::string cmd = "xdotool search --name '^buttons$' mousemove --window %1 55 41 click " +
+                          std::to_string(mouse_button);
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         EXPECT_TRUE(platform::run_until([&] { return !parent_.commands.empty(); }, 3000))
             << "button " << mouse_button;
@@ -122,10 +126,8 @@ TEST_F(SkinButtonTest, RealClicksOfEitherButtonReachTheParent) {
 
 TEST_F(SkinButtonTest, DisabledButtonIgnoresThePointer) {
     button_.enable_window(false);
-    Point c = center();
-    std::string cmd = "xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y) +
-                      " click 1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(std::system("xdotool search --name '^buttons$' mousemove --window %1 55 41 click 1"),
+              0);
     platform::run_for(400);
     EXPECT_TRUE(parent_.commands.empty());
     EXPECT_FALSE(button_.IsHovering());

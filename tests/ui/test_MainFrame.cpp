@@ -20,7 +20,7 @@ using platform::Rect;
 namespace {
 
 class MainFrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(platform::ui_init());
         theApp.PrepareProfiles();
@@ -46,8 +46,7 @@ protected:
     }
 
     int hit(platform::Window& w, Point screen) {
-        return static_cast<int>(
-            w.window_proc(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)));
+        return static_cast<int>(w.window_proc(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)));
     }
 
     std::unique_ptr<CMainFrame> frame_;
@@ -203,10 +202,9 @@ TEST_F(MainFrameTest, DraggingTheCaptionRowMovesTheFrame) {
     move_frame({100, 100, 900, 700});
     Rect title = frame_->m_wndTitleRow.window_rect();
     Point grab{title.left + 300, title.top + 14};
-    std::string cmd = "xdotool mousemove " + std::to_string(grab.x) + " " +
-                      std::to_string(grab.y) + " mousedown 1 sleep 0.3 mousemove " +
-                      std::to_string(grab.x + 80) + " " + std::to_string(grab.y + 50) +
-                      " sleep 0.3 mouseup 1 &";
+    std::string cmd = "xdotool mousemove " + std::to_string(grab.x) + " " + std::to_string(grab.y) +
+                      " mousedown 1 sleep 0.3 mousemove " + std::to_string(grab.x + 80) + " " +
+                      std::to_string(grab.y + 50) + " sleep 0.3 mouseup 1 &";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     platform::run_until([&] { return frame_->window_rect().left >= 170; }, 5000);
     settle();
@@ -246,12 +244,18 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         }
     }
     const std::vector<std::pair<int, std::string>> expected = {
-        {32814, "新建标签(Ctrl+N)"}, {0, "-"},
-        {32778, "历史记录(Ctrl+H)"}, {32780, "书签管理器(Ctrl+I)"},
-        {32797, "信息栏"},           {0, "-"},
-        {32784, "检测升级"},         {32799, "设为默认浏览器"},
-        {0, "-"},                    {32804, "清除上网记录(Ctrl+Shift+Del)"},
-        {0, "-"},                    {32781, "设置"},
+        {32814, "新建标签(Ctrl+N)"},
+        {0, "-"},
+        {32778, "历史记录(Ctrl+H)"},
+        {32780, "书签管理器(Ctrl+I)"},
+        {32797, "信息栏"},
+        {0, "-"},
+        {32784, "检测升级"},
+        {32799, "设为默认浏览器"},
+        {0, "-"},
+        {32804, "清除上网记录(Ctrl+Shift+Del)"},
+        {0, "-"},
+        {32781, "设置"},
         {32782, "关于"},
     };
     EXPECT_EQ(seen, expected);

@@ -11,7 +11,7 @@
 namespace {
 
 class SearchEnginesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         theApp.PrepareProfiles();
         auto& store = platform::RegistryStore::user();
@@ -22,7 +22,8 @@ protected:
         platform::profile_delete_key("SERACH", "ENGINE", theApp.m_strConfigIni);
     }
     void set_engine(const char* value) {
-        ASSERT_TRUE(platform::profile_write_string("SERACH", "ENGINE", value, theApp.m_strConfigIni));
+        ASSERT_TRUE(
+            platform::profile_write_string("SERACH", "ENGINE", value, theApp.m_strConfigIni));
     }
 };
 
@@ -68,8 +69,13 @@ TEST(AddressOrSearch, ADotAnywhereOrNothingIsAnAddress) {
         const char* text;
         bool address;
     } cases[] = {
-        {"", true},          {"www.example.com", true}, {"a b.c", true}, {" .", true},
-        {"localhost", false}, {"天气预报", false},       {"hello world", false},
+        {"", true},
+        {"www.example.com", true},
+        {"a b.c", true},
+        {" .", true},
+        {"localhost", false},
+        {"天气预报", false},
+        {"hello world", false},
         {"127.0.0.1:8000", true},
     };
     for (const auto& c : cases) {

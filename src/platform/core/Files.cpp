@@ -87,7 +87,9 @@ bool folder_exists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool delete_file(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool create_folder(const std::string& path, unsigned mode) {
     if (path.empty()) {

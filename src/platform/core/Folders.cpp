@@ -41,10 +41,18 @@ std::string documents_folder() {
     return home.empty() ? std::string() : home + "/Documents";
 }
 
-std::string config_home() { return env_or("XDG_CONFIG_HOME", home_folder() + "/.config"); }
-std::string data_home() { return env_or("XDG_DATA_HOME", home_folder() + "/.local/share"); }
-std::string cache_home() { return env_or("XDG_CACHE_HOME", home_folder() + "/.cache"); }
-std::string program_config_folder() { return config_home() + "/tarnel"; }
+std::string config_home() {
+    return env_or("XDG_CONFIG_HOME", home_folder() + "/.config");
+}
+std::string data_home() {
+    return env_or("XDG_DATA_HOME", home_folder() + "/.local/share");
+}
+std::string cache_home() {
+    return env_or("XDG_CACHE_HOME", home_folder() + "/.cache");
+}
+std::string program_config_folder() {
+    return config_home() + "/tarnel";
+}
 
 std::string temp_folder() {
     std::string base = cache_home() + "/tarnel";

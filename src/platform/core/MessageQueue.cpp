@@ -39,7 +39,7 @@ struct Message {
 
 struct Queue {
     std::mutex mu;
-    std::deque<Message> sent;    // served before posted ones, as senders wait
+    std::deque<Message> sent;  // served before posted ones, as senders wait
     std::deque<Message> posted;
     bool closed = false;
     GMainContext* context = nullptr;
@@ -109,7 +109,9 @@ gboolean source_prepare(GSource*, gint* timeout) {
     return has_messages(queue());
 }
 
-gboolean source_check(GSource*) { return has_messages(queue()); }
+gboolean source_check(GSource*) {
+    return has_messages(queue());
+}
 
 gboolean source_dispatch(GSource*, GSourceFunc, gpointer) {
     dispatch_pending(queue());
@@ -142,7 +144,9 @@ gboolean on_timer(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-void free_timer(gpointer data) { delete static_cast<TimerData*>(data); }
+void free_timer(gpointer data) {
+    delete static_cast<TimerData*>(data);
+}
 
 void remove_timers_of(WindowId id) {
     auto& timers = queue().timers;

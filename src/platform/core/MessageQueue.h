@@ -16,7 +16,7 @@ namespace platform {
 using WindowId = std::uint64_t;
 
 class MessageTarget {
-public:
+  public:
     MessageTarget();
     virtual ~MessageTarget();
     MessageTarget(const MessageTarget&) = delete;
@@ -25,7 +25,7 @@ public:
     WindowId window_id() const { return id_; }
     virtual LResult window_proc(unsigned msg, WParam wp, LParam lp) = 0;
 
-private:
+  private:
     WindowId id_;
 };
 

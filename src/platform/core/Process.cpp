@@ -15,9 +15,13 @@ std::terminate_handler g_previous_terminate = nullptr;
 bool g_installed = false;
 
 // Unused in sanitizer builds, which install nothing.
-[[maybe_unused]] void on_crash(int sig) { ::_exit(128 + sig); }
+[[maybe_unused]] void on_crash(int sig) {
+    ::_exit(128 + sig);
+}
 
-[[maybe_unused]] [[noreturn]] void on_terminate() { ::_exit(128 + SIGABRT); }
+[[maybe_unused]] [[noreturn]] void on_terminate() {
+    ::_exit(128 + SIGABRT);
+}
 
 }  // namespace
 
@@ -59,10 +63,16 @@ void remove_crash_handlers() {
     g_installed = false;
 }
 
-bool crash_handlers_installed() { return g_installed; }
+bool crash_handlers_installed() {
+    return g_installed;
+}
 
-void trim_working_set() { ::malloc_trim(0); }
+void trim_working_set() {
+    ::malloc_trim(0);
+}
 
-void terminate_process(int exit_code) { ::_exit(exit_code); }
+void terminate_process(int exit_code) {
+    ::_exit(exit_code);
+}
 
 }  // namespace platform

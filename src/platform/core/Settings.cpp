@@ -34,8 +34,12 @@ const SettingInfo& info(Setting s) {
 
 }  // namespace
 
-std::string_view setting_name(Setting s) { return info(s).name; }
-std::string_view setting_default(Setting s) { return info(s).fallback; }
+std::string_view setting_name(Setting s) {
+    return info(s).name;
+}
+std::string_view setting_default(Setting s) {
+    return info(s).fallback;
+}
 
 std::string read_setting(Setting s) {
     auto v = RegistryStore::user().get_value(kSettingsKey, info(s).name);

@@ -1,0 +1,337 @@
+// The page set in the running frame with the real engine: pages open in
+// tabs, switch and close; closed pages go to the recycle bin and come back;
+// the last tab is taken over by a blank page; the chrome shows the selected
+// page. Pages come from a loopback server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/FrameCommands.h"
+#include "app/FrameMessages.h"
+#include "platform/Ui.h"
+#include "platform/core/Profile.h"
+#include "platform/core/RegistryStore.h"
+#include "platform/core/Settings.h"
+#include "records/CURLRecords.h"
+#include "tests/support/LoopbackServer.h"
+#include "web/CCorvaneView.h"
+
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+std::string page(const std::string& title, const std::string& body = "") {
+    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body +
+           "</body></html>";
+}
+
+class PageSetTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::ui_init());
+        theApp.PrepareProfiles();
+        for (const char* name : {"a", "b", "c"}) {
+            server_.set_html(std::string("/") + name, page(std::string("Page ") + name));
+        }
+        theApp.m_strStartURL = server_.url("/a");
+        theApp.m_arrMoreURLs.clear();
+        {
+            auto lock = theRecords.Lock();
+            theRecords.m_arrClosed.clear();
+        }
+        frame_ = std::make_unique<CMainFrame>();
+        theApp.m_pMainWnd = frame_.get();
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->show_window(true);
+        ASSERT_TRUE(wait_title(0, "Page a"));
+    }
+
+    void TearDown() override {
+        theApp.m_pMainWnd = nullptr;
+        // Views delete themselves when their windows go; close them first.
+        frame_.reset();
+    }
+
+    CTabEx& tabs() { return frame_->m_wndTabRow.m_tab; }
+    std::string tab_title(int i) {
+        const CTabExItem* item = tabs().GetItem(i);
+        return item ? item->m_strTitle : "<none>";
+    }
+    bool wait_title(int i, const std::string& title, int ms = 10000) {
+        return platform::run_until([&] { return tab_title(i) == title; }, ms);
+    }
+    bool wait(const std::function<bool()>& done, int ms = 10000) {
+        return platform::run_until(done, ms);
+    }
+    void open_url(const std::string& url) {
+        platform::send_message(frame_.get(), WM_OPEN_ADDRESS,
+                               reinterpret_cast<platform::WParam>(&url), kOpenNewPage);
+    }
+    // Clicks at a screen point, placed relative to the frame as the window
+    // manager shows it.
+    void click(Point p, int button = 1, int repeat = 1) {
+        Rect f = frame_->window_rect();
+        std::string cmd = "xdotool search --name '^Tarnel浏览器$' mousemove --window %1 " +
+                          std::to_string(p.x - f.left) + " " + std::to_string(p.y - f.top) +
+                          " click --repeat " + std::to_string(repeat) + " --delay 80 " +
+                          std::to_string(button);
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    Point center_of(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    Point on_tabs(Point client) { return tabs().client_to_screen(client); }
+
+    test_support::LoopbackServer server_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(PageSetTest, StartPageAndFurtherAddressesOpenInOrder) {
+    open_url(server_.url("/b"));
+    open_url(server_.url("/c"));
+    ASSERT_TRUE(wait_title(2, "Page c"));
+    ASSERT_TRUE(wait_title(1, "Page b"));
+    EXPECT_EQ(tabs().m_nCurSel, 2);
+    EXPECT_EQ(frame_->GetSelectedView()->m_strPageURL, server_.url("/c"));
+    EXPECT_TRUE(
+        wait([&] { return frame_->m_wndNavRow.m_editAddress.text() == server_.url("/c"); }));
+    // Only the selected page is visible.
+    int visible = 0;
+    for (CCorvaneView* v : frame_->m_arrViews) {
+        visible += v->is_visible() ? 1 : 0;
+    }
+    EXPECT_EQ(visible, 1);
+}
+
+TEST_F(PageSetTest, NewTabOpensRightOfTheCurrentOneAndBecomesCurrent) {
+    open_url(server_.url("/b"));
+    ASSERT_TRUE(wait_title(1, "Page b"));
+    tabs().SelectItem(0, "", true);
+    frame_->window_proc(WM_COMMAND, ID_NEW_TAB, 0);
+    EXPECT_EQ(tabs().GetItemCount(), 3);
+    EXPECT_EQ(tabs().m_nCurSel, 1);
+    EXPECT_EQ(tab_title(1), "空白页");
+    EXPECT_EQ(tab_title(2), "Page b");
+}
+
+TEST_F(PageSetTest, ClosingTheOnlyTabLeavesABlankPageAndRecordsTheClosedOne) {
+    CCorvaneView* first = frame_->GetSelectedView();
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    EXPECT_EQ(tabs().GetItemCount(), 1);
+    EXPECT_EQ(tab_title(0), "空白页");
+    ASSERT_EQ(frame_->m_arrViews.size(), 1u);
+    EXPECT_NE(frame_->GetSelectedView(), first);
+    EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/a"));
+    // The blank page itself is never recorded.
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    EXPECT_EQ(tabs().GetItemCount(), 1);
+    EXPECT_EQ(theRecords.ListClosedPages().size(), 1u);
+}
+
+TEST_F(PageSetTest, ClosingTheCurrentMiddleTabSelectsItsLeftNeighbour) {
+    open_url(server_.url("/b"));
+    open_url(server_.url("/c"));
+    ASSERT_TRUE(wait_title(2, "Page c"));
+    tabs().SelectItem(1, "", true);
+    CCorvaneView* left = reinterpret_cast<CCorvaneView*>(tabs().GetItem(0)->m_dwData);
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    EXPECT_EQ(tabs().GetItemCount(), 2);
+    EXPECT_EQ(tabs().m_nCurSel, 0);
+    EXPECT_EQ(frame_->GetSelectedView(), left);
+    EXPECT_TRUE(left->is_visible());
+}
+
+TEST_F(PageSetTest, RecycleBinIsNewestFirstWithoutDuplicatesAndReopensPages) {
+    open_url(server_.url("/b"));
+    open_url(server_.url("/c"));
+    ASSERT_TRUE(wait_title(2, "Page c"));
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // c
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // b
+    EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/b"));
+    EXPECT_EQ(theRecords.GetClosedPageURL(1), server_.url("/c"));
+
+    // Reopening the newest entry opens it in a new tab and takes it out.
+    frame_->m_wndTabRow.window_proc(WM_COMMAND, 1010, 0);
+    CPopWnd& pop = frame_->m_wndTabRow.m_popClosed;
+    ASSERT_TRUE(pop.is_visible());
+    EXPECT_EQ(pop.window_rect().height(), 2 * 20 + 10);
+    EXPECT_EQ(pop.m_arrItems, (std::vector<std::string>{"Page b", "Page c"}));
+    pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(40, 5 + 10));
+    pop.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(40, 5 + 12));
+    EXPECT_FALSE(pop.is_visible());
+    ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 2; }));
+    ASSERT_TRUE(wait_title(1, "Page b"));
+    EXPECT_EQ(theRecords.ListClosedPages().size(), 1u);
+    EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/c"));
+
+    // Closing it again leaves one record for it, now the newest.
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    EXPECT_EQ(theRecords.ListClosedPages().size(), 2u);
+    EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/b"));
+}
+
+TEST_F(PageSetTest, PressOnOneEntryAndReleaseOnAnotherChoosesNothing) {
+    open_url(server_.url("/b"));
+    ASSERT_TRUE(wait_title(1, "Page b"));
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    open_url(server_.url("/c"));
+    ASSERT_TRUE(wait_title(1, "Page c"));
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    frame_->m_wndTabRow.window_proc(WM_COMMAND, 1010, 0);
+    CPopWnd& pop = frame_->m_wndTabRow.m_popClosed;
+    ASSERT_TRUE(pop.is_visible());
+    pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(40, 5 + 10));
+    pop.window_proc(WM_MOUSEMOVE, 0, MAKELPARAM(40, 5 + 30));
+    EXPECT_EQ(pop.m_list.cur_sel(), 1);
+    pop.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(40, 5 + 30));
+    platform::run_for(200);
+    EXPECT_TRUE(pop.is_visible());
+    EXPECT_EQ(tabs().GetItemCount(), 1);
+    // A press outside closes it without a choice.
+    pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(-50, 5));
+    EXPECT_FALSE(pop.is_visible());
+    platform::run_for(200);
+    EXPECT_EQ(tabs().GetItemCount(), 1);
+    EXPECT_EQ(theRecords.ListClosedPages().size(), 2u);
+}
+
+TEST_F(PageSetTest, EmptyRecycleBinShowsTheNoticeInstead) {
+    {
+        auto lock = theRecords.Lock();
+        theRecords.m_arrClosed.clear();
+    }
+    struct Closer : platform::MessageTarget {
+        bool saw_modal = false;
+        platform::LResult window_proc(unsigned msg, platform::WParam, platform::LParam) override {
+            if (msg == WM_TIMER) {
+                // The notice runs modally, so this timer fires inside its
+                // loop; Escape ends it.
+                saw_modal = true;
+                platform::kill_timer(this, 1);
+                return std::system("xdotool key Escape");
+            }
+            return 0;
+        }
+    } closer;
+    platform::set_timer(&closer, 1, 500);
+    frame_->m_wndTabRow.window_proc(WM_COMMAND, 1010, 0);
+    EXPECT_TRUE(closer.saw_modal);
+    EXPECT_FALSE(frame_->m_wndTabRow.m_popClosed.is_visible());
+}
+
+TEST_F(PageSetTest, NewTabButtonAndCloseBoxWorkWithRealClicks) {
+    ASSERT_TRUE(wait([&] { return tabs().window_rect().width() > 0; }));
+    platform::run_for(200);
+    click(center_of(tabs().PlusRect().offset(tabs().window_rect().left, tabs().window_rect().top)));
+    ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 2; }));
+    EXPECT_EQ(tabs().m_nCurSel, 1);
+
+    // The close box of the first tab: press and release on it.
+    Rect close = tabs().GetItem(0)->m_rcClose;
+    click(on_tabs(center_of(close)));
+    ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 1; }));
+    EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/a"));
+
+    // Right and middle clicks on a tab do nothing.
+    Rect tab = tabs().GetItem(0)->m_rcTab;
+    click(on_tabs(center_of(tab)), 3);
+    click(on_tabs(center_of(tab)), 2);
+    platform::run_for(300);
+    EXPECT_EQ(tabs().GetItemCount(), 1);
+}
+
+TEST_F(PageSetTest, DoubleClickOnATabSelectsThenClosesIt) {
+    open_url(server_.url("/b"));
+    ASSERT_TRUE(wait_title(1, "Page b"));
+    platform::run_for(200);
+    click(on_tabs(center_of(tabs().GetItem(0)->m_rcText)), 1, 2);
+    ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 1; }));
+    EXPECT_EQ(tab_title(0), "Page b");
+    EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/a"));
+}
+
+TEST_F(PageSetTest, BackAndForwardButtonsFollowTheSelectedPage) {
+    CNavRow& row = frame_->m_wndNavRow;
+    EXPECT_FALSE(row.m_btnBack.is_enabled());
+    EXPECT_EQ(row.m_btnBack.NormalBitmap(), 257);
+    frame_->GetSelectedView()->Browser()->navigate(server_.url("/b"));
+    ASSERT_TRUE(wait_title(0, "Page b"));
+    ASSERT_TRUE(wait([&] { return row.m_btnBack.is_enabled(); }));
+    EXPECT_EQ(row.m_btnBack.NormalBitmap(), 190);
+
+    // A new page shows its own (disabled) state at once.
+    open_url(server_.url("/c"));
+    ASSERT_TRUE(wait_title(1, "Page c"));
+    EXPECT_FALSE(row.m_btnBack.is_enabled());
+    tabs().SelectItem(0, "", true);
+    EXPECT_TRUE(row.m_btnBack.is_enabled());
+
+    platform::send_message(frame_.get(), WM_PAGE_COMMAND, kPageBack, 0);
+    ASSERT_TRUE(wait_title(0, "Page a"));
+    ASSERT_TRUE(wait([&] { return row.m_btnForward.is_enabled(); }));
+    EXPECT_EQ(row.m_btnForward.NormalBitmap(), 175);
+}
+
+TEST_F(PageSetTest, PagesOpenedByAScriptBecomeTabsAndCloseThemselves) {
+    server_.set_html(
+        "/opener", page("Opener",
+                        "<button id='b' style='position:fixed;left:0;top:0;width:100%;height:100%' "
+                        "onclick=\"window.open('/c')\">open</button>"));
+    server_.set_html("/closer", page("Closer",
+                                     "<script>setTimeout(()=>window.close(),300)"
+                                     "</script>"));
+    frame_->GetSelectedView()->Browser()->navigate(server_.url("/opener"));
+    ASSERT_TRUE(wait_title(0, "Opener"));
+    platform::run_for(500);
+    click(center_of(frame_->m_wndBKView.window_rect()));
+    ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 2; }));
+    ASSERT_TRUE(wait_title(1, "Page c"));
+    EXPECT_EQ(tabs().m_nCurSel, 1);
+    EXPECT_EQ(tab_title(0), "Opener");
+
+    // A page that closes its own window loses its tab.
+    frame_->GetSelectedView()->Browser()->navigate(server_.url("/closer"));
+    ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 1; }));
+    EXPECT_EQ(tab_title(0), "Opener");
+}
+
+TEST_F(PageSetTest, GeneratedPagesShowTheirNamesInTheAddressBox) {
+    struct Case {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"file:///home/u/Documents/tarnel/history.html", "about:history"},
+        {"file:///home/u/Documents/tarnel/bookmark.html", "about:bookmark"},
+        {"http://example/History.html", "http://example/History.html"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CMainFrame::AddressForBox(c.url), c.shown);
+    }
+}
+
+TEST_F(PageSetTest, TypedAddressAndSearchReachTheSelectedPage) {
+    server_.set_html("/s", page("Results"));
+    platform::RegistryStore::user().set_value(platform::kSettingsKey, "BaiduHost", server_.host());
+    platform::profile_write_string("SERACH", "ENGINE", "1", theApp.m_strConfigIni);
+    CNavRow& row = frame_->m_wndNavRow;
+
+    row.m_editAddress.set_text(server_.url("/b"));
+    platform::send_message(frame_.get(), WM_OPEN_ADDRESS, 0, kOpenAddressBox);
+    ASSERT_TRUE(wait_title(0, "Page b"));
+    EXPECT_EQ(platform::profile_get_string("URLS", "NO0", "", 2047, theApp.m_strInputIni),
+              server_.url("/b"));
+
+    // A word without a dot is searched for, in the same tab, and not stored.
+    row.m_editAddress.set_text("天气");
+    platform::send_message(frame_.get(), WM_OPEN_ADDRESS, 0, kOpenAddressBox);
+    ASSERT_TRUE(wait_title(0, "Results"));
+    ASSERT_GE(server_.count("/s"), 1u);
+    EXPECT_EQ(server_.requests().back().target, "/s?wd=%E5%A4%A9%E6%B0%94");
+    EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", 0, theApp.m_strInputIni), 1);
+    EXPECT_EQ(tabs().GetItemCount(), 1);
+}
+
+}  // namespace
