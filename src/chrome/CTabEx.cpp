@@ -282,11 +282,13 @@ void CTabEx::OnPaint(platform::CDC& dc) {
 }
 
 void CTabEx::OnSize(int width) {
+    // Lay out for the new width first: the rule below needs a tab width,
+    // and a strip that was too narrow for any tab had none.
+    Layout(width);
     int free = width;
     if (!m_items.empty()) {
         free = width - m_items.back()->m_rcTab.right - 34;
     }
-    // A strip too narrow for any tab has a width of 0 or less per tab.
     if (free > 0 && m_nTabWidth > 0) {
         m_nFirstVisible = std::max(0, m_nFirstVisible - free / m_nTabWidth);
     }
@@ -390,7 +392,9 @@ void CTabEx::OnLButtonDblClk(platform::Point p) {
 }
 
 void CTabEx::NotifyFrame(int index, int code, platform::Point p) {
-    if (index >= GetItemCount() || !theApp.m_pMainWnd) {
+    platform::Window* target =
+        m_pNotifyTarget ? m_pNotifyTarget : static_cast<platform::Window*>(theApp.m_pMainWnd);
+    if (index >= GetItemCount() || !target) {
         return;
     }
     NMTABEX rec;
@@ -404,8 +408,7 @@ void CTabEx::NotifyFrame(int index, int code, platform::Point p) {
     }
     rec.x = p.x;
     rec.y = p.y;
-    platform::send_message(theApp.m_pMainWnd, WM_NOTIFY,
-                           static_cast<platform::WParam>(control_id()),
+    platform::send_message(target, WM_NOTIFY, static_cast<platform::WParam>(control_id()),
                            reinterpret_cast<platform::LParam>(&rec));
 }
 

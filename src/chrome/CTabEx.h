@@ -78,6 +78,9 @@ class CTabEx : public platform::Window {
     int m_nHotClose = -1;
     bool m_bTracking = false;
     std::vector<std::unique_ptr<CTabExItem>> m_items;
+    // Who receives the notifications; the main frame unless set (a strip
+    // standing alone in a test).
+    platform::Window* m_pNotifyTarget = nullptr;
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 

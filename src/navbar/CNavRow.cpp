@@ -7,6 +7,7 @@
 #include "app/FrameMessages.h"
 #include "chrome/DrawHelpers.h"
 #include "navbar/SearchEngines.h"
+#include "platform/UrlHistoryStore.h"
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
@@ -45,9 +46,33 @@ bool CNavRow::on_init_dialog() {
     m_btnEngine.SetBitmaps(235, 235, 235, "");
     m_btnSearch.SetBitmaps(237, 237, 237, "");
     m_btnAddressList.SetBitmaps(225, 225, 225, "");
-    m_wndAddressPop.m_nNotify = 1;
+    m_wndAddressPop.m_nNotify = kPopupTypedAddresses;
     m_wndAddressPop.CreatePopup();
+    m_editAddress.set_completion([this](const std::string& typed) { return Completions(typed); });
     return true;
+}
+
+std::vector<std::string> CNavRow::Completions(const std::string& typed) {
+    constexpr std::size_t kShown = 10;
+    if (!m_bTypedLoaded) {
+        LoadTypedUrls();
+    }
+    std::vector<std::string> found;
+    auto add = [&](const std::string& url) {
+        if (found.size() < kShown && std::find(found.begin(), found.end(), url) == found.end()) {
+            found.push_back(url);
+        }
+    };
+    // What the user typed before comes first, then the pages visited.
+    for (const std::string& url : m_arrTypedUrls) {
+        if (platform::ifind_ascii(url, typed) == 0) {
+            add(url);
+        }
+    }
+    for (const std::string& url : platform::UrlHistoryStore::user().suggest(typed, kShown)) {
+        add(url);
+    }
+    return found;
 }
 
 void CNavRow::OnSize(int cx) {

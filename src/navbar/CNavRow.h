@@ -39,6 +39,9 @@ class CNavRow : public platform::Dialog {
     void LoadTypedUrls();
     void ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
                        const platform::Rect& rc);
+    // What the address box offers for a text typed so far: matching typed
+    // addresses, then visited pages.
+    std::vector<std::string> Completions(const std::string& typed);
     // Empties the typed addresses and deletes "Input.ini".
     void ClearTypedUrls();
 

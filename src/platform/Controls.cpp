@@ -219,8 +219,16 @@ void Edit::set_sel(int start, int end) {
 }
 
 void Edit::scroll_caret() {
-    if (GtkEditable* e = editable_of(this)) {
-        // Setting the caret where it is makes the entry scroll it into view.
+    GtkEditable* e = editable_of(this);
+    if (!e) {
+        return;
+    }
+    // Setting the caret (or the selection) again makes the entry scroll it
+    // into view; a selection must survive it.
+    int start = 0, end = 0;
+    if (gtk_editable_get_selection_bounds(e, &start, &end)) {
+        gtk_editable_select_region(e, start, end);
+    } else {
         gtk_editable_set_position(e, gtk_editable_get_position(e));
     }
 }
@@ -245,6 +253,62 @@ void Edit::paste() {
 
 void Edit::set_font(const Font& f) {
     set_widget_font(native_->content, f);
+}
+
+namespace {
+
+// Refills the completion list from the owner's source at each change of the
+// text; the list is already filtered, so every row it holds matches.
+void on_completion_text_changed(GtkEditable* editable, gpointer data) {
+    auto* edit = static_cast<Edit*>(data);
+    GtkEntryCompletion* completion = gtk_entry_get_completion(GTK_ENTRY(editable));
+    if (!completion) {
+        return;
+    }
+    GtkListStore* store = GTK_LIST_STORE(gtk_entry_completion_get_model(completion));
+    gtk_list_store_clear(store);
+    const char* text = gtk_entry_get_text(GTK_ENTRY(editable));
+    if (!text || !*text || !gtk_widget_has_focus(GTK_WIDGET(editable))) {
+        return;
+    }
+    for (const std::string& candidate : edit->completions_for(text)) {
+        GtkTreeIter iter;
+        gtk_list_store_append(store, &iter);
+        gtk_list_store_set(store, &iter, 0, candidate.c_str(), -1);
+    }
+}
+
+gboolean match_everything(GtkEntryCompletion*, const char*, GtkTreeIter*, gpointer) {
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::string> Edit::completions_for(const std::string& text) const {
+    return completion_ ? completion_(text) : std::vector<std::string>();
+}
+
+void Edit::set_completion(CompletionSource source) {
+    completion_ = std::move(source);
+    if (!native_->content || !GTK_IS_ENTRY(native_->content)) {
+        return;
+    }
+    GtkEntry* entry = GTK_ENTRY(native_->content);
+    if (!gtk_entry_get_completion(entry)) {
+        GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+        GtkEntryCompletion* completion = gtk_entry_completion_new();
+        gtk_entry_completion_set_model(completion, GTK_TREE_MODEL(store));
+        gtk_entry_completion_set_text_column(completion, 0);
+        gtk_entry_completion_set_match_func(completion, match_everything, nullptr, nullptr);
+        gtk_entry_completion_set_minimum_key_length(completion, 1);
+        gtk_entry_completion_set_popup_single_match(completion, TRUE);
+        gtk_entry_set_completion(entry, completion);
+        g_object_unref(completion);
+        g_object_unref(store);
+        // Connected before the completion's own handler, so it filters the
+        // list that the pop-up then shows.
+        g_signal_connect(entry, "changed", G_CALLBACK(on_completion_text_changed), this);
+    }
 }
 
 LResult Edit::default_proc(unsigned msg, WParam wp, LParam lp) {

@@ -2,7 +2,9 @@
 // The standard controls the dialogs use: buttons (standard or painted by the
 // program), one-line edit boxes, static texts and icons. Each is created by
 // a Dialog from its template, or by hand with create().
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Dc.h"
 #include "platform/Templates.h"
@@ -17,17 +19,17 @@ namespace platform {
 // Moving off while held releases the pressed look; releasing outside clicks
 // nothing. WM_LBUTTONDOWN and WM_LBUTTONUP drive it whatever their source.
 class Button : public Window {
-public:
+  public:
     bool create(Window* parent, ControlKind kind, const std::string& text, const Rect& r, int id);
     bool is_pressed() const { return pressed_ && over_; }
     ControlKind kind() const { return kind_; }
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
-protected:
+  protected:
     virtual void draw_item(const DrawItemInfo& info);
 
-private:
+  private:
     ControlKind kind_ = ControlKind::OwnerDraw;
     bool pressed_ = false;
     bool over_ = false;
@@ -35,7 +37,7 @@ private:
 
 // A one-line edit box.
 class Edit : public Window {
-public:
+  public:
     bool create(Window* parent, const Rect& r, int id, unsigned style = kStyleAutoHScroll);
     // Selects characters [start, end); end -1 means to the end.
     void set_sel(int start, int end);
@@ -44,13 +46,21 @@ public:
     void cut();
     void paste();
     void set_font(const Font& f);
+    // Offers completions below the box while the user types: `source` gets
+    // the text typed so far and answers the candidates, best first.
+    using CompletionSource = std::function<std::vector<std::string>(const std::string&)>;
+    void set_completion(CompletionSource source);
+    std::vector<std::string> completions_for(const std::string& text) const;
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
+
+  private:
+    CompletionSource completion_;
 };
 
 // One line of text in the dialog's font, or an icon resource.
 class Static : public Window {
-public:
+  public:
     bool create(Window* parent, const std::string& text, const Rect& r, int id, unsigned style,
                 const Font& font);
     bool create_icon(Window* parent, int icon, const Rect& r, int id);
@@ -59,7 +69,7 @@ public:
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
-private:
+  private:
     std::string text_;
     Font font_;
     unsigned style_ = 0;

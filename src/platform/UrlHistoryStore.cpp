@@ -66,6 +66,13 @@ constexpr const char* kUpdateTitle = "UPDATE urls SET title = ?2 WHERE address =
 constexpr const char* kList =
     "SELECT address, title, last_visit, visit_count FROM urls "
     "ORDER BY last_visit DESC, rowid DESC LIMIT ?1";
+// Addresses that begin with what was typed, with or without their scheme
+// and "www.", most visited first.
+constexpr const char* kSuggest =
+    "SELECT address FROM urls WHERE address LIKE ?1 ESCAPE '\\'"
+    " OR substr(address, instr(address, '://') + 3) LIKE ?1 ESCAPE '\\'"
+    " OR substr(address, instr(address, '://') + 3) LIKE 'www.' || ?1 ESCAPE '\\'"
+    " ORDER BY visit_count DESC, last_visit DESC LIMIT ?2";
 constexpr const char* kClear = "DELETE FROM urls";
 constexpr const char* kCount = "SELECT count(*) FROM urls";
 
@@ -96,6 +103,7 @@ struct UrlHistoryStore::Db {
     Statement record;
     Statement update_title;
     Statement list;
+    Statement suggest;
     Statement clear;
     Statement count;
 };
@@ -146,8 +154,8 @@ UrlHistoryStore::OpenResult UrlHistoryStore::open_locked() {
     rc = sqlite3_exec(raw, kSetup, nullptr, nullptr, nullptr);
     const std::pair<Statement*, const char*> statements[] = {
         {&db->record, kRecord}, {&db->update_title, kUpdateTitle},
-        {&db->list, kList},     {&db->clear, kClear},
-        {&db->count, kCount},
+        {&db->list, kList},     {&db->suggest, kSuggest},
+        {&db->clear, kClear},   {&db->count, kCount},
     };
     for (const auto& [holder, sql] : statements) {
         if (rc != SQLITE_OK) {
@@ -238,6 +246,33 @@ void UrlHistoryStore::for_each(const std::function<void(const UrlHistoryEntry&)>
     for (const auto& row : rows) {
         callback(row);
     }
+}
+
+std::vector<std::string> UrlHistoryStore::suggest(std::string_view typed, std::size_t limit) const {
+    std::vector<std::string> found;
+    if (typed.empty() || limit == 0) {
+        return found;
+    }
+    // The typed text is matched literally: its own % and _ are escaped.
+    std::string pattern;
+    for (char c : typed) {
+        if (c == '%' || c == '_' || c == '\\') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    pattern += '%';
+    std::lock_guard lock(mutex_);
+    if (!db_) {
+        return found;
+    }
+    StatementUse use(db_->suggest.get());
+    bind_text(use.get(), 1, pattern);
+    sqlite3_bind_int64(use.get(), 2, static_cast<sqlite3_int64>(limit));
+    while (sqlite3_step(use.get()) == SQLITE_ROW) {
+        found.push_back(column_text(use.get(), 0));
+    }
+    return found;
 }
 
 bool UrlHistoryStore::clear() {

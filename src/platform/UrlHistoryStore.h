@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -53,6 +54,10 @@ class UrlHistoryStore {
     // lock held, so it may call back into the store.
     void for_each(const std::function<void(const UrlHistoryEntry&)>& callback,
                   std::size_t limit = 0) const;
+    // Known addresses that begin with `typed`, also after their scheme and
+    // after "www." (ignoring ASCII case), most visited first: what the
+    // address box offers while the user types.
+    std::vector<std::string> suggest(std::string_view typed, std::size_t limit) const;
     bool clear();
     std::int64_t count() const;
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -274,3 +275,36 @@ TEST(UrlHistoryStoreUser, LivesInThePrivateDataFolder) {
 }
 
 }  // namespace
+
+TEST(UrlHistorySuggest, MatchesTheStartWithOrWithoutSchemeAndWww) {
+    platform::UrlHistoryStore store(":memory:");
+    store.record("https://www.example.com/a", "A", 100);
+    store.record("http://example.org/", "B", 200);
+    store.record("http://news.example.com/", "C", 300);
+    store.record("http://news.example.com/", "C", 301);
+    store.record("http://50%_off.test/", "D", 400);
+    struct Case {
+        const char* typed;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"exa", {"http://example.org/", "https://www.example.com/a"}},
+        {"EXAMPLE.C", {"https://www.example.com/a"}},
+        {"news", {"http://news.example.com/"}},
+        {"http://e", {"http://example.org/"}},
+        {"50%_", {"http://50%_off.test/"}},
+        {"5%", {}},
+        {"zzz", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        auto found = store.suggest(c.typed, 10);
+        std::sort(found.begin(), found.end());
+        auto expected = c.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected) << c.typed;
+    }
+    // The most visited comes first.
+    store.record("http://example.org/", "B", 500);
+    store.record("http://example.org/", "B", 501);
+    EXPECT_EQ(store.suggest("ex", 1), std::vector<std::string>{"http://example.org/"});
+}

@@ -1,0 +1,195 @@
+// The navigation row in the running frame: typed addresses kept across
+// restarts, the two drop-downs, completion, the boxes' first click, and the
+// keys and buttons reaching the selected page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/FrameMessages.h"
+#include "platform/Ui.h"
+#include "platform/UrlHistoryStore.h"
+#include "platform/core/Files.h"
+#include "platform/core/Profile.h"
+#include "tests/support/LoopbackServer.h"
+#include "web/CCorvaneView.h"
+
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+std::string page(const std::string& title) {
+    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head></html>";
+}
+
+class NavRowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::ui_init());
+        theApp.PrepareProfiles();
+        platform::delete_file(theApp.m_strInputIni);
+        server_.set_html("/a", page("A"));
+        server_.set_html("/b", page("B"));
+        theApp.m_strStartURL = server_.url("/a");
+    }
+    void start() {
+        frame_ = std::make_unique<CMainFrame>();
+        theApp.m_pMainWnd = frame_.get();
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->show_window(true);
+        ASSERT_TRUE(platform::run_until([&] { return title() == "A"; }, 10000));
+    }
+    void TearDown() override {
+        theApp.m_pMainWnd = nullptr;
+        frame_.reset();
+    }
+    CNavRow& row() { return frame_->m_wndNavRow; }
+    std::string title() {
+        CCorvaneView* v = frame_ ? frame_->GetSelectedView() : nullptr;
+        return v ? v->m_strPageTitle : "";
+    }
+    void write_typed(int count, int keys) {
+        std::vector<std::pair<std::string, std::string>> values{{"COUNT", std::to_string(count)}};
+        for (int i = 0; i < keys; ++i) {
+            values.emplace_back("NO" + std::to_string(i), "site" + std::to_string(i) + ".test");
+        }
+        ASSERT_TRUE(platform::profile_write_keys("URLS", values, {}, theApp.m_strInputIni));
+    }
+    // Runs xdotool against the frame, with coordinates relative to it.
+    void xdo(const std::string& args) {
+        std::string cmd = "xdotool search --name '^Tarnel浏览器$' " + args;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    Point rel_center(const platform::Window& w) {
+        Rect r = w.window_rect();
+        Rect f = frame_->window_rect();
+        return {(r.left + r.right) / 2 - f.left, (r.top + r.bottom) / 2 - f.top};
+    }
+
+    test_support::LoopbackServer server_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(NavRowTest, StoringBeforeTheListWasLoadedKeepsWhatTheFileHeld) {
+    write_typed(3, 3);
+    start();
+    row().StoreTypedUrl("new.test");
+    row().StoreTypedUrl("site1.test");
+    // A restart reads the file back: most recent first, no duplicates.
+    frame_.reset();
+    start();
+    row().LoadTypedUrls();
+    EXPECT_EQ(row().m_arrTypedUrls,
+              (std::vector<std::string>{"site1.test", "new.test", "site0.test", "site2.test"}));
+}
+
+TEST_F(NavRowTest, DamagedCountsGiveDefinedLists) {
+    // More entries claimed than stored: the missing ones read as empty.
+    write_typed(4, 2);
+    start();
+    row().LoadTypedUrls();
+    EXPECT_EQ(row().m_arrTypedUrls, (std::vector<std::string>{"site0.test", "site1.test", "", ""}));
+    // A store writes a consistent list; stale keys beyond it go.
+    row().StoreTypedUrl("x.test");
+    EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", 0, theApp.m_strInputIni), 5);
+    EXPECT_EQ(platform::profile_get_string("URLS", "NO0", "", 2047, theApp.m_strInputIni),
+              "x.test");
+    // A negative count is an empty list.
+    write_typed(-5, 2);
+    row().LoadTypedUrls();
+    EXPECT_TRUE(row().m_arrTypedUrls.empty());
+}
+
+TEST_F(NavRowTest, DropDownShowsThirtyOfFortyFiveEntries) {
+    write_typed(45, 45);
+    start();
+    row().window_proc(WM_COMMAND, 1010, 0);
+    CPopWnd& pop = row().m_wndAddressPop;
+    ASSERT_TRUE(pop.is_visible());
+    EXPECT_EQ(pop.m_list.count(), 30);
+    EXPECT_EQ(pop.window_rect().height(), 610);
+    EXPECT_EQ(pop.m_arrItems.front(), "site0.test");
+    EXPECT_EQ(pop.m_arrItems.back(), "site29.test");
+    Rect box = row().m_editAddress.window_rect();
+    EXPECT_EQ(pop.window_rect().left, box.left - 33);
+    EXPECT_EQ(pop.window_rect().top, box.bottom + 4);
+    // Choosing an entry puts it into the box and opens it.
+    server_.set_html("/pick", page("Picked"));
+    pop.m_arrItems[2] = server_.url("/pick");
+    pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(50, 5 + 45));
+    pop.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(50, 5 + 45));
+    EXPECT_FALSE(pop.is_visible());
+    EXPECT_TRUE(platform::run_until([&] { return title() == "Picked"; }, 10000));
+    EXPECT_EQ(row().m_editAddress.text(), server_.url("/pick"));
+}
+
+TEST_F(NavRowTest, EngineChooserStoresTheChoice) {
+    start();
+    row().window_proc(WM_COMMAND, 1030, 0);
+    CPopWnd& pop = row().m_wndEnginePop;
+    ASSERT_TRUE(pop.is_visible());
+    EXPECT_EQ(pop.m_arrItems, (std::vector<std::string>{"Google", "百度", "淘宝"}));
+    EXPECT_EQ(pop.window_rect().height(), 70);
+    pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(50, 5 + 50));
+    pop.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(50, 5 + 50));
+    EXPECT_TRUE(platform::run_until(
+        [&] {
+            return platform::profile_get_int("SERACH", "ENGINE", 0, theApp.m_strConfigIni) == 2;
+        },
+        2000));
+    // A second press while the list is open closes it.
+    row().window_proc(WM_COMMAND, 1030, 0);
+    ASSERT_TRUE(pop.is_visible());
+    row().window_proc(WM_COMMAND, 1030, 0);
+    EXPECT_FALSE(pop.is_visible());
+}
+
+TEST_F(NavRowTest, CompletionOffersTypedAddressesThenVisitedPages) {
+    start();
+    row().StoreTypedUrl("example.test/typed");
+    platform::UrlHistoryStore::user().record("http://example.test/visited", "V", 100);
+    platform::UrlHistoryStore::user().record("http://other.test/", "O", 100);
+    EXPECT_EQ(row().m_editAddress.completions_for("exa"),
+              (std::vector<std::string>{"example.test/typed", "http://example.test/visited"}));
+    EXPECT_TRUE(row().m_editAddress.completions_for("nothing").empty());
+}
+
+TEST_F(NavRowTest, TypingAnAddressAndEnterOpensItInTheSelectedTab) {
+    start();
+    platform::run_for(300);
+    // The first click selects the whole address, so typing replaces it.
+    Point box = rel_center(row().m_editAddress);
+    xdo("windowactivate --sync %1 mousemove --window %1 " + std::to_string(box.x) + " " +
+        std::to_string(box.y) + " click 1");
+    platform::run_for(300);
+    EXPECT_TRUE(row().m_editAddress.has_focus());
+    std::string target = server_.url("/b");
+    ASSERT_EQ(std::system(("xdotool type --delay 5 '" + target + "'").c_str()), 0);
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
+    EXPECT_EQ(frame_->m_wndTabRow.m_tab.GetItemCount(), 1);
+    EXPECT_EQ(platform::profile_get_string("URLS", "NO0", "", 2047, theApp.m_strInputIni), target);
+}
+
+TEST_F(NavRowTest, PageButtonsReachTheSelectedPage) {
+    start();
+    frame_->GetSelectedView()->Browser()->navigate(server_.url("/b"));
+    ASSERT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
+    platform::run_for(200);
+    xdo("windowactivate --sync %1");
+    Point back = rel_center(row().m_btnBack);
+    xdo("mousemove --window %1 " + std::to_string(back.x) + " " + std::to_string(back.y) +
+        " click 1");
+    EXPECT_TRUE(platform::run_until([&] { return title() == "A"; }, 10000));
+    Point forward = rel_center(row().m_btnForward);
+    platform::run_until([&] { return row().m_btnForward.is_enabled(); }, 3000);
+    xdo("mousemove --window %1 " + std::to_string(forward.x) + " " + std::to_string(forward.y) +
+        " click 3");
+    EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
+}
+
+}  // namespace
