@@ -652,8 +652,26 @@ bool outside_modal_grab(GdkEvent* ev) {
     return gtk_widget_get_toplevel(grab) != gtk_widget_get_toplevel(target);
 }
 
+// The window manager's close of a frame: the toolkit would refuse it while a
+// modal dialog is open, but the frame decides that itself.
+bool close_frame(GdkEvent* ev) {
+    GtkWidget* widget = gtk_get_event_widget(ev);
+    if (!widget || !GTK_IS_WINDOW(widget)) {
+        return false;
+    }
+    auto* owner = static_cast<Window*>(g_object_get_data(G_OBJECT(widget), "tarnel-window"));
+    if (!owner || owner->native()->kind != WindowKind::Frame) {
+        return false;
+    }
+    owner->window_proc(WM_CLOSE, 0, 0);
+    return true;
+}
+
 void event_hook(GdkEvent* ev, gpointer) {
     bool eaten = false;
+    if (ev->type == GDK_DELETE && close_frame(ev)) {
+        return;
+    }
     if (outside_modal_grab(ev)) {
         gtk_main_do_event(ev);
         return;
