@@ -1,0 +1,52 @@
+/* The yardstick for whole-program benchmarks: a plain WebKitGTK window of
+ * the browser's size with the browser's engine set-up (shared context with
+ * the sandbox on, persistent data under the user's folders, the same safe
+ * settings), one view per address given, the first one shown. */
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+static void on_destroy(GtkWidget* w, gpointer data) {
+    (void)w;
+    (void)data;
+    gtk_main_quit();
+}
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    const char* data = g_get_user_data_dir();
+    const char* cache = g_get_user_cache_dir();
+    gchar* data_dir = g_build_filename(data, "tarnel-minimal", "webkit", NULL);
+    gchar* cache_dir = g_build_filename(cache, "tarnel-minimal", "webkit", NULL);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir, "base-cache-directory", cache_dir, NULL);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    gchar* cookies = g_build_filename(data_dir, "cookies.sqlite", NULL);
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
+                                                 cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1100, 760);
+    gtk_window_set_title(GTK_WINDOW(window), "minimal");
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), NULL);
+    GtkWidget* stack = gtk_stack_new();
+    gtk_container_add(GTK_CONTAINER(window), stack);
+    for (int i = 1; i < argc; ++i) {
+        GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                  "settings", settings, NULL));
+        gchar* name = g_strdup_printf("page%d", i);
+        gtk_stack_add_named(GTK_STACK(stack), view, name);
+        g_free(name);
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[i]);
+    }
+    gtk_widget_show_all(window);
+    gtk_main();
+    g_free(cookies);
+    g_free(data_dir);
+    g_free(cache_dir);
+    return 0;
+}
