@@ -4,18 +4,9 @@
 # expects exit code 0.
 set -u
 bin="$1"
-fail() { echo "FAIL: $*"; kill "$pid" 2>/dev/null; exit 1; }
+. "$(dirname "$0")/common.bash"
 
-"$bin" "http://127.0.0.1:9/first" "http://127.0.0.1:9/second" &
-pid=$!
-id=""
-for _ in $(seq 1 150); do
-  id=$(xdotool search --name '^Tarnel浏览器$' 2>/dev/null | head -n 1)
-  [ -n "$id" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the browser exited during start-up"
-  sleep 0.1
-done
-[ -n "$id" ] || fail "no window titled Tarnel浏览器"
+start_browser "$bin" "http://127.0.0.1:9/first" "http://127.0.0.1:9/second"
 
 docs="$HOME/Documents/tarnel"
 [ -d "$docs" ] || fail "data folder $docs was not created"
@@ -26,12 +17,5 @@ grep -q '^HomePage=http://127.0.0.1:9/$' "$reg" || fail "a stored setting was ov
 
 xdotool windowactivate --sync "$id" >/dev/null 2>&1
 xdotool key --clearmodifiers alt+F4
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the browser did not end on Alt+F4"
-wait "$pid"
-rc=$?
-[ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
+expect_clean_exit "on Alt+F4"
 echo "PASS"

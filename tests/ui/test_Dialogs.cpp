@@ -14,29 +14,13 @@
 #include "platform/Ui.h"
 #include "resources/Dialogs.h"
 
+#include "tests/support/Later.h"
+
 using namespace platform;
 
 namespace {
 
-// Runs an action from the message queue, so inside whatever loop is running
-// by then (a modal dialog's).
-class Later : public MessageTarget {
-  public:
-    explicit Later(std::function<void()> action) : action_(std::move(action)) {
-        post_message(this, WM_USER, 0, 0);
-    }
-    LResult window_proc(unsigned msg, WParam, LParam) override {
-        if (msg == WM_USER && action_) {
-            auto action = std::move(action_);
-            action_ = nullptr;
-            action();
-        }
-        return 0;
-    }
-
-  private:
-    std::function<void()> action_;
-};
+using test_support::Later;
 
 // Repeats a step every `ms` until it answers true; real input is retried
 // because the server may not have mapped the window at the first try.

@@ -13,28 +13,13 @@
 #include "platform/Ui.h"
 #include "resources/Menus.h"
 
+#include "tests/support/Later.h"
+
 using namespace platform;
 
 namespace {
 
-// Runs an action from the message queue, so inside the menu's loop.
-class Later : public MessageTarget {
-  public:
-    explicit Later(std::function<void()> action) : action_(std::move(action)) {
-        post_message(this, WM_USER, 0, 0);
-    }
-    LResult window_proc(unsigned msg, WParam, LParam) override {
-        if (msg == WM_USER && action_) {
-            auto action = std::move(action_);
-            action_ = nullptr;
-            action();
-        }
-        return 0;
-    }
-
-  private:
-    std::function<void()> action_;
-};
+using test_support::Later;
 
 // Closes a menu that nothing else closed, so a failing case shows a wrong
 // result instead of hanging the test.
