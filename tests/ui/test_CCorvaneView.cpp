@@ -95,8 +95,9 @@ class ViewTest : public ::testing::Test {
 };
 
 TEST_F(ViewTest, EventsPostTheirFlagsAndQueueVisits) {
-    EXPECT_TRUE(frame_->saw(kPageAddress | kPageTab));  // title
-    EXPECT_TRUE(frame_->saw(kPageTab));                 // progress
+    // The view sets its fields, then posts; the flags arrive a moment later.
+    EXPECT_TRUE(platform::run_until([&] { return frame_->saw(kPageAddress | kPageTab); }, 2000));
+    EXPECT_TRUE(frame_->saw(kPageTab));  // progress
     EXPECT_EQ(view()->m_strPageURL, server_.url("/a"));
     view()->Browser()->navigate(server_.url("/b"));
     ASSERT_TRUE(platform::run_until([&] { return view()->m_bCanGoBack; }, 10000));

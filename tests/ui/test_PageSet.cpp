@@ -147,7 +147,9 @@ TEST_F(PageSetTest, ClosingTheCurrentMiddleTabSelectsItsLeftNeighbour) {
 TEST_F(PageSetTest, RecycleBinIsNewestFirstWithoutDuplicatesAndReopensPages) {
     open_url(server_.url("/b"));
     open_url(server_.url("/c"));
+    // A page's address is known from its first title on.
     ASSERT_TRUE(wait_title(2, "Page c"));
+    ASSERT_TRUE(wait_title(1, "Page b"));
     frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // c
     frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // b
     EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/b"));
