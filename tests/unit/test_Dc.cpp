@@ -4,7 +4,9 @@
 
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "tests/support/core/TestFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -888,13 +890,8 @@ const std::string kGif(
 class DcImageFile : public testing::Test {
   protected:
     void SetUp() override {
-        const char* root = std::getenv("TARNEL_TEST_ROOT");
-        std::string base = root != nullptr && root[0] != '\0'
-                               ? std::string(root)
-                               : std::filesystem::temp_directory_path().string();
-        std::string pattern = base + "/icons.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = test_support::make_test_folder("icons");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 

@@ -1,9 +1,11 @@
 #include "platform/core/Profile.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include "tests/support/core/TestFiles.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,13 +27,8 @@ namespace {
 class ProfileTest : public testing::Test {
   protected:
     void SetUp() override {
-        const char* root = std::getenv("TARNEL_TEST_ROOT");
-        std::string base = root != nullptr && root[0] != '\0'
-                               ? std::string(root)
-                               : std::filesystem::temp_directory_path().string();
-        std::string pattern = base + "/profile.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = test_support::make_test_folder("profile");
+        ASSERT_FALSE(dir_.empty());
         file_ = dir_ + "/config.ini";
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -236,20 +233,15 @@ TEST_F(ProfileTest, WriteCreatesAMissingFileInAnExistingFolder) {
 
 TEST_F(ProfileTest, FailedReplaceKeepsTheOldFileAndLeavesNoTemporary) {
     put("[A]\nx=old\n");
-    // Tests run as root, so permissions cannot make the write fail; a file
-    // size limit can: the temporary file's write fails part way.
-    rlimit old_limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    if (old_limit.rlim_cur != RLIM_INFINITY && old_limit.rlim_cur < 8192) {
-        GTEST_SKIP() << "file size limit already low";
+    // The temporary file's write fails part way.
+    bool written = true;
+    {
+        test_support::ScopedFileSizeLimit limit(4096);
+        if (!limit.ok()) {
+            GTEST_SKIP() << "file size limit cannot be set";
+        }
+        written = profile_write_string("A", "x", std::string(100000, 'v'), file_);
     }
-    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = profile_write_string("A", "x", std::string(100000, 'v'), file_);
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    ::signal(SIGXFSZ, old_handler);
 
     EXPECT_FALSE(written);
     EXPECT_EQ(contents(), "[A]\nx=old\n");

@@ -1,10 +1,12 @@
 #include "platform/core/RegistryStore.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include "tests/support/core/TestFiles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,13 +28,8 @@ const char kTarnel[] = "HKEY_CURRENT_USER\\Software\\tarnel";
 class RegistryStoreTest : public testing::Test {
   protected:
     void SetUp() override {
-        const char* root = std::getenv("TARNEL_TEST_ROOT");
-        std::string base = root != nullptr && root[0] != '\0'
-                               ? std::string(root)
-                               : std::filesystem::temp_directory_path().string();
-        std::string pattern = base + "/registry.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = test_support::make_test_folder("registry");
+        ASSERT_FALSE(dir_.empty());
         store_ = std::make_unique<RegistryStore>(dir_ + "/registry.ini");
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -246,20 +243,15 @@ TEST_F(RegistryStoreTest, MissingFolderFailsAndCreatesNothing) {
 
 TEST_F(RegistryStoreTest, FailedReplaceKeepsTheOldFileAndLeavesNoTemporary) {
     put("[K]\nv=old\n");
-    // Tests run as root, so permissions cannot make the write fail; a file
-    // size limit can: the temporary file's write fails part way.
-    rlimit old_limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    if (old_limit.rlim_cur != RLIM_INFINITY && old_limit.rlim_cur < 8192) {
-        GTEST_SKIP() << "file size limit already low";
+    // The temporary file's write fails part way.
+    bool written = true;
+    {
+        test_support::ScopedFileSizeLimit limit(4096);
+        if (!limit.ok()) {
+            GTEST_SKIP() << "file size limit cannot be set";
+        }
+        written = store().set_value("K", "v", std::string(100000, 'v'));
     }
-    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = store().set_value("K", "v", std::string(100000, 'v'));
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    ::signal(SIGXFSZ, old_handler);
 
     EXPECT_FALSE(written);
     EXPECT_EQ(contents(), "[K]\nv=old\n");
