@@ -91,8 +91,7 @@ void CTabRow::OnEraseBkgnd(platform::CDC* dc) {
     int h = r.height();
     DrawBitmapResource(dc, r.left, r.top, 231, true, r.width(), h);
     DrawBitmapResource(dc, r.left - theApp.m_nBandLeftMargin, r.top, 244, true, 8, h);
-    CMainFrame* frame = theApp.m_pMainWnd;
-    if (frame && window_rect().right >= frame->m_wndReBar.window_rect().right) {
+    if (RowReachesRebarRight(this)) {
         DrawBitmapResource(dc, r.right - 8, r.top, 245, true, 8, h);
     }
 }
@@ -111,12 +110,9 @@ platform::LResult CTabRow::window_proc(unsigned msg, platform::WParam wp, platfo
                 ShowRecycleBin();
             }
             return 0;
-        case WM_NCHITTEST:
-            return OnNcHitTestRow(this, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-        case WM_NCLBUTTONDOWN:
-            OnNcLButtonDownRow(this, static_cast<int>(wp), {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-            return 0;
-        default:
-            return default_proc(msg, wp, lp);
+        default: {
+            platform::LResult result = 0;
+            return OnNcMessageRow(this, msg, wp, lp, result) ? result : default_proc(msg, wp, lp);
+        }
     }
 }

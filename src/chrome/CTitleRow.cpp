@@ -53,8 +53,7 @@ void CTitleRow::OnEraseBkgnd(platform::CDC* dc) {
     int h = r.height();
     DrawBitmapResource(dc, r.left, r.top, 216, true, r.width(), h);
     DrawBitmapResource(dc, r.left - theApp.m_nBandLeftMargin, r.top + 1, 244, true, 8, h);
-    CMainFrame* frame = theApp.m_pMainWnd;
-    if (frame && window_rect().right >= frame->m_wndReBar.window_rect().right) {
+    if (RowReachesRebarRight(this)) {
         DrawBitmapResource(dc, r.right - 2, r.top + 1, 246, true, 2, h);
     }
 }

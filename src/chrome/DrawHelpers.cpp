@@ -45,3 +45,23 @@ void OnNcLButtonDownRow(platform::Window*, int hit, platform::Point screen) {
                                MAKELPARAM(screen.x, screen.y));
     }
 }
+
+bool OnNcMessageRow(platform::Window* row, unsigned msg, platform::WParam wp, platform::LParam lp,
+                    platform::LResult& result) {
+    platform::Point p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    if (msg == WM_NCHITTEST) {
+        result = OnNcHitTestRow(row, p);
+        return true;
+    }
+    if (msg == WM_NCLBUTTONDOWN) {
+        OnNcLButtonDownRow(row, static_cast<int>(wp), p);
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+bool RowReachesRebarRight(const platform::Window* row) {
+    CMainFrame* frame = theApp.m_pMainWnd;
+    return frame && row->window_rect().right >= frame->m_wndReBar.window_rect().right;
+}

@@ -101,8 +101,7 @@ void CNavRow::OnEraseBkgnd(platform::CDC* dc) {
         dc->bit_blt(0, 0, cx, cy, *mem, 0, 0);
     }
     DrawBitmapResource(dc, -theApp.m_nBandLeftMargin, 0, 244, true, 8, cy);
-    CMainFrame* frame = theApp.m_pMainWnd;
-    if (frame && window_rect().right >= frame->m_wndReBar.window_rect().right) {
+    if (RowReachesRebarRight(this)) {
         DrawBitmapResource(dc, cx - 8, 0, 245, true, 8, cy);
     }
 }
@@ -290,12 +289,9 @@ platform::LResult CNavRow::window_proc(unsigned msg, platform::WParam wp, platfo
             default_proc(msg, wp, lp);
             OnSize(GET_X_LPARAM(lp));
             return 0;
-        case WM_NCHITTEST:
-            return OnNcHitTestRow(this, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-        case WM_NCLBUTTONDOWN:
-            OnNcLButtonDownRow(this, static_cast<int>(wp), {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-            return 0;
-        default:
-            return default_proc(msg, wp, lp);
+        default: {
+            platform::LResult result = 0;
+            return OnNcMessageRow(this, msg, wp, lp, result) ? result : default_proc(msg, wp, lp);
+        }
     }
 }
