@@ -123,7 +123,10 @@ TEST_F(NavRowTest, DropDownShowsThirtyOfFortyFiveEntries) {
     pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(50, 5 + 45));
     pop.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(50, 5 + 45));
     EXPECT_FALSE(pop.is_visible());
-    EXPECT_TRUE(platform::run_until([&] { return title() == "Picked"; }, 10000));
+    // The title is set at once; the box follows through the posted page event.
+    EXPECT_TRUE(platform::run_until(
+        [&] { return title() == "Picked" && row().m_editAddress.text() == server_.url("/pick"); },
+        10000));
     EXPECT_EQ(row().m_editAddress.text(), server_.url("/pick"));
 }
 
@@ -165,8 +168,7 @@ TEST_F(NavRowTest, TypingAnAddressAndEnterOpensItInTheSelectedTab) {
     Point box = rel_center(row().m_editAddress);
     xdo("windowactivate --sync %1 mousemove --window %1 " + std::to_string(box.x) + " " +
         std::to_string(box.y) + " click 1");
-    platform::run_for(300);
-    EXPECT_TRUE(row().m_editAddress.has_focus());
+    EXPECT_TRUE(platform::run_until([&] { return row().m_editAddress.has_focus(); }, 3000));
     std::string target = server_.url("/b");
     ASSERT_EQ(std::system(("xdotool type --delay 5 '" + target + "'").c_str()), 0);
     ASSERT_EQ(std::system("xdotool key Return"), 0);
