@@ -1,7 +1,8 @@
 // Memory over a session of opening and closing pages: the process tree's PSS
 // after start-up, after opening 100 pages and after closing them again. Run
-// under a display: bench/page_churn [pages]
+// under a display: bench/page_churn [pages] [rounds]
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,6 +53,27 @@ int parent_of(int pid) {
     return ppid;
 }
 
+// Processes whose parent is this one: the engine's helpers.
+int child_processes() {
+    int count = 0;
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            int pid = std::atoi(e->d_name);
+            count += pid && parent_of(pid) == getpid();
+        }
+        closedir(d);
+    }
+    return count;
+}
+
+// Closed pages' processes end a while after their views: measure once they have.
+void wait_for_children(int count) {
+    for (int waited = 0; waited < 30000 && child_processes() > count; waited += 100) {
+        platform::run_for(100);
+    }
+    platform::run_for(1000);
+}
+
 // KiB of PSS of this process and every process below it.
 long tree_pss() {
     std::vector<int> tree{getpid()};
@@ -91,6 +113,7 @@ long tree_pss() {
 
 int main(int argc, char** argv) {
     int pages = argc > 1 ? std::atoi(argv[1]) : 100;
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
     if (!platform::ui_init()) {
         std::fprintf(stderr, "no display\n");
         return 1;
@@ -108,25 +131,31 @@ int main(int argc, char** argv) {
     platform::run_for(3000);
     platform::trim_working_set();
     long start = tree_pss();
+    int helpers = child_processes();
+    std::printf("start: heap in use %zu KiB\n", mallinfo2().uordblks / 1024);
 
-    for (int i = 0; i < pages; ++i) {
-        std::string url = "file://" + file + "?" + std::to_string(i);
-        platform::send_message(frame.get(), WM_OPEN_ADDRESS,
-                               reinterpret_cast<platform::WParam>(&url), kOpenNewPage);
-        platform::run_for(30);
+    // Later rounds tell memory that one-time start-up of pages keeps (caches,
+    // fonts, the shared engine processes) from memory each page leaks.
+    for (int round = 1; round <= rounds; ++round) {
+        for (int i = 0; i < pages; ++i) {
+            std::string url = "file://" + file + "?" + std::to_string(round * pages + i);
+            platform::send_message(frame.get(), WM_OPEN_ADDRESS,
+                                   reinterpret_cast<platform::WParam>(&url), kOpenNewPage);
+            platform::run_for(30);
+        }
+        platform::run_for(3000);
+        long open = tree_pss();
+        while (frame->m_arrViews.size() > 1) {
+            frame->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+            platform::run_for(10);
+        }
+        wait_for_children(helpers);
+        long closed = tree_pss();
+        std::printf(
+            "round %d, pages=%d PSS KiB: after start %ld, with pages open %ld, after closing %ld "
+            "(difference to start %+ld); heap in use %zu KiB\n",
+            round, pages, start, open, closed, closed - start, mallinfo2().uordblks / 1024);
     }
-    platform::run_for(3000);
-    long open = tree_pss();
-    while (frame->m_arrViews.size() > 1) {
-        frame->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
-        platform::run_for(10);
-    }
-    platform::run_for(5000);
-    long closed = tree_pss();
-    std::printf(
-        "pages=%d PSS KiB: after start %ld, with pages open %ld, after closing %ld "
-        "(difference to start %+ld)\n",
-        pages, start, open, closed, closed - start);
     std::fflush(stdout);
     platform::terminate_process(0);
 }
