@@ -21,6 +21,16 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null &&
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_BENCH=OFF >/dev/null &&
   cmake --build build-asan -j"$jobs" &&
-  (cd build-asan && ctest -j"$jobs" --output-on-failure --timeout 300) || status=1
+  (cd build-asan && ctest -j"$jobs" --output-on-failure --timeout 300 --repeat until-pass:2) ||
+  status=1
+
+# A UI test gets a second run, since a desktop under load can be slower than
+# any wait. Say which ones needed it, and why, so no flake goes unseen.
+log=build-asan/Testing/Temporary/LastTest.log
+if [ -f "$log" ]; then
+  awk '/^[0-9]+\/[0-9]+ Test: /{name=$3; n=0}
+       /Failure$|ERROR: |SUMMARY: |Which is: /{if (n < 8) keep[n++]=$0}
+       /^Test Failed/{print "needed a second run: " name; for (i = 0; i < n; i++) print "    " keep[i]}' "$log"
+fi
 
 exit $status

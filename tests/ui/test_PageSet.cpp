@@ -331,7 +331,14 @@ TEST_F(PageSetTest, TypedAddressAndSearchReachTheSelectedPage) {
     platform::send_message(frame_.get(), WM_OPEN_ADDRESS, 0, kOpenAddressBox);
     ASSERT_TRUE(wait_title(0, "Results"));
     ASSERT_GE(server_.count("/s"), 1u);
-    EXPECT_EQ(server_.requests().back().target, "/s?wd=%E5%A4%A9%E6%B0%94");
+    // The page's icon may be asked for after the search, so look for it by path.
+    std::string query;
+    for (const auto& r : server_.requests()) {
+        if (r.path == "/s") {
+            query = r.target;
+        }
+    }
+    EXPECT_EQ(query, "/s?wd=%E5%A4%A9%E6%B0%94");
     EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", 0, theApp.m_strInputIni), 1);
     EXPECT_EQ(tabs().GetItemCount(), 1);
 }
