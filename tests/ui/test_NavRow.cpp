@@ -130,6 +130,44 @@ TEST_F(NavRowTest, DropDownShowsThirtyOfFortyFiveEntries) {
     EXPECT_EQ(row().m_editAddress.text(), server_.url("/pick"));
 }
 
+// The same two lists through the X server: the pop-ups take the pointer
+// while open, and a click on an entry is a press and a release on it.
+TEST_F(NavRowTest, DropDownsAnswerRealClicks) {
+    ASSERT_TRUE(platform::profile_write_keys(
+        "URLS", {{"COUNT", "2"}, {"NO0", server_.url("/a")}, {"NO1", server_.url("/b")}}, {},
+        theApp.m_strInputIni));
+    start();
+    xdo("windowactivate --sync %1");
+    auto click = [&](Point p) {
+        xdo("mousemove --window %1 " + std::to_string(p.x) + " " + std::to_string(p.y) +
+            " click 1");
+    };
+    auto entry = [&](CPopWnd& pop, int index) {
+        Rect r = pop.window_rect();
+        Rect f = frame_->window_rect();
+        return Point{r.left + 60 - f.left, r.top + 5 + 20 * index + 10 - f.top};
+    };
+
+    CPopWnd& typed = row().m_wndAddressPop;
+    click(rel_center(row().m_btnAddressList));
+    ASSERT_TRUE(platform::run_until([&] { return typed.is_visible(); }, 3000));
+    EXPECT_EQ(typed.m_list.count(), 2);
+    click(entry(typed, 1));
+    EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
+    EXPECT_FALSE(typed.is_visible());
+
+    CPopWnd& engines = row().m_wndEnginePop;
+    click(rel_center(row().m_btnEngine));
+    ASSERT_TRUE(platform::run_until([&] { return engines.is_visible(); }, 3000));
+    click(entry(engines, 2));
+    EXPECT_TRUE(platform::run_until(
+        [&] {
+            return platform::profile_get_int("SERACH", "ENGINE", 0, theApp.m_strConfigIni) == 2;
+        },
+        3000));
+    EXPECT_TRUE(platform::run_until([&] { return !engines.is_visible(); }, 3000));
+}
+
 TEST_F(NavRowTest, EngineChooserStoresTheChoice) {
     start();
     row().window_proc(WM_COMMAND, 1030, 0);
