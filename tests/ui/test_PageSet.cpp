@@ -224,7 +224,7 @@ TEST_F(PageSetTest, EmptyRecycleBinShowsTheNoticeInstead) {
     EXPECT_FALSE(frame_->m_wndTabRow.m_popClosed.is_visible());
 }
 
-TEST_F(PageSetTest, NewTabButtonAndCloseBoxWorkWithRealClicks) {
+TEST_F(PageSetTest, NewTabCloseBoxAndRecycleBinWorkWithRealClicks) {
     ASSERT_TRUE(wait([&] { return tabs().window_rect().width() > 0; }));
     platform::run_for(200);
     click(center_of(tabs().PlusRect().offset(tabs().window_rect().left, tabs().window_rect().top)));
@@ -243,6 +243,16 @@ TEST_F(PageSetTest, NewTabButtonAndCloseBoxWorkWithRealClicks) {
     click(on_tabs(center_of(tab)), 2);
     platform::run_for(300);
     EXPECT_EQ(tabs().GetItemCount(), 1);
+
+    // The recycle bin's list, opened and chosen from with the pointer.
+    CPopWnd& bin = frame_->m_wndTabRow.m_popClosed;
+    click(center_of(frame_->m_wndTabRow.m_btnRecycle.window_rect()));
+    ASSERT_TRUE(wait([&] { return bin.is_visible(); }, 3000));
+    Rect list = bin.window_rect();
+    click({list.left + 60, list.top + 5 + 10});
+    ASSERT_TRUE(wait_title(1, "Page a"));
+    EXPECT_FALSE(bin.is_visible());
+    EXPECT_EQ(tabs().m_nCurSel, 1);
 }
 
 TEST_F(PageSetTest, DoubleClickOnATabSelectsThenClosesIt) {
