@@ -63,7 +63,9 @@ void CPopWnd::ShowList(const std::vector<std::string>& items, const platform::Re
 void CPopWnd::OnSize() {
     if (m_nStyle == kListStyle && m_list.has_window()) {
         platform::Rect r = client_rect();
-        m_list.move_window(1, 5, r.width() - 2, r.height() - 5, true);
+        // One pixel short of the bottom, so the grey border closes below
+        // the rows; the spare pixels under the last row stay inside the list.
+        m_list.move_window(1, 5, r.width() - 2, r.height() - 6, true);
     }
 }
 

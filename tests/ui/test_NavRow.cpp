@@ -117,6 +117,11 @@ TEST_F(NavRowTest, DropDownShowsThirtyOfFortyFiveEntries) {
     Rect box = row().m_editAddress.window_rect();
     EXPECT_EQ(pop.window_rect().left, box.left - 33);
     EXPECT_EQ(pop.window_rect().top, box.bottom + 4);
+    // The list leaves the grey border free left, right and below.
+    Rect list = pop.m_list.window_rect();
+    EXPECT_EQ(list.left, pop.window_rect().left + 1);
+    EXPECT_EQ(list.right, pop.window_rect().right - 1);
+    EXPECT_EQ(list.bottom, pop.window_rect().bottom - 1);
     // Choosing an entry puts it into the box and opens it.
     server_.set_html("/pick", page("Picked"));
     pop.m_arrItems[2] = server_.url("/pick");
