@@ -24,8 +24,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_
   (cd build-asan && ctest -j"$jobs" --output-on-failure --timeout 300 --repeat until-pass:2) ||
   status=1
 
-# A UI test gets a second run, since a desktop under load can be slower than
-# any wait. Say which ones needed it, and why, so no flake goes unseen.
+# A failing test gets a second run, since a desktop under load can be slower
+# than a UI test's wait. Say which ones needed it, and why, so no flake goes
+# unseen.
 log=build-asan/Testing/Temporary/LastTest.log
 if [ -f "$log" ]; then
   awk '/^[0-9]+\/[0-9]+ Test: /{name=$3; n=0}
