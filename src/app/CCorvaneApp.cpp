@@ -137,6 +137,13 @@ void CCorvaneApp::PrepareProfiles() {
         platform::create_folder_path(m_strDataFolder, 0700);
     }
     platform::create_folder_path(platform::program_config_folder(), 0700);
+    // A run killed while it replaced a file or fetched an icon leaves its
+    // temporary file behind; nothing else would ever remove it.
+    if (!m_strDataFolder.empty()) {
+        platform::remove_stale_temporaries(m_strDataFolder);
+        platform::remove_stale_temporaries(m_strIconFolder);
+    }
+    platform::remove_stale_temporaries(platform::program_config_folder());
     platform::seed_settings();
 }
 

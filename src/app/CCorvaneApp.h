@@ -38,7 +38,8 @@ class CCorvaneApp {
     // The main loop; returns the exit code.
     int Run();
     // Fixes the profile paths and makes sure the data folder and the registry
-    // store's folder exist, with the built-in settings seeded.
+    // store's folder exist, with the built-in settings seeded; removes the
+    // temporary files that ended runs left in them.
     void PrepareProfiles();
 
     // The data folder for a documents folder: trailing separators removed,

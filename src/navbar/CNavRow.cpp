@@ -158,33 +158,28 @@ void CNavRow::OnAddressList() {
     m_editAddress.set_focus();
 }
 
+// "COUNT" and "NO0", "NO1" … of section "URLS" in "Input.ini".
+static const platform::NumberedKeys kTypedList{"URLS", "COUNT", "NO", {""}};
+
 void CNavRow::LoadTypedUrls() {
     m_arrTypedUrls.clear();
     m_bTypedLoaded = true;
-    const std::string& file = theApp.m_strInputIni;
-    int count = platform::profile_get_int("URLS", "COUNT", 0, file);
-    for (int i = 0; i < count; ++i) {
-        m_arrTypedUrls.push_back(
-            platform::profile_get_string("URLS", "NO" + std::to_string(i), "", 2047, file));
+    // One parse, bounded by the keys present: a key missing from the file is
+    // left out rather than read as an empty address, so a damaged "COUNT"
+    // cannot make a list of that many empty entries.
+    for (platform::NumberedEntry& entry :
+         platform::profile_read_list(kTypedList, 2047, theApp.m_strInputIni)) {
+        m_arrTypedUrls.push_back(std::move(entry.values.front()));
     }
 }
 
 void CNavRow::WriteTypedUrls() {
-    const std::string& file = theApp.m_strInputIni;
-    std::vector<std::pair<std::string, std::string>> values;
-    values.emplace_back("COUNT",
-                        platform::format_int(static_cast<long long>(m_arrTypedUrls.size())));
-    for (std::size_t i = 0; i < m_arrTypedUrls.size(); ++i) {
-        values.emplace_back("NO" + std::to_string(i), m_arrTypedUrls[i]);
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(m_arrTypedUrls.size());
+    for (const std::string& url : m_arrTypedUrls) {
+        rows.push_back({url});
     }
-    // Keys past the new end (left by a hand-edited COUNT) would come back if
-    // the list grew again; they go in the same write.
-    std::vector<std::string> removed;
-    int old_count = platform::profile_get_int("URLS", "COUNT", 0, file);
-    for (int i = static_cast<int>(m_arrTypedUrls.size()); i < old_count; ++i) {
-        removed.push_back("NO" + std::to_string(i));
-    }
-    platform::profile_write_keys("URLS", values, removed, file);
+    platform::profile_write_list(kTypedList, rows, theApp.m_strInputIni);
 }
 
 void CNavRow::StoreTypedUrl(const std::string& url) {

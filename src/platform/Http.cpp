@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/Files.h"
+
 namespace platform {
 
 namespace {
@@ -174,23 +176,10 @@ int download_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off
 }
 
 // A temporary file beside `path`, unique per call so that two downloads of
-// the same file cannot write into each other.
+// the same file cannot write into each other, and named so that the next
+// start removes it when a kill left it behind.
 int create_temporary(const std::string& path, std::string& temp_path) {
-    std::vector<char> name(path.begin(), path.end());
-    for (char c : std::string(".part-XXXXXX")) {
-        name.push_back(c);
-    }
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    // mkostemp makes the file private; a downloaded icon is an ordinary
-    // file. umask() is not asked because reading it means changing it for
-    // every thread of the process.
-    ::fchmod(fd, 0644);
-    temp_path.assign(name.data());
-    return fd;
+    return create_temporary_beside(path, 0644, temp_path);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // keys and buttons reaching the selected page.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -88,20 +90,47 @@ TEST_F(NavRowTest, StoringBeforeTheListWasLoadedKeepsWhatTheFileHeld) {
 }
 
 TEST_F(NavRowTest, DamagedCountsGiveDefinedLists) {
-    // More entries claimed than stored: the missing ones read as empty.
+    // More entries claimed than stored: the list holds the stored ones.
     write_typed(4, 2);
     start();
     row().LoadTypedUrls();
-    EXPECT_EQ(row().m_arrTypedUrls, (std::vector<std::string>{"site0.test", "site1.test", "", ""}));
+    EXPECT_EQ(row().m_arrTypedUrls, (std::vector<std::string>{"site0.test", "site1.test"}));
     // A store writes a consistent list; stale keys beyond it go.
     row().StoreTypedUrl("x.test");
-    EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", 0, theApp.m_strInputIni), 5);
+    EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", 0, theApp.m_strInputIni), 3);
     EXPECT_EQ(platform::profile_get_string("URLS", "NO0", "", 2047, theApp.m_strInputIni),
               "x.test");
     // A negative count is an empty list.
     write_typed(-5, 2);
     row().LoadTypedUrls();
     EXPECT_TRUE(row().m_arrTypedUrls.empty());
+
+    // A count far above the keys costs no more than the keys present, both
+    // to read and to write back.
+    write_typed(2000000000, 3);
+    row().LoadTypedUrls();
+    EXPECT_EQ(row().m_arrTypedUrls,
+              (std::vector<std::string>{"site0.test", "site1.test", "site2.test"}));
+    row().StoreTypedUrl("site1.test");
+    EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", 0, theApp.m_strInputIni), 3);
+    row().LoadTypedUrls();
+    EXPECT_EQ(row().m_arrTypedUrls,
+              (std::vector<std::string>{"site1.test", "site0.test", "site2.test"}));
+}
+
+// A person who made "Input.ini" read-only keeps the file as it was; the
+// address still reaches this run's list.
+TEST_F(NavRowTest, AReadOnlyTypedListKeepsTheAddressInMemoryOnly) {
+    write_typed(1, 1);
+    ASSERT_EQ(::chmod(theApp.m_strInputIni.c_str(), 0444), 0);
+    start();
+    row().StoreTypedUrl("new.test");
+    EXPECT_EQ(row().m_arrTypedUrls, (std::vector<std::string>{"new.test", "site0.test"}));
+    EXPECT_EQ(row().m_wndAddressPop.m_arrItems.front(), "new.test");
+    EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", 0, theApp.m_strInputIni), 1);
+    EXPECT_EQ(platform::profile_get_string("URLS", "NO0", "", 2047, theApp.m_strInputIni),
+              "site0.test");
+    ::chmod(theApp.m_strInputIni.c_str(), 0644);
 }
 
 TEST_F(NavRowTest, DropDownShowsThirtyOfFortyFiveEntries) {

@@ -1,11 +1,26 @@
 // Paths, the command line and the registry switch of start-up.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
 
 #include "app/CCorvaneApp.h"
+#include "platform/Http.h"
+#include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
+#include "tests/support/LoopbackServer.h"
 
 TEST(CCorvaneAppPaths, DataFolderGetsExactlyOneSeparatorBeforeTarnel) {
     struct Case {
@@ -57,4 +72,94 @@ TEST(DisableScriptDebugger, WritesYesWhateverTheValueWas) {
     ASSERT_TRUE(store.set_value(kScriptDebuggerKey, kScriptDebuggerValue, "no"));
     DisableScriptDebugger();
     EXPECT_EQ(store.get_value(kScriptDebuggerKey, kScriptDebuggerValue), "yes");
+}
+
+namespace {
+
+// Runs `work` in a child that is killed part way through writing its file,
+// as a kill during a long write would end it: past a small file-size limit
+// the system sends SIGXFSZ, whose default is to end the process.
+pid_t killed_while_writing(const std::function<void()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit no_core{0, 0};
+        const rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    return pid;
+}
+
+std::set<std::string> names_in(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        names.insert(e.path().filename().string());
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(CCorvaneAppStart, RemovesTheTemporaryFilesOfEndedRunsOnly) {
+    theApp.PrepareProfiles();
+    const std::string data = theApp.m_strDataFolder;
+    const std::string icons = theApp.m_strIconFolder;
+    const std::string config = platform::program_config_folder() + "/";
+    ASSERT_TRUE(platform::create_folder_path(icons));
+
+    // A profile rewrite and an icon download, each killed half way.
+    const pid_t rewriter = killed_while_writing([] {
+        platform::profile_write_string("URLS", "NO0", std::string(100000, 'x'),
+                                       theApp.m_strInputIni);
+    });
+    test_support::LoopbackServer server;
+    server.set("/favicon.ico", test_support::HttpReply{200, {}, std::string(100000, 'i')});
+    killed_while_writing([&] {
+        platform::http_download(server.url("/favicon.ico"), icons + "site.test",
+                                platform::HttpOptions{});
+    });
+    ASSERT_EQ(names_in(data).count("Input.ini"), 0u);
+    ASSERT_EQ(names_in(data).size(), 2u) << "the rewrite left no temporary file";
+    ASSERT_EQ(names_in(icons).size(), 1u) << "the download left no temporary file";
+
+    // A process that still runs may be writing its file.
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        char c;
+        ::close(pipe_fds[1]);
+        [[maybe_unused]] auto n = ::read(pipe_fds[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[0]);
+    const std::string dead = std::to_string(rewriter);
+    const std::string alive = std::to_string(running);
+    const std::string self = std::to_string(::getpid());
+    const std::set<std::string> kept_data = {"WebsiteLogo",      "config.ini.tmp." + self + ".9",
+                                             "notes.tmp.txt",    "Input.ini.tmp.x.1",
+                                             "Input.ini.tmp.1.", "old.tmp." + dead + ".1"};
+    for (const std::string& name : kept_data) {
+        if (name.starts_with("old.")) {
+            std::filesystem::create_directory(data + name);
+        } else if (name != "WebsiteLogo") {
+            std::ofstream(data + name) << "x";
+        }
+    }
+    std::ofstream(icons + "site.test.tmp." + alive + ".1") << "x";
+    std::ofstream(config + "registry.ini.tmp." + dead + ".3") << "x";
+
+    theApp.PrepareProfiles();
+    EXPECT_EQ(names_in(data), kept_data);
+    EXPECT_EQ(names_in(icons), std::set<std::string>{"site.test.tmp." + alive + ".1"});
+    EXPECT_EQ(names_in(config), std::set<std::string>{"registry.ini"});
+
+    ::close(pipe_fds[1]);
+    ::waitpid(running, nullptr, 0);
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "tests/support/core/TestFiles.h"
 
 #include <algorithm>
@@ -390,4 +393,176 @@ TEST_F(ProfileTest, SeveralKeysAreWrittenAndRemovedInOneReplacement) {
     EXPECT_EQ(get("URLS", "COUNT"), "2");
     // The folder is never created.
     EXPECT_FALSE(profile_write_keys("URLS", {{"COUNT", "1"}}, {}, dir_ + "/missing/f.ini"));
+}
+
+namespace {
+
+// "index:value|…" (fields joined with ",") for comparing a list at a glance.
+std::string listed(const std::vector<NumberedEntry>& entries) {
+    std::string out;
+    for (const NumberedEntry& e : entries) {
+        out += (out.empty() ? "" : "|") + format_int(e.index) + ":";
+        for (std::size_t f = 0; f < e.values.size(); ++f) {
+            out += (f ? "," : "") + e.values[f];
+        }
+    }
+    return out;
+}
+
+const NumberedKeys kTyped{"URLS", "COUNT", "NO", {""}};
+const NumberedKeys kBookmarks{"URLS", "COUNT", "NO", {"URL", "Title"}};
+
+}  // namespace
+
+TEST_F(ProfileTest, NumberedListsReadTheKeysPresentBelowTheCount) {
+    const struct {
+        const char* what;
+        const NumberedKeys& list;
+        std::string file;
+        std::string entries;
+    } cases[] = {
+        {"index order, names ignoring case", kTyped,
+         "[URLS]\nNO2=c\ncount=3\nno0=a\n NO1 = \"b\" \n", "0:a|1:b|2:c"},
+        {"a missing key is left out", kTyped, "[URLS]\nCOUNT=4\nNO0=a\nNO2=c\n", "0:a|2:c"},
+        {"an empty value is an entry", kTyped, "[URLS]\nCOUNT=2\nNO0=\nNO1=b\n", "0:|1:b"},
+        {"keys at or past the count", kTyped, "[URLS]\nCOUNT=2\nNO0=a\nNO1=b\nNO2=c\n", "0:a|1:b"},
+        {"a count far above the keys", kTyped,
+         "[URLS]\nCOUNT=2000000000\nNO0=a\nNO1=b\nNO99999999999=x\n", "0:a|1:b"},
+        {"the first of two copies", kTyped, "[URLS]\nCOUNT=2\nNO1=first\nNO0=a\nno1=second\n",
+         "0:a|1:first"},
+        {"other forms are other keys", kTyped,
+         "[URLS]\nCOUNT=9\nNO01=x\nNO=x\nNO-1=x\nNO+1=x\nNO1URL=x\nN1=x\nNO3=c\n", "3:c"},
+        {"no count, no list", kTyped, "[URLS]\nNO0=a\n", ""},
+        {"a count of junk", kTyped, "[URLS]\nCOUNT=many\nNO0=a\n", ""},
+        {"a negative count", kTyped, "[URLS]\nCOUNT=-5\nNO0=a\n", ""},
+        {"only the first section", kTyped, "[URLS]\nCOUNT=1\n[Other]\nNO0=x\n[URLS]\nNO0=late\n",
+         ""},
+        {"two fields", kBookmarks,
+         "[URLS]\nCOUNT=3\nNO0URL=u0\nNO0Title=t0\nNO1Title=t1\nno2title=t2\nNO2URL=u2\nNO2=x\n",
+         "0:u0,t0|1:,t1|2:u2,t2"},
+    };
+    for (const auto& c : cases) {
+        put(c.file);
+        EXPECT_EQ(listed(profile_read_list(c.list, 2047, file_)), c.entries) << c.what;
+    }
+    // Values come as profile_get_string gives them, cut to the buffer.
+    put("[URLS]\nCOUNT=1\nNO0=  \"网址网址\"  \n");
+    EXPECT_EQ(listed(profile_read_list(kTyped, 3, file_)), "0:网址");
+    EXPECT_EQ(listed(profile_read_list(kTyped, 2047, dir_ + "/missing.ini")), "");
+}
+
+TEST_F(ProfileTest, NumberedListIsWrittenWholeWithItsStaleKeysGone) {
+    // The stale keys past the new end go, wherever the old count stood;
+    // keys of other forms and other sections stay.
+    put("; typed\n[URLS]\nCOUNT=2000000000\nNO0=a\nNO01=kept\nNO1=b\nNO2=c\nno7=d\nNO2=copy\n"
+        "NO99999999999=e\n[Other]\nNO5=x\n");
+    ASSERT_TRUE(profile_write_list(kTyped, {{"new"}, {"a"}}, file_));
+    EXPECT_EQ(contents(), "; typed\n[URLS]\nCOUNT=2\nNO0=new\nNO01=kept\nNO1=a\n[Other]\nNO5=x\n");
+
+    ASSERT_TRUE(profile_write_list(kBookmarks, {{"u0", "t0"}, {"u1\nsplit", ""}}, file_));
+    EXPECT_EQ(listed(profile_read_list(kBookmarks, 2047, file_)), "0:u0,t0|1:u1 split,");
+    // The typed keys are not of the two-field form and stay.
+    EXPECT_EQ(get("URLS", "NO1"), "a");
+
+    EXPECT_TRUE(profile_write_list(kTyped, {}, file_));
+    EXPECT_EQ(listed(profile_read_list(kTyped, 2047, file_)), "");
+    EXPECT_EQ(get("URLS", "NO0URL"), "u0");
+    EXPECT_FALSE(profile_write_list(kTyped, {{"x"}}, dir_ + "/missing/f.ini"));
+}
+
+TEST_F(ProfileTest, TenThousandEntriesAreReadInOnePass) {
+    constexpr int kEntries = 10000;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < kEntries; ++i) {
+        rows.push_back({"http://site" + format_int(i) + ".example/"});
+    }
+    ASSERT_TRUE(profile_write_list(kTyped, rows, file_));
+    const long long size = static_cast<long long>(std::filesystem::file_size(file_));
+    const long long before = test_support::bytes_read_so_far();
+    if (before < 0) {
+        GTEST_SKIP() << "the system does not count the bytes read";
+    }
+    const std::vector<NumberedEntry> read = profile_read_list(kTyped, 2047, file_);
+    EXPECT_LT(test_support::bytes_read_so_far() - before, 2 * size);
+    ASSERT_EQ(read.size(), rows.size());
+    for (int i : {0, 1, 9999}) {
+        EXPECT_EQ(read[i].index, i);
+        EXPECT_EQ(read[i].values, rows[i]);
+    }
+}
+
+// Settings are read at every paint and for every value; the file is read
+// again only when it has changed.
+TEST_F(ProfileTest, AnUnchangedFileIsNotReadAgain) {
+    put("[SERACH]\nENGINE=1\n; " + std::string(1 << 20, 'x') + "\n");
+    ASSERT_TRUE(test_support::wait_until_file_settled(file_));
+    const long long before = test_support::bytes_read_so_far();
+    if (before < 0) {
+        GTEST_SKIP() << "the system does not count the bytes read";
+    }
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(profile_get_int("SERACH", "ENGINE", 0, file_), 1);
+    }
+    EXPECT_LT(test_support::bytes_read_so_far() - before, 2 << 20);
+}
+
+TEST_F(ProfileTest, EveryChangeShowsAtTheNextRead) {
+    auto settle = [&] { ASSERT_TRUE(test_support::wait_until_file_settled(file_)); };
+    auto rename_in = [&](const std::string& text) {
+        const std::string other = dir_ + "/other";
+        std::ofstream(other, std::ios::binary) << text;
+        std::filesystem::rename(other, file_);
+    };
+    auto same_times = [&](const std::string& text) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+        put(text);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
+    };
+    put("[A]\nx=1\n");
+    EXPECT_EQ(get("A", "x"), "1");
+    // In place, the same size, at once: within one tick of the file clock.
+    put("[A]\nx=2\n");
+    EXPECT_EQ(get("A", "x"), "2");
+    settle();
+    EXPECT_EQ(get("A", "x"), "2");
+    put("[A]\nx=3\n");
+    EXPECT_EQ(get("A", "x"), "3");
+    settle();
+    EXPECT_EQ(get("A", "x"), "3");
+    // The same size and modification time: the change time still moves.
+    same_times("[A]\nx=4\n");
+    EXPECT_EQ(get("A", "x"), "4");
+    settle();
+    rename_in("[A]\nx=5\n");
+    EXPECT_EQ(get("A", "x"), "5");
+    settle();
+    EXPECT_TRUE(profile_write_string("A", "x", "6", file_));
+    EXPECT_EQ(get("A", "x"), "6");
+    settle();
+    std::filesystem::remove(file_);
+    EXPECT_EQ(get("A", "x"), "<def>");
+}
+
+// A file made read-only is meant to stay as it is; the superuser, whom the
+// system lets write anything, is refused as well.
+TEST_F(ProfileTest, AReadOnlyFileIsNotReplaced) {
+    const std::string before = "[URLS]\nCOUNT=1\nNO0=a\n";
+    put(before);
+    std::filesystem::permissions(file_, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+    EXPECT_FALSE(profile_write_string("URLS", "NO0", "b", file_));
+    EXPECT_FALSE(profile_write_keys("URLS", {{"NO1", "b"}}, {"NO0"}, file_));
+    EXPECT_FALSE(profile_delete_key("URLS", "NO0", file_));
+    EXPECT_FALSE(profile_write_list(kTyped, {{"b"}, {"c"}}, file_));
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(entries(), std::vector<std::string>{"config.ini"});
+    EXPECT_EQ(get("URLS", "NO0"), "a");
+
+    std::filesystem::permissions(file_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_TRUE(profile_write_string("URLS", "NO0", "b", file_));
+    EXPECT_EQ(get("URLS", "NO0"), "b");
 }

@@ -291,6 +291,51 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(entries(), Names{"registry.ini"});
 }
 
+// Start-up reads about nine values; each read the whole file before.
+TEST_F(RegistryStoreTest, AnUnchangedFileIsNotReadAgain) {
+    std::string text = "[HKEY_CURRENT_USER\\Software\\tarnel\\Settings]\n";
+    for (int i = 0; i < 20000; ++i) {
+        text += "Value" + format_int(i) + "=stored text\n";
+    }
+    put(text + "HomePage=http://127.0.0.1/\n");
+    ASSERT_TRUE(test_support::wait_until_file_settled(store().file()));
+    const long long before = test_support::bytes_read_so_far();
+    if (before < 0) {
+        GTEST_SKIP() << "the system does not count the bytes read";
+    }
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_EQ(store().get_value("HKEY_CURRENT_USER\\Software\\tarnel\\Settings", "HomePage"),
+                  "http://127.0.0.1/");
+    }
+    EXPECT_LT(test_support::bytes_read_so_far() - before, 2 * static_cast<long long>(text.size()));
+
+    // A hand edit shows at the next read, even one of the same size made at once.
+    put("[K]\nv=1\n");
+    EXPECT_EQ(store().get_value("K", "v"), "1");
+    put("[K]\nv=2\n");
+    EXPECT_EQ(store().get_value("K", "v"), "2");
+    EXPECT_EQ(store().value_names("K"), Names{"v"});
+}
+
+// A person who makes the store read-only means it, and the superuser, whom
+// the system lets write anything, is refused as well.
+TEST_F(RegistryStoreTest, AReadOnlyFileIsNotReplaced) {
+    const std::string before = "[K]\nv=1\n[K\\Sub]\n";
+    put(before);
+    ASSERT_EQ(::chmod(store().file().c_str(), 0400), 0);
+    EXPECT_FALSE(store().set_value("K", "v", "2"));
+    EXPECT_FALSE(store().delete_value("K", "v"));
+    EXPECT_FALSE(store().delete_key("K\\Sub"));
+    EXPECT_FALSE(store().create_key("New"));
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(entries(), Names{"registry.ini"});
+    EXPECT_EQ(store().get_value("K", "v"), "1");
+
+    ASSERT_EQ(::chmod(store().file().c_str(), 0600), 0);
+    EXPECT_TRUE(store().set_value("K", "v", "2"));
+    EXPECT_EQ(store().get_value("K", "v"), "2");
+}
+
 TEST(RegistryStoreUser, LivesInTheUsersConfigFolder) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");

@@ -1,12 +1,18 @@
 #include "platform/core/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -56,15 +62,127 @@ static bool write_all(int fd, const std::string& data) {
     return true;
 }
 
-bool write_file_atomic(const std::string& path, const std::string& contents, unsigned mode) {
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp.";
+
+bool in_supplementary_groups(gid_t gid) {
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) {
+        return false;
+    }
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
+}
+
+bool write_bit_clear(const struct stat& st) {
+    if (st.st_uid == ::geteuid()) {
+        return (st.st_mode & S_IWUSR) == 0;
+    }
+    if (st.st_gid == ::getegid() || in_supplementary_groups(st.st_gid)) {
+        return (st.st_mode & S_IWGRP) == 0;
+    }
+    return (st.st_mode & S_IWOTH) == 0;
+}
+
+// The decimal number that fills `text` entirely, or -1.
+long long whole_number(std::string_view text) {
+    if (text.empty() || text.size() > 18) {
+        return -1;
+    }
+    long long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// The writer's process id of a name made by create_temporary_beside, or -1
+// for any other name.
+long long temporary_writer(std::string_view name) {
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0) {
+        return -1;
+    }
+    const std::string_view tail = name.substr(mark + kTemporaryMark.size());
+    const std::size_t dot = tail.find('.');
+    if (dot == std::string_view::npos || whole_number(tail.substr(dot + 1)) < 0) {
+        return -1;
+    }
+    const long long pid = whole_number(tail.substr(0, dot));
+    return pid > 0 && pid <= INT32_MAX ? pid : -1;
+}
+
+bool process_runs(pid_t pid) {
+    // A process of another user still counts: it may be writing.
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+std::int64_t nanoseconds(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+int create_temporary_beside(const std::string& path, unsigned mode, std::string& temp_path) {
     static std::atomic<unsigned> counter{0};
-    std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++counter);
+    const std::string stem = path + std::string(kTemporaryMark) + std::to_string(::getpid()) + ".";
+    // A name left by an earlier process that had the same id is skipped.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = stem + std::to_string(++counter);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            temp_path = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+int remove_stale_temporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/') {
+        base += '/';
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const long long pid = temporary_writer(entry->d_name);
+        if (pid < 0 || process_runs(static_cast<pid_t>(pid))) {
+            continue;
+        }
+        const std::string path = base + entry->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+bool write_file_atomic(const std::string& path, const std::string& contents, unsigned mode) {
     // Keep the permissions of the file being replaced (the registry store is private).
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
+        if (write_bit_clear(st)) {
+            errno = EACCES;
+            return false;
+        }
         mode = st.st_mode & 07777;
     }
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    std::string tmp;
+    int fd = create_temporary_beside(path, mode, tmp);
     if (fd < 0) {
         return false;
     }
@@ -75,6 +193,29 @@ bool write_file_atomic(const std::string& path, const std::string& contents, uns
         return false;
     }
     return true;
+}
+
+bool file_stamp(const std::string& path, FileStamp& stamp) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtime_ns = nanoseconds(st.st_mtim);
+    stamp.ctime_ns = nanoseconds(st.st_ctim);
+    return true;
+}
+
+std::int64_t file_clock_now() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanoseconds(now);
+}
+
+bool stamp_settled(const FileStamp& stamp, std::int64_t now_ns) {
+    return std::max(stamp.mtime_ns, stamp.ctime_ns) < now_ns;
 }
 
 bool file_exists(const std::string& path) {

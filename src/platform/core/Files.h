@@ -1,6 +1,7 @@
 #pragma once
 // Small file helpers shared by the profile files, the registry store and the
 // generated pages.
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -11,7 +12,46 @@ bool read_file(const std::string& path, std::string& contents);
 // Replaces `path` with `contents` atomically: a temporary file beside it is
 // written, flushed and renamed over it. The folder must exist; on any failure
 // the old file is left whole and false is returned. New files get `mode`.
+// A file made read-only is not replaced (false, errno EACCES): the write bit
+// that applies to this process (owner, group or others) decides, also for the
+// superuser, whom the system would let write anything.
 bool write_file_atomic(const std::string& path, const std::string& contents, unsigned mode = 0644);
+
+// Creates a new, empty temporary file beside `path` for writing, named
+// "<path>.tmp.<pid>.<n>" so that a later start can tell it from other files
+// and whether its writer still runs. Returns the descriptor (write-only,
+// close-on-exec) and sets `temp_path`, or returns -1.
+int create_temporary_beside(const std::string& path, unsigned mode, std::string& temp_path);
+
+// Deletes the temporary files in `folder` that create_temporary_beside made
+// for processes that no longer run (a writer killed before its rename).
+// Returns how many were deleted.
+int remove_stale_temporaries(const std::string& folder);
+
+// What tells one version of a file from another without reading it. Two
+// reads of a path with equal stamps saw the same file, unless it was changed
+// within one tick of the file system's clock (see FileStamp::settled).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t mtime_ns = 0;
+    std::int64_t ctime_ns = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path` (followed through links), or false.
+bool file_stamp(const std::string& path, FileStamp& stamp);
+
+// True when the stamp's times lie before the tick of `now_ns` (the file
+// system's coarse clock, read before the stamp was taken): every later
+// change then gets other times, so the stamp alone tells whether the file
+// changed. A file changed within the current tick may change again without
+// a new time.
+bool stamp_settled(const FileStamp& stamp, std::int64_t now_ns);
+// The clock the kernel stamps files with, in nanoseconds.
+std::int64_t file_clock_now();
 
 bool file_exists(const std::string& path);
 bool folder_exists(const std::string& path);

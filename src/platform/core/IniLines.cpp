@@ -135,6 +135,11 @@ std::size_t Document::find_entry(std::size_t header, std::string_view key) const
 }
 
 void Document::add_entry(std::size_t header, std::string_view key, std::string_view value) {
+    add_entries(header, {{std::string(key), std::string(value)}});
+}
+
+void Document::add_entries(std::size_t header,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
     const std::size_t end = section_end(header);
     std::size_t at = header + 1;
     for (std::size_t i = header + 1; i < end; ++i) {
@@ -142,17 +147,19 @@ void Document::add_entry(std::size_t header, std::string_view key, std::string_v
             at = i + 1;
         }
     }
-    std::string text(key);
-    text += '=';
-    text.append(value);
-    insert_line(at, std::move(text));
+    std::vector<std::string> texts;
+    texts.reserve(entries.size());
+    for (const auto& [key, value] : entries) {
+        texts.push_back(key + '=' + value);
+    }
+    insert_lines(at, std::move(texts));
 }
 
 std::size_t Document::add_section(std::string_view name) {
     std::string text = "[";
     text.append(name);
     text += ']';
-    insert_line(lines.size(), std::move(text));
+    insert_lines(lines.size(), {std::move(text)});
     return lines.size() - 1;
 }
 
@@ -161,13 +168,22 @@ void Document::erase(std::size_t first, std::size_t last) {
                 lines.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
-void Document::insert_line(std::size_t at, std::string text) {
+void Document::insert_lines(std::size_t at, std::vector<std::string> texts) {
+    if (texts.empty()) {
+        return;
+    }
     const std::string eol = newline();
     // A last line without its break would otherwise run into the new line.
     if (at > 0 && lines[at - 1].eol.empty()) {
         lines[at - 1].eol = eol;
     }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), classify(std::move(text), eol));
+    std::vector<Line> added;
+    added.reserve(texts.size());
+    for (std::string& text : texts) {
+        added.push_back(classify(std::move(text), eol));
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                 std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
 }
 
 std::string Document::newline() const {

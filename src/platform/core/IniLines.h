@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::ini {
@@ -54,6 +55,9 @@ class Document {
     // Adds "key=value" after the last entry of the section at `header` (so
     // before its trailing blank lines and comments), or right after the header.
     void add_entry(std::size_t header, std::string_view key, std::string_view value);
+    // The same for several entries, in order, in one insertion.
+    void add_entries(std::size_t header,
+                     const std::vector<std::pair<std::string, std::string>>& entries);
     // Appends "[name]" at the end of the file and returns its index.
     std::size_t add_section(std::string_view name);
 
@@ -62,7 +66,7 @@ class Document {
     std::vector<Line> lines;
 
   private:
-    void insert_line(std::size_t at, std::string text);
+    void insert_lines(std::size_t at, std::vector<std::string> texts);
     // The break used by the file already, so that added lines match it.
     std::string newline() const;
 

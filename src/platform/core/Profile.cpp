@@ -1,8 +1,13 @@
 #include "platform/core/Profile.h"
 
+#include <algorithm>
+#include <climits>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/Files.h"
+#include "platform/core/IniCache.h"
 #include "platform/core/IniLines.h"
 #include "platform/core/Text.h"
 
@@ -35,29 +40,69 @@ bool usable_key(std::string_view name) {
            name.front() != '[' && name.front() != ';';
 }
 
-// Finds the value without changing anything; false when any part is missing.
-bool read_value(std::string_view section, std::string_view key, const std::string& file,
-                std::string& value) {
-    std::string raw;
-    if (!read_file(file, raw)) {
-        return false;
-    }
-    const ini::Document doc = ini::Document::parse(raw);
-    const std::string section_name = trim_blanks(section);
-    const std::string key_name = trim_blanks(key);
-    const std::size_t header = doc.find_section(section_name);
-    if (header == ini::Document::npos) {
-        return false;
-    }
-    const std::size_t entry = doc.find_entry(header, key_name);
-    if (entry == ini::Document::npos) {
-        return false;
-    }
-    value = trim_blanks(cut_at_nul(doc.lines[entry].raw_value()));
+// An entry's value as the readers give it: up to a NUL, blanks trimmed and
+// one pair of enclosing quotes removed.
+std::string stored_value(const ini::Line& entry) {
+    std::string value = trim_blanks(cut_at_nul(entry.raw_value()));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);
     }
+    return value;
+}
+
+// What a caller's buffer of `buffer_chars` characters receives.
+std::string as_in_buffer(std::string_view value, std::size_t buffer_chars) {
+    if (buffer_chars == 0) {
+        return std::string();
+    }
+    return utf8_truncate(utf8_sanitize(value), buffer_chars - 1);
+}
+
+// Finds the value without changing anything; false when any part is missing.
+bool read_value(std::string_view section, std::string_view key, const std::string& file,
+                std::string& value) {
+    const std::shared_ptr<const ini::Document> doc = ini::read_document(file);
+    if (!doc) {
+        return false;
+    }
+    const std::size_t header = doc->find_section(trim_blanks(section));
+    if (header == ini::Document::npos) {
+        return false;
+    }
+    const std::size_t entry = doc->find_entry(header, trim_blanks(key));
+    if (entry == ini::Document::npos) {
+        return false;
+    }
+    value = stored_value(doc->lines[entry]);
     return true;
+}
+
+// The index and field of a key of the list's form, or false. An index too
+// large for an int is still of the form; it reads as INT_MAX.
+bool numbered_key(std::string_view name, const NumberedKeys& list, int& index, std::size_t& field) {
+    const std::size_t prefix = list.prefix.size();
+    if (name.size() <= prefix || !iequals_ascii(name.substr(0, prefix), list.prefix)) {
+        return false;
+    }
+    std::size_t end = prefix;
+    long long number = 0;
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') {
+        number = std::min<long long>(number * 10 + (name[end] - '0'), INT_MAX);
+        ++end;
+    }
+    // "NO01" is not the key of entry 1: the writer never puts a leading zero.
+    if (end == prefix || (name[prefix] == '0' && end > prefix + 1)) {
+        return false;
+    }
+    const std::string_view rest = name.substr(end);
+    for (std::size_t f = 0; f < list.fields.size(); ++f) {
+        if (iequals_ascii(rest, list.fields[f])) {
+            index = static_cast<int>(number);
+            field = f;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Loads the file, lets `change` edit it and writes it back when it changed.
@@ -94,31 +139,51 @@ std::string one_line(std::string_view value) {
     return text;
 }
 
-void set_entry(ini::Document& doc, const std::string& section, const std::string& key,
-               const std::string& text) {
+// Removes and sets keys of one section in one pass over its lines, so that a
+// list of thousands of keys is written in linear time. Every copy of a
+// removed key goes (a later copy would otherwise come to light); a value
+// replaces the first copy of its key or is added after the section's last
+// entry; a missing section is appended when there is a value to write.
+template <typename Removed>
+void edit_section(ini::Document& doc, const std::string& section,
+                  const std::vector<std::pair<std::string, std::string>>& values, Removed removed) {
     std::size_t header = doc.find_section(section);
     if (header == ini::Document::npos) {
+        if (values.empty()) {
+            return;
+        }
         header = doc.add_section(section);
     }
-    const std::size_t entry = doc.find_entry(header, key);
-    if (entry == ini::Document::npos) {
-        doc.add_entry(header, key, text);
-    } else {
-        doc.lines[entry].replace_value(text);
-    }
-}
+    const auto first = doc.lines.begin() + static_cast<std::ptrdiff_t>(header + 1);
+    const auto last = doc.lines.begin() + static_cast<std::ptrdiff_t>(doc.section_end(header));
+    doc.lines.erase(std::remove_if(first, last,
+                                   [&](const ini::Line& line) {
+                                       return line.kind == ini::Line::Kind::Entry &&
+                                              removed(line.name);
+                                   }),
+                    last);
 
-void erase_entry(ini::Document& doc, const std::string& section, const std::string& key) {
-    const std::size_t header = doc.find_section(section);
-    if (header == ini::Document::npos) {
-        return;
+    std::unordered_map<std::string, std::size_t> existing;
+    const std::size_t end = doc.section_end(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        if (doc.lines[i].kind == ini::Line::Kind::Entry) {
+            existing.emplace(ascii_lower(doc.lines[i].name), i);
+        }
     }
-    // Later copies of the key in the same section would otherwise come to
-    // light, and the key would seem not to have been deleted.
-    for (std::size_t entry = doc.find_entry(header, key); entry != ini::Document::npos;
-         entry = doc.find_entry(header, key)) {
-        doc.erase(entry, entry + 1);
+    std::vector<std::pair<std::string, std::string>> added;
+    std::unordered_map<std::string, std::size_t> added_at;
+    for (const auto& [key, value] : values) {
+        const std::string name = ascii_lower(key);
+        if (auto it = existing.find(name); it != existing.end()) {
+            doc.lines[it->second].replace_value(value);
+        } else if (auto at = added_at.find(name); at != added_at.end()) {
+            added[at->second].second = value;
+        } else {
+            added_at.emplace(name, added.size());
+            added.emplace_back(key, value);
+        }
     }
+    doc.add_entries(header, added);
 }
 
 }  // namespace
@@ -141,7 +206,7 @@ std::string profile_get_string(std::string_view section, std::string_view key, s
     if (!read_value(section, key, file, value)) {
         value = std::string(cut_at_nul(def));
     }
-    return utf8_truncate(utf8_sanitize(value), buffer_chars - 1);
+    return as_in_buffer(value, buffer_chars);
 }
 
 bool profile_write_string(std::string_view section, std::string_view key, std::string_view value,
@@ -153,7 +218,8 @@ bool profile_write_string(std::string_view section, std::string_view key, std::s
     }
     const std::string text = one_line(value);
     return update_file(file, [&](ini::Document& doc) {
-        set_entry(doc, section_name, key_name, text);
+        edit_section(doc, section_name, {{key_name, text}},
+                     [](const std::string&) { return false; });
         return true;
     });
 }
@@ -170,13 +236,98 @@ bool profile_write_keys(std::string_view section,
             return false;
         }
     }
+    std::unordered_set<std::string> gone;
+    for (const std::string& key : removed) {
+        gone.insert(ascii_lower(trim_blanks(key)));
+    }
+    std::vector<std::pair<std::string, std::string>> lines;
+    lines.reserve(values.size());
+    for (const auto& [key, value] : values) {
+        lines.emplace_back(trim_blanks(key), one_line(value));
+    }
     return update_file(file, [&](ini::Document& doc) {
-        for (const std::string& key : removed) {
-            erase_entry(doc, section_name, trim_blanks(key));
+        edit_section(doc, section_name, lines,
+                     [&](const std::string& name) { return gone.count(ascii_lower(name)) > 0; });
+        return true;
+    });
+}
+
+std::vector<NumberedEntry> profile_read_list(const NumberedKeys& list, std::size_t buffer_chars,
+                                             const std::string& file) {
+    std::vector<NumberedEntry> entries;
+    const std::shared_ptr<const ini::Document> doc = ini::read_document(file);
+    if (!doc || list.fields.empty()) {
+        return entries;
+    }
+    const std::size_t header = doc->find_section(trim_blanks(list.section));
+    if (header == ini::Document::npos) {
+        return entries;
+    }
+    const std::size_t count_line = doc->find_entry(header, trim_blanks(list.count_key));
+    const int count =
+        count_line == ini::Document::npos ? 0 : wtoi(stored_value(doc->lines[count_line]));
+
+    struct Found {
+        int index;
+        std::size_t field;
+        std::size_t line;
+    };
+    std::vector<Found> found;
+    const std::size_t end = doc->section_end(header);
+    for (std::size_t i = header + 1; i < end && count > 0; ++i) {
+        const ini::Line& line = doc->lines[i];
+        int index = 0;
+        std::size_t field = 0;
+        if (line.kind == ini::Line::Kind::Entry && numbered_key(line.name, list, index, field) &&
+            index < count) {
+            found.push_back({index, field, i});
         }
-        for (const auto& [key, value] : values) {
-            set_entry(doc, section_name, trim_blanks(key), one_line(value));
+    }
+    // Stable, so that of two copies of one key the first in the file wins.
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.index != b.index ? a.index < b.index : a.field < b.field;
+    });
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        if (entries.empty() || entries.back().index != found[k].index) {
+            entries.push_back({found[k].index, std::vector<std::string>(list.fields.size())});
+        } else if (found[k - 1].field == found[k].field) {
+            continue;
         }
+        entries.back().values[found[k].field] =
+            as_in_buffer(stored_value(doc->lines[found[k].line]), buffer_chars);
+    }
+    return entries;
+}
+
+bool profile_write_list(const NumberedKeys& list, const std::vector<std::vector<std::string>>& rows,
+                        const std::string& file) {
+    const std::string section_name = trim_blanks(list.section);
+    const std::string count_key = trim_blanks(list.count_key);
+    if (!usable_section(section_name) || !usable_key(count_key) || list.fields.empty()) {
+        return false;
+    }
+    for (std::string_view field : list.fields) {
+        if (!usable_key(std::string(list.prefix) + "0" + std::string(field))) {
+            return false;
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> lines;
+    lines.reserve(1 + rows.size() * list.fields.size());
+    lines.emplace_back(count_key, format_int(static_cast<long long>(rows.size())));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t f = 0; f < list.fields.size(); ++f) {
+            lines.emplace_back(std::string(list.prefix) + format_int(static_cast<long long>(i)) +
+                                   std::string(list.fields[f]),
+                               f < rows[i].size() ? one_line(rows[i][f]) : std::string());
+        }
+    }
+    return update_file(file, [&](ini::Document& doc) {
+        edit_section(doc, section_name, lines, [&](const std::string& name) {
+            int index = 0;
+            std::size_t field = 0;
+            return numbered_key(name, list, index, field) &&
+                   static_cast<std::size_t>(index) >= rows.size();
+        });
         return true;
     });
 }
@@ -188,7 +339,8 @@ bool profile_delete_key(std::string_view section, std::string_view key, const st
         return false;
     }
     return update_file(file, [&](ini::Document& doc) {
-        erase_entry(doc, section_name, key_name);
+        edit_section(doc, section_name, {},
+                     [&](const std::string& name) { return iequals_ascii(name, key_name); });
         return true;
     });
 }

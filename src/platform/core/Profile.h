@@ -22,9 +22,8 @@ int profile_get_int(std::string_view section, std::string_view key, int def,
 // removed, or `def` when missing. `buffer_chars` mimics a caller's buffer of
 // that many characters: at most buffer_chars - 1 characters (code points) are
 // returned. A value of 0 returns "".
-std::string profile_get_string(std::string_view section, std::string_view key,
-                               std::string_view def, std::size_t buffer_chars,
-                               const std::string& file);
+std::string profile_get_string(std::string_view section, std::string_view key, std::string_view def,
+                               std::size_t buffer_chars, const std::string& file);
 
 // Writes key=value into the section (first match), appending the section or the
 // key when missing; every other line is kept. Returns false, leaving the file
@@ -39,6 +38,37 @@ bool profile_write_string(std::string_view section, std::string_view key, std::s
 bool profile_write_keys(std::string_view section,
                         const std::vector<std::pair<std::string, std::string>>& values,
                         const std::vector<std::string>& removed, const std::string& file);
+
+// A list kept under numbered keys of one section: `count_key` holds its
+// length, and entry i has one key per field, formed as prefix + i (decimal,
+// no leading zeros) + field: "NO0", "NO1" … with the field "", or "NO0URL"
+// and "NO0Title" with the fields "URL" and "Title".
+struct NumberedKeys {
+    std::string_view section;
+    std::string_view count_key;
+    std::string_view prefix;
+    std::vector<std::string_view> fields;
+};
+
+struct NumberedEntry {
+    int index = 0;
+    // One per field, as profile_get_string gives it; "" for a missing key.
+    std::vector<std::string> values;
+};
+
+// Reads a numbered list with one parse of the file: the entries below the
+// stored count that have at least one of their keys, in index order. Time
+// and memory follow the keys present, whatever count the file claims.
+std::vector<NumberedEntry> profile_read_list(const NumberedKeys& list, std::size_t buffer_chars,
+                                             const std::string& file);
+
+// Replaces a numbered list in one atomic write: the count becomes
+// rows.size(), entry i gets rows[i] (one value per field), and every key of
+// the list's form at or past the new end goes, so that nothing stale comes
+// back when the list grows again. Returns false, leaving the file as it was,
+// on any failure.
+bool profile_write_list(const NumberedKeys& list, const std::vector<std::vector<std::string>>& rows,
+                        const std::string& file);
 
 // Removes a key (first matching section). Returns false on failure.
 bool profile_delete_key(std::string_view section, std::string_view key, const std::string& file);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/core/Files.h"
+#include "platform/core/IniCache.h"
 #include "platform/core/IniLines.h"
 #include "platform/core/Text.h"
 
@@ -129,15 +130,6 @@ std::string config_home() {
     return "/.config";
 }
 
-bool load_for_read(const std::string& file, Document& doc) {
-    std::string raw;
-    if (!read_file(file, raw)) {
-        return false;
-    }
-    doc = Document::parse(raw);
-    return true;
-}
-
 // Loads the file, lets `change` edit it and writes it back when it changed.
 // `change` returns false to give up without writing.
 template <typename Change>
@@ -167,19 +159,22 @@ RegistryStore& RegistryStore::user() {
 std::optional<std::string> RegistryStore::get_value(std::string_view key_path,
                                                     std::string_view name) const {
     const std::string path = normal_path(key_path);
-    Document doc;
-    if (path.empty() || !usable_name(name) || !load_for_read(file_, doc)) {
+    if (path.empty() || !usable_name(name)) {
         return std::nullopt;
     }
-    const std::size_t header = doc.find_section(path);
+    const std::shared_ptr<const Document> doc = ini::read_document(file_);
+    if (!doc) {
+        return std::nullopt;
+    }
+    const std::size_t header = doc->find_section(path);
     if (header == Document::npos) {
         return std::nullopt;
     }
-    const std::size_t entry = doc.find_entry(header, name);
+    const std::size_t entry = doc->find_entry(header, name);
     if (entry == Document::npos) {
         return std::nullopt;
     }
-    return utf8_sanitize(unescape_value(doc.lines[entry].raw_value()));
+    return utf8_sanitize(unescape_value(doc->lines[entry].raw_value()));
 }
 
 bool RegistryStore::set_value(std::string_view key_path, std::string_view name,
@@ -260,12 +255,12 @@ bool RegistryStore::create_key(std::string_view key_path) {
 
 bool RegistryStore::key_exists(std::string_view key_path) const {
     const std::string path = normal_path(key_path);
-    Document doc;
-    if (path.empty() || !load_for_read(file_, doc)) {
+    const std::shared_ptr<const Document> doc = path.empty() ? nullptr : ini::read_document(file_);
+    if (!doc) {
         return false;
     }
     // A key below it makes a key exist, as creating a registry key creates its parents.
-    for (const ini::Line& line : doc.lines) {
+    for (const ini::Line& line : doc->lines) {
         if (line.kind == ini::Line::Kind::Section && in_subtree(line.name, path)) {
             return true;
         }
@@ -276,22 +271,22 @@ bool RegistryStore::key_exists(std::string_view key_path) const {
 std::vector<std::string> RegistryStore::value_names(std::string_view key_path) const {
     std::vector<std::string> names;
     const std::string path = normal_path(key_path);
-    Document doc;
-    if (path.empty() || !load_for_read(file_, doc)) {
+    const std::shared_ptr<const Document> doc = path.empty() ? nullptr : ini::read_document(file_);
+    if (!doc) {
         return names;
     }
-    const std::size_t header = doc.find_section(path);
+    const std::size_t header = doc->find_section(path);
     if (header == Document::npos) {
         return names;
     }
-    const std::size_t end = doc.section_end(header);
+    const std::size_t end = doc->section_end(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        const ini::Line& line = doc.lines[i];
+        const ini::Line& line = doc->lines[i];
         if (line.kind != ini::Line::Kind::Entry || !usable_name(line.name)) {
             continue;
         }
         // Only the first of duplicate names is a value; the others are shadowed.
-        if (doc.find_entry(header, line.name) == i) {
+        if (doc->find_entry(header, line.name) == i) {
             names.push_back(utf8_sanitize(line.name));
         }
     }

@@ -5,10 +5,17 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace test_support {
 
@@ -54,5 +61,40 @@ class ScopedFileSizeLimit {
     sighandler_t old_handler_ = SIG_ERR;
     bool ok_ = false;
 };
+
+// Bytes this process has read through read() and its kin so far
+// (/proc/self/io), or -1 when the system does not tell.
+inline long long bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = -1;
+    while (io >> name >> value) {
+        if (name == "rchar:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+// Waits until the file's times lie before the current tick of the clock the
+// kernel stamps files with, as they do for any file not changed just now.
+// False when the file is missing or this takes more than two seconds.
+inline bool wait_until_file_settled(const std::string& path) {
+    auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < give_up) {
+        struct stat st {};
+        timespec now{};
+        if (::stat(path.c_str(), &st) != 0) {
+            return false;
+        }
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (std::max(ns(st.st_mtim), ns(st.st_ctim)) < ns(now)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 }  // namespace test_support
