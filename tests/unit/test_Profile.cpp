@@ -11,6 +11,7 @@
 #include "tests/support/core/TestFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -401,9 +402,12 @@ namespace {
 std::string listed(const std::vector<NumberedEntry>& entries) {
     std::string out;
     for (const NumberedEntry& e : entries) {
-        out += (out.empty() ? "" : "|") + format_int(e.index) + ":";
+        out += out.empty() ? "" : "|";
+        out += format_int(e.index);
+        out += ':';
         for (std::size_t f = 0; f < e.values.size(); ++f) {
-            out += (f ? "," : "") + e.values[f];
+            out += f ? "," : "";
+            out += e.values[f];
         }
     }
     return out;
@@ -543,6 +547,36 @@ TEST_F(ProfileTest, EveryChangeShowsAtTheNextRead) {
     settle();
     std::filesystem::remove(file_);
     EXPECT_EQ(get("A", "x"), "<def>");
+}
+
+// Worker threads read settings while the interface thread writes them: no
+// reader ever goes back to an older value, and all see the last one.
+TEST_F(ProfileTest, ReadersOnOtherThreadsFollowTheWrites) {
+    constexpr int kWrites = 40;
+    put("[A]\nn=0\n");
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    std::vector<int> went_back(3, 0);
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&, r] {
+            int last = 0;
+            while (!done) {
+                const int n = profile_get_int("A", "n", -1, file_);
+                went_back[r] += n < last;
+                last = std::max(last, n);
+            }
+            went_back[r] += profile_get_int("A", "n", -1, file_) != kWrites;
+        });
+    }
+    for (int i = 1; i <= kWrites; ++i) {
+        EXPECT_TRUE(profile_write_string("A", "n", format_int(i), file_));
+        EXPECT_EQ(profile_get_int("A", "n", -1, file_), i);
+    }
+    done = true;
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(went_back, std::vector<int>(3, 0));
 }
 
 // A file made read-only is meant to stay as it is; the superuser, whom the

@@ -30,7 +30,7 @@ int remove_stale_temporaries(const std::string& folder);
 
 // What tells one version of a file from another without reading it. Two
 // reads of a path with equal stamps saw the same file, unless it was changed
-// within one tick of the file system's clock (see FileStamp::settled).
+// within one tick of the clock files are stamped with (see stamp_settled).
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -44,14 +44,14 @@ struct FileStamp {
 // The stamp of the file at `path` (followed through links), or false.
 bool file_stamp(const std::string& path, FileStamp& stamp);
 
-// True when the stamp's times lie before the tick of `now_ns` (the file
-// system's coarse clock, read before the stamp was taken): every later
-// change then gets other times, so the stamp alone tells whether the file
-// changed. A file changed within the current tick may change again without
-// a new time.
-bool stamp_settled(const FileStamp& stamp, std::int64_t now_ns);
-// The clock the kernel stamps files with, in nanoseconds.
+// The clock the kernel stamps files with, in nanoseconds. It moves in ticks
+// of a few milliseconds.
 std::int64_t file_clock_now();
+// True when the stamp's times lie before `now_ns`, a file_clock_now() read
+// before the stamp was taken: every later change then gets later times, so
+// an equal stamp means an unchanged file. A file changed within the current
+// tick may change again without new times.
+bool stamp_settled(const FileStamp& stamp, std::int64_t now_ns);
 
 bool file_exists(const std::string& path);
 bool folder_exists(const std::string& path);
