@@ -117,6 +117,11 @@ constexpr const char* kCrashNotice =
     "body{font:15px sans-serif;color:#333;margin:48px}</style></head>"
     "<body><p>此网页已崩溃。请点击刷新重新载入。</p></body></html>";
 
+// How many notices in a row are loaded into page processes that end before
+// one shows: enough for a person who kills a page again and again, and a
+// process that cannot start at all is not restarted for ever.
+constexpr int kNoticeTries = 3;
+
 constexpr const char* kMainSettingsKey =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
 constexpr const char* kScriptDebuggerValue = "Disable Script Debugger";
@@ -238,8 +243,13 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     bool can_go_back = false;
     bool can_go_forward = false;
 
+    // The address of the load under way, from its start until it commits or
+    // ends: the page the person asked for, should its process end meanwhile.
+    std::string opening;
+
     enum class Notice { None, Loading, Shown };
     Notice notice = Notice::None;
+    int notice_tries = 0;
 
     // Raises one event; an exception must never unwind into the engine.
     template <typename Fn>
@@ -305,10 +315,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;
     }
-    // The notice's own load is the layer's business, not a navigation.
-    if (s->notice == State::Notice::Loading) {
-        return FALSE;
-    }
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string uri =
@@ -319,6 +325,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     if (cancel) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
+    }
+    // The notice's own load asks for no decision, so a navigation decided
+    // here is a page taking the notice's place.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        s->notice = State::Notice::None;
+        s->notice_tries = 0;
     }
     return FALSE;
 }
@@ -354,11 +366,16 @@ void on_title(WebKitWebView*, GParamSpec*, gpointer data) {
 void on_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
     auto* s = static_cast<State*>(data);
     auto keep = s->shared_from_this();
-    // While a load is under way the address is only provisional; it counts
-    // once committed. Outside a load it changes by pushState or a fragment.
+    // While a load is under way the address is only provisional: the page
+    // being opened, which counts once committed. Outside a load it changes by
+    // pushState or a fragment.
     std::string uri = text_of(webkit_web_view_get_uri(view));
-    if (s->notice == State::Notice::None && !webkit_web_view_is_loading(view) && !uri.empty() &&
-        uri != s->location) {
+    if (s->notice != State::Notice::None || uri.empty()) {
+        return;
+    }
+    if (webkit_web_view_is_loading(view)) {
+        s->opening = std::move(uri);
+    } else if (uri != s->location) {
         s->location = std::move(uri);
         s->publish_title();
     }
@@ -376,8 +393,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         case WEBKIT_LOAD_COMMITTED:
             if (s->notice == State::Notice::Loading) {
                 s->notice = State::Notice::Shown;
+                s->notice_tries = 0;
                 break;
             }
+            s->opening.clear();
             if (std::string uri = text_of(webkit_web_view_get_uri(view)); !uri.empty()) {
                 s->location = uri;
                 if (recordable(uri)) {
@@ -388,6 +407,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             break;
         case WEBKIT_LOAD_FINISHED:
             if (s->notice == State::Notice::None) {
+                s->opening.clear();
                 s->publish_title();
             }
             break;
@@ -433,16 +453,31 @@ void on_close(WebKitWebView*, gpointer data) {
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                gpointer data) {
     auto* s = static_cast<State*>(data);
-    // A process that ends while the notice itself loads would only end again.
-    if (s->notice == State::Notice::Loading) {
-        return;
+    auto keep = s->shared_from_this();
+    // A page being opened when the process ended is the one the person asked
+    // for: the notice stands in for it, and Refresh loads it. Its title is
+    // not known, so the tab shows its address rather than the last page's.
+    bool retitle = false;
+    if (s->notice == State::Notice::None && !s->opening.empty() && s->opening != s->location) {
+        s->location = s->opening;
+        retitle = true;
     }
+    s->opening.clear();
     // The engine forgets the address with the process; the notice is loaded
-    // under the address kept here, so the page stays what it was.
+    // under the address kept here, so the page stays what it was. A notice
+    // still loading went with the process and is loaded again.
+    if (s->notice_tries < kNoticeTries) {
+        ++s->notice_tries;
+        webkit_web_view_load_alternate_html(
+            view, kCrashNotice, s->location.empty() ? "about:blank" : s->location.c_str(), nullptr);
+    }
     s->notice = State::Notice::Loading;
-    webkit_web_view_load_alternate_html(
-        view, kCrashNotice, s->location.empty() ? "about:blank" : s->location.c_str(), nullptr);
     s->set_status_text(std::string());
+    if (retitle && !s->destroyed) {
+        s->title = s->location;
+        s->title_uri = s->location;
+        s->raise([&](BrowserEvents& ev) { ev.on_title_change(s->title); });
+    }
 }
 
 void on_external_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {

@@ -665,6 +665,54 @@ TEST_F(WebBrowserTest, ACrashedPageShowsANoticeAndReloadsIntoThePage) {
     EXPECT_EQ(after, visits + 1);
 }
 
+// A kill while the notice itself loads, and a kill while another page is
+// being opened: either way the notice shows, the tab names the page the
+// person asked for, and Refresh brings that page.
+TEST_F(WebBrowserTest, EveryCrashEndsInTheNoticeAndRefreshLoadsWhatWasAskedFor) {
+    struct Case {
+        const char* shown;
+        const char* opening;  // a page that never answers, or null
+        bool kill_twice;
+    } cases[] = {
+        {"/shown1", nullptr, true},
+        {"/shown2", "/opening2", false},
+        {"/shown3", "/opening3", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown + std::string(c.kill_twice ? " killed twice" : " killed once"));
+        load(c.shown, "Shown Page");
+        std::string asked = c.shown;
+        std::string title = "Shown Page";
+        if (c.opening) {
+            test_support::HttpReply never;
+            never.never = true;
+            server_.set(c.opening, never);
+            browser().navigate(server_.url(c.opening));
+            ASSERT_TRUE(platform::run_until([&] { return server_.count(c.opening) == 1; }, kWait));
+            asked = c.opening;
+            title = server_.url(c.opening);
+        }
+        browser().terminate_page_process();
+        if (c.kill_twice) {
+            ASSERT_TRUE(platform::run_until([&] { return browser().shows_crash_notice(); }, kWait));
+            browser().terminate_page_process();
+        }
+        ASSERT_TRUE(platform::run_until([&] { return browser().shows_crash_notice(); }, kWait));
+        EXPECT_TRUE(
+            wait_script(browser(), "document.body.innerText.indexOf('此网页已崩溃') >= 0", "true"));
+        EXPECT_EQ(browser().location_url(), server_.url(asked));
+        EXPECT_EQ(browser().title(), title);
+
+        server_.set_html(asked, page("Asked For"));
+        const std::size_t requests = server_.count(asked);
+        browser().reload();
+        ASSERT_TRUE(platform::run_until([&] { return server_.count(asked) > requests; }, kWait));
+        EXPECT_TRUE(wait_title(browser(), "Asked For")) << "title now: " << browser().title();
+        EXPECT_FALSE(browser().shows_crash_notice());
+        EXPECT_EQ(browser().location_url(), server_.url(asked));
+    }
+}
+
 // URL history --------------------------------------------------------------------
 
 TEST_F(WebBrowserTest, CommittedPagesAreRecordedWithTheirTitles) {
