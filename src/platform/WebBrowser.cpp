@@ -251,6 +251,12 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     Notice notice = Notice::None;
     int notice_tries = 0;
 
+    // Presses of a mouse button or key on the page, and the one that last
+    // opened a window: the engine lets every window.open in a click handler
+    // through, so one gesture is allowed one new window here.
+    unsigned long gestures = 0;
+    unsigned long gesture_opened = 0;
+
     // Raises one event; an exception must never unwind into the engine.
     template <typename Fn>
     void raise(Fn&& fn) {
@@ -424,8 +430,31 @@ void on_back_forward_changed(WebKitBackForwardList*, WebKitBackForwardListItem*,
     static_cast<State*>(data)->update_commands();
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer data) {
+gboolean on_input_pressed(GtkWidget*, GdkEvent*, gpointer data) {
+    ++static_cast<State*>(data)->gestures;
+    return FALSE;
+}
+
+// Whether a window asked for may open. Without a gesture the engine has
+// already applied the pop-up setting. A gesture that has opened its window
+// counts as none: the rest open only where pop-ups without a click are
+// allowed.
+bool may_open_window(State& s, WebKitNavigationAction* action) {
+    if (!action || !webkit_navigation_action_is_user_gesture(action)) {
+        return true;
+    }
+    if (s.gestures != s.gesture_opened) {
+        s.gesture_opened = s.gestures;
+        return true;
+    }
+    return webkit_settings_get_javascript_can_open_windows_automatically(engine().settings);
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     auto* s = static_cast<State*>(data);
+    if (!may_open_window(*s, action)) {
+        return nullptr;
+    }
     BrowserControl* created = nullptr;
     bool cancel = false;
     auto keep = s->shared_from_this();
@@ -517,6 +546,8 @@ void connect_signals(State& s) {
     g_signal_connect(s.view, "close", G_CALLBACK(on_close), data);
     g_signal_connect(s.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), data);
     g_signal_connect(s.view, "destroy", G_CALLBACK(on_view_destroyed), data);
+    g_signal_connect(s.view, "button-press-event", G_CALLBACK(on_input_pressed), data);
+    g_signal_connect(s.view, "key-press-event", G_CALLBACK(on_input_pressed), data);
     g_signal_connect(webkit_web_view_get_back_forward_list(s.view), "changed",
                      G_CALLBACK(on_back_forward_changed), data);
     g_signal_connect(s.content, kExternalSignal, G_CALLBACK(on_external_message), data);

@@ -481,6 +481,53 @@ TEST_F(WebBrowserTest, AWindowOpenedWithoutAClickIsBlocked) {
     EXPECT_TRUE(popups_.empty());
 }
 
+// A handler that opens many windows at one click or key press gets one; the
+// rest are refused as if no one had clicked, and the next gesture gets one
+// more. Where pop-ups without a click are allowed, so are the rest.
+TEST_F(WebBrowserTest, OneGestureOpensOneWindow) {
+    open_popups_from(events());
+    server_.set_html("/popup", page("Popup"));
+    load("/flood", "Flood",
+         "<button id=\"open\" style=\"width:500px;height:200px\" onclick=\""
+         "var n = 0; for (var i = 0; i < 20; ++i) { if (window.open('/popup')) ++n; }"
+         " document.title = (++window.presses) + ': ' + n;\">open</button>"
+         "<script>window.presses = 0;</script>");
+    const Point button = screen_point_of(browser(), main_.host, "#open");
+    struct Step {
+        const char* how;
+        bool popups_allowed;
+        int opened;
+    } steps[] = {
+        {"click", false, 1},
+        {"click", false, 1},
+        {"key", false, 1},
+        {"click", true, 20},
+    };
+    int presses = 0;
+    std::size_t windows = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(presses + 1) + ". " + step.how);
+        platform::EngineSettings settings;
+        settings.set(platform::EngineSetting::PopUps, step.popups_allowed ? 1 : 0);
+        platform::change_engine_settings(settings);
+        main_.host.bring_to_top();
+        platform::run_for(50);
+        if (std::string(step.how) == "click") {
+            click_at(button);
+        } else {
+            eval(browser(), "document.getElementById('open').focus(); 0");
+            ASSERT_EQ(std::system("xdotool key space"), 0);
+        }
+        const std::string prefix = std::to_string(++presses) + ": ";
+        ASSERT_TRUE(
+            platform::run_until([&] { return browser().title().rfind(prefix, 0) == 0; }, kWait))
+            << "title now: " << browser().title();
+        EXPECT_EQ(browser().title(), prefix + std::to_string(step.opened));
+        windows += static_cast<std::size_t>(step.opened);
+        EXPECT_EQ(popups_.size(), windows);
+    }
+}
+
 TEST_F(WebBrowserTest, AScriptClosingItsWindowIsReported) {
     load("/closing", "Closing");
     browser().run_script("window.close()");
