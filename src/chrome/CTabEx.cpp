@@ -95,7 +95,8 @@ int CTabEx::SetItemText(int index, const std::string& title) {
         return -2;
     }
     m_items[static_cast<std::size_t>(index)]->m_strTitle = title;
-    LayoutTabs(m_nCurSel);
+    // A new title or icon leaves the strip scrolled where it is.
+    LayoutTabs(-1);
     invalidate(false);
     return 0;
 }
@@ -116,7 +117,7 @@ int CTabEx::SetItemIcon(int index, int iconIndex) {
         }
     }
     m_items[static_cast<std::size_t>(index)]->m_hIcon = handle;
-    LayoutTabs(m_nCurSel);
+    LayoutTabs(-1);
     invalidate(false);
     return 0;
 }
@@ -125,7 +126,7 @@ int CTabEx::RefreshItem(int index, const std::string&) {
     if (index >= GetItemCount()) {
         return -2;
     }
-    LayoutTabs(m_nCurSel);
+    LayoutTabs(-1);
     invalidate(false);
     return 0;
 }
@@ -154,7 +155,7 @@ int CTabEx::FindItemByData(std::uintptr_t data, int* pIndex) const {
 
 void CTabEx::Layout(int width) {
     int n = GetItemCount();
-    m_nTabWidth = n == 0 ? kMaxTabWidth : std::min(kMaxTabWidth, (width - 60) / n);
+    m_nTabWidth = n == 0 ? kMaxTabWidth : std::clamp((width - 60) / n, kMinTabWidth, kMaxTabWidth);
     int offset = 0;
     for (int i = 0; i < n; ++i) {
         CTabExItem& item = *m_items[static_cast<std::size_t>(i)];
@@ -271,7 +272,8 @@ void CTabEx::OnPaint(platform::CDC& dc) {
     DrawBitmapResource(&dc, 0, 0, 231, true, r.width(), r.height());
     dc.line(0, r.height() - 1, r.width(), r.height() - 1, platform::RGB(108, 122, 137));
     for (const auto& item : m_items) {
-        if (item->m_nVisible != 0) {
+        // Tabs scrolled past the right edge would only be clipped away.
+        if (item->m_nVisible != 0 && item->m_rcTab.left < r.width()) {
             PaintTab(dc, *item);
         }
     }
@@ -293,6 +295,22 @@ void CTabEx::OnSize(int width) {
         m_nFirstVisible = std::max(0, m_nFirstVisible - free / m_nTabWidth);
     }
     LayoutTabs(m_nCurSel);
+}
+
+void CTabEx::OnWheel(int delta) {
+    if (delta == 0 || m_items.empty()) {
+        return;
+    }
+    // Towards the first tab for a turn up, one tab per notch, and never
+    // further than the last tab shown whole.
+    int width = client_rect().width();
+    int fit = std::max(1, (width - 24) / std::max(1, m_nTabWidth));
+    int last_first = std::max(0, GetItemCount() - fit);
+    m_nFirstVisible = std::clamp(m_nFirstVisible + (delta > 0 ? -1 : 1), 0, last_first);
+    SetHover(-1);
+    SetHotClose(-1);
+    LayoutTabs(-1);
+    invalidate(false);
 }
 
 void CTabEx::SetHover(int index) {
@@ -415,6 +433,14 @@ void CTabEx::NotifyFrame(int index, int code, platform::Point p) {
 void CTabEx::RepaintNow() {
     invalidate(false);
     update_window();
+}
+
+bool CTabEx::pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) {
+    if (msg == WM_MOUSEWHEEL) {
+        OnWheel(GET_Y_LPARAM(static_cast<platform::LParam>(wp)));
+        return true;
+    }
+    return platform::Window::pre_translate_message(msg, wp, lp);
 }
 
 platform::LResult CTabEx::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {

@@ -64,6 +64,9 @@ class CTabEx : public platform::Window {
     int CloseBoxAt(platform::Point p) const;
 
     static constexpr int kMaxTabWidth = 170;
+    // Tabs shrink no further than the close box (18 pixels, 5 from the right
+    // edge) needs to lie inside its tab; past that the strip scrolls.
+    static constexpr int kMinTabWidth = 23;
     static constexpr int kTabHeight = 28;
 
     bool m_bPlusHover = false;
@@ -83,6 +86,8 @@ class CTabEx : public platform::Window {
     platform::Window* m_pNotifyTarget = nullptr;
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+    // The wheel over the strip scrolls through the tabs.
+    bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
   private:
     bool valid(int index) const { return index >= 0 && index < GetItemCount(); }
@@ -90,6 +95,7 @@ class CTabEx : public platform::Window {
     void PaintTab(platform::CDC& dc, const CTabExItem& item);
     void OnPaint(platform::CDC& dc);
     void OnSize(int width);
+    void OnWheel(int delta);
     void OnMouseMove(platform::Point p);
     void OnMouseLeave();
     void OnLButtonDown(platform::Point p);

@@ -3,7 +3,9 @@
 // or almost no room.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/FrameMessages.h"
@@ -53,11 +55,11 @@ class TabStripTest : public ::testing::Test {
     CTabEx tabs_;
 };
 
-TEST_F(TabStripTest, TabsShareTheWidthUpTo170) {
+TEST_F(TabStripTest, TabsShareTheWidthUpTo170DownToAMinimum) {
     struct Case {
         int tabs;
         int width;
-    } cases[] = {{0, 170}, {1, 170}, {2, 170}, {10, 44}, {20, 22}, {300, 1}};
+    } cases[] = {{0, 170}, {1, 170}, {2, 170}, {10, 44}, {20, 23}, {300, CTabEx::kMinTabWidth}};
     for (const auto& c : cases) {
         tabs_.m_items.clear();
         tabs_.m_nCurSel = -1;
@@ -181,6 +183,89 @@ TEST_F(TabStripTest, HundredsOfTabsPaintAndHitTest) {
     }
     EXPECT_EQ(tabs_.m_nCurSel, -1);
     platform::run_for(100);
+}
+
+// Past the minimum width the strip scrolls: it shows whole tabs from
+// m_nFirstVisible on, keeps the selected tab in view, and the wheel moves
+// through the rest without changing the selection.
+TEST_F(TabStripTest, FiveHundredTabsStayWideEnoughAndScroll) {
+    add(500);
+    const int width = tabs_.client_rect().width();
+    // The tabs shown: consecutive from the first visible one, each as wide
+    // as the minimum with its close box inside, and never only a sliver.
+    auto check_shown = [&](int sel) {
+        SCOPED_TRACE("selected " + std::to_string(sel));
+        EXPECT_EQ(tabs_.m_nTabWidth, CTabEx::kMinTabWidth);
+        ASSERT_EQ(tabs_.GetItem(sel)->m_nVisible, 2);
+        EXPECT_GE(tabs_.GetItem(sel)->m_rcTab.left, 0);
+        EXPECT_LE(tabs_.GetItem(sel)->m_rcTab.right, width - 24);
+        int shown = 0;
+        for (int i = 0; i < tabs_.GetItemCount(); ++i) {
+            const CTabExItem& item = *tabs_.GetItem(i);
+            if (item.m_nVisible == 0 || item.m_rcTab.left >= width) {
+                continue;
+            }
+            EXPECT_EQ(i, tabs_.m_nFirstVisible + shown);
+            EXPECT_EQ(item.m_rcTab.width(), CTabEx::kMinTabWidth);
+            EXPECT_GE(item.m_rcClose.left, item.m_rcTab.left) << i;
+            EXPECT_LE(item.m_rcClose.right, item.m_rcTab.right) << i;
+            EXPECT_EQ(tabs_.TabAt(mid(item.m_rcIcon)), i);
+            ++shown;
+        }
+        EXPECT_GE(shown, (width - 24) / CTabEx::kMinTabWidth);
+    };
+    for (int sel : {0, 499, 250, 3, 251}) {
+        tabs_.SelectItem(sel, "", false);
+        check_shown(sel);
+    }
+    for (int w : {300, 120, 500}) {
+        resize(w);
+        platform::run_until([&] { return tabs_.client_rect().width() == w; }, 2000);
+        check_shown(251);
+    }
+
+    // The wheel, turned over the strip: one tab per notch, never past either
+    // end, the selection unchanged; a click then selects the tab under it.
+    const Rect strip = tabs_.window_rect();
+    const std::string turn = "xdotool mousemove " + std::to_string(strip.left + 100) + " " +
+                             std::to_string(strip.top + 10) + " click ";
+    const int before = tabs_.m_nFirstVisible;
+    // The first turn is repeated until it arrives: the server may not have
+    // mapped the strip yet.
+    for (int attempt = 0; attempt < 10 && tabs_.m_nFirstVisible == before; ++attempt) {
+        ASSERT_EQ(std::system((turn + "5").c_str()), 0);
+        platform::run_until([&] { return tabs_.m_nFirstVisible != before; }, 1000);
+    }
+    const int first = tabs_.m_nFirstVisible;
+    EXPECT_EQ(first, before + 1);
+    ASSERT_EQ(std::system((turn + "--repeat 2 --delay 30 5").c_str()), 0);
+    ASSERT_TRUE(platform::run_until([&] { return tabs_.m_nFirstVisible == first + 2; }, 5000));
+    EXPECT_EQ(tabs_.m_nCurSel, 251);
+    ASSERT_EQ(std::system((turn + "--repeat 3 --delay 30 4").c_str()), 0);
+    ASSERT_TRUE(platform::run_until([&] { return tabs_.m_nFirstVisible == first - 1; }, 5000));
+    // A retitled tab leaves the strip where the wheel put it.
+    tabs_.SetItemText(251, "retitled");
+    tabs_.SetItemText(499, "retitled");
+    EXPECT_EQ(tabs_.m_nFirstVisible, first - 1);
+
+    const int fit = (width - 24) / CTabEx::kMinTabWidth;
+    for (int notch = 0; notch < 600; ++notch) {
+        tabs_.pre_translate_message(WM_MOUSEWHEEL, MAKELPARAM(0, -120), 0);
+    }
+    EXPECT_EQ(tabs_.m_nFirstVisible, 500 - fit);
+    EXPECT_EQ(tabs_.GetItem(499)->m_nVisible, 2);
+    for (int notch = 0; notch < 600; ++notch) {
+        tabs_.pre_translate_message(WM_MOUSEWHEEL, MAKELPARAM(0, 120), 0);
+    }
+    EXPECT_EQ(tabs_.m_nFirstVisible, 0);
+    host_.seen.clear();
+    // Below the close box, which covers most of so narrow a tab.
+    tabs_.window_proc(WM_LBUTTONDOWN, 0, at({tabs_.GetItem(2)->m_rcTab.left + 2, 25}));
+    EXPECT_EQ(tabs_.m_nCurSel, 2);
+    ASSERT_EQ(host_.seen.size(), 1u);
+    EXPECT_EQ(host_.seen[0].item, 2);
+    tabs_.invalidate(false);
+    tabs_.update_window();
 }
 
 }  // namespace
