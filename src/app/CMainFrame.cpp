@@ -425,6 +425,35 @@ void CMainFrame::OnNotify(const NMTABEX* rec) {
     }
 }
 
+void CMainFrame::ShowExternalBoxes() {
+    // A box is showing already: the loop below takes the others when it
+    // closes, so boxes never lie inside one another.
+    if (m_bExternalBoxShowing) {
+        return;
+    }
+    m_bExternalBoxShowing = true;
+    for (;;) {
+        auto next = std::find_if(m_arrViews.begin(), m_arrViews.end(), [](CCorvaneView* v) {
+            return v->m_external.m_nPending != CExternalImp::DISPID_UNKNOWN &&
+                   !v->m_external.m_bShowing;
+        });
+        if (next == m_arrViews.end()) {
+            break;
+        }
+        CExternalImp& external = (*next)->m_external;
+        external.m_bShowing = true;
+        CExternalImp::ShowMessage(external.m_nPending);
+        // The page may have closed while its box showed: only a page still
+        // open is told, and a closed one took what it had pending along.
+        for (CCorvaneView* view : m_arrViews) {
+            if (view->m_external.m_bShowing) {
+                view->m_external.Done();
+            }
+        }
+    }
+    m_bExternalBoxShowing = false;
+}
+
 void CMainFrame::OnCopyPaste(bool copy) {
     platform::Window* focus = platform::Window::focus_window();
     for (platform::Edit* box : {&m_wndNavRow.m_editAddress, &m_wndNavRow.m_editSearch}) {
@@ -599,6 +628,9 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             return 0;
         case WM_PAGE_CHANGED:
             RefreshPageUI(reinterpret_cast<CCorvaneView*>(wp), static_cast<int>(lp));
+            return 0;
+        case WM_EXTERNAL_CALL:
+            ShowExternalBoxes();
             return 0;
         default:
             return default_proc(msg, wp, lp);

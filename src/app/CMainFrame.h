@@ -76,4 +76,7 @@ class CMainFrame : public platform::FrameWindow {
     void OnNotify(const NMTABEX* rec);
     void OnCopyPaste(bool copy);
     void NavigateSelected(const std::string& address);
+    void ShowExternalBoxes();
+
+    bool m_bExternalBoxShowing = false;
 };

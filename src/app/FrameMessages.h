@@ -13,6 +13,9 @@ inline constexpr unsigned WM_PAGE_COMMAND = WM_USER + 100;  // wParam: PageComma
 inline constexpr unsigned WM_PAGE_CHANGED =
     WM_USER + 101;                                        // wParam: the view; lParam: PageFlag bits
 inline constexpr unsigned WM_RUN_UPDATE = WM_USER + 102;  // wParam: UpdateRequest
+// A page has a window.external box pending; the frame shows the boxes one at
+// a time from its own loop.
+inline constexpr unsigned WM_EXTERNAL_CALL = WM_USER + 110;  // wParam: the view; lParam 0
 
 // Messages to other windows.
 inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;  // to a view; wParam: background window

@@ -8,7 +8,9 @@
 namespace platform {
 namespace {
 bool g_initialized = false;
-}
+std::vector<MessageBoxShowing> g_boxes;
+int g_boxes_shown = 0;
+}  // namespace
 
 void ui_parse_args(int& argc, char**& argv) {
     gtk_parse_args(&argc, &argv);
@@ -75,8 +77,14 @@ void message_box(const std::string& text, const std::string& caption) {
                                             GTK_BUTTONS_NONE, "%s", text.c_str());
     gtk_dialog_add_button(GTK_DIALOG(dlg), "确定", GTK_RESPONSE_OK);
     gtk_window_set_title(GTK_WINDOW(dlg), caption.c_str());
+    g_boxes.push_back({++g_boxes_shown, text});
     gtk_dialog_run(GTK_DIALOG(dlg));
+    g_boxes.pop_back();
     gtk_widget_destroy(dlg);
+}
+
+std::vector<MessageBoxShowing> message_boxes_showing() {
+    return g_boxes;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // Start-up and the main loop of the user interface.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -26,5 +27,15 @@ void set_cursor_pos(int x, int y);
 
 // A modal message box with one "确定" button over the active window.
 void message_box(const std::string& text, const std::string& caption);
+
+// A message box showing now: its number in the run (the first box is 1)
+// and its text. A box runs a loop of its own, so one opened from inside
+// another's loop lies on top of it.
+struct MessageBoxShowing {
+    int number = 0;
+    std::string text;
+};
+// The boxes showing, the first opened first (for tests).
+std::vector<MessageBoxShowing> message_boxes_showing();
 
 }  // namespace platform

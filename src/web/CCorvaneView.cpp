@@ -147,7 +147,10 @@ void CCorvaneView::on_window_closed() {
 }
 
 void CCorvaneView::on_external_call(const std::string& name) {
-    m_external.Invoke(CExternalImp::GetIDOfName(name));
+    if (m_external.Invoke(CExternalImp::GetIDOfName(name))) {
+        platform::post_message(theApp.m_pMainWnd, WM_EXTERNAL_CALL,
+                               reinterpret_cast<platform::WParam>(this), 0);
+    }
 }
 
 void CCorvaneView::OnPlacePage(platform::Window* background) {

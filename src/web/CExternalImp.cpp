@@ -27,9 +27,22 @@ const char* CExternalImp::MessageFor(int dispid) {
     }
 }
 
-void CExternalImp::Invoke(int dispid) {
+bool CExternalImp::Invoke(int dispid) {
+    if (!*MessageFor(dispid) || m_nPending != DISPID_UNKNOWN) {
+        return false;
+    }
+    m_nPending = dispid;
+    return true;
+}
+
+void CExternalImp::ShowMessage(int dispid) {
     const char* text = MessageFor(dispid);
     if (*text) {
         platform::message_box(text, "Tarnel浏览器");
     }
+}
+
+void CExternalImp::Done() {
+    m_nPending = DISPID_UNKNOWN;
+    m_bShowing = false;
 }

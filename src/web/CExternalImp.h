@@ -13,11 +13,24 @@ class CExternalImp {
 
     // "addFavorite" in any letter case, "goNextPage" and "gbLastPage" exactly.
     static int GetIDOfName(const std::string& name);
-    // Runs a call; an unknown id does nothing.
-    void Invoke(int dispid);
+    // Runs a call; an unknown id does nothing. A call with a message box
+    // only becomes pending here, since the box runs a loop of its own and
+    // the engine's callback must return first: the view then asks the frame
+    // to show it. While a box is pending or showing, further calls are
+    // dropped, so a page calling in a loop cannot stack boxes. True when a
+    // box became pending.
+    bool Invoke(int dispid);
 
     // The text each id shows, "" for none (tests and the message box alike).
     static const char* MessageFor(int dispid);
+    // Shows the box of an id and waits until it is closed.
+    static void ShowMessage(int dispid);
+
+    // The pending box has been shown and closed.
+    void Done();
 
     long m_cRef = 0;
+    // The id whose box is pending or showing, DISPID_UNKNOWN when none.
+    int m_nPending = DISPID_UNKNOWN;
+    bool m_bShowing = false;
 };

@@ -3,7 +3,10 @@
 // that misbehave.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "app/FrameMessages.h"
 #include "platform/Ui.h"
 #include "records/CURLRecords.h"
+#include "tests/support/Later.h"
 #include "tests/support/LoopbackServer.h"
 #include "web/CCorvaneView.h"
 
@@ -141,6 +145,150 @@ TEST_F(ViewTest, MisbehavingPagesNeverTakeTheBrowserDown) {
     }
     view()->Browser()->navigate(std::string(100000, 'a') + ".test");
     platform::run_for(500);
+    view()->Browser()->navigate(server_.url("/b"));
+    EXPECT_TRUE(platform::run_until([&] { return view()->m_strPageTitle == "B"; }, 10000));
+}
+
+// Watches the message boxes from a timer, which fires inside whatever box
+// loop is running: records every box shown and the most open at once, and
+// closes the top box with a real Return once `ready` says so.
+class BoxWatcher : public platform::MessageTarget {
+  public:
+    explicit BoxWatcher(std::function<bool()> ready) : ready_(std::move(ready)) {
+        platform::set_timer(this, 1, 100);
+    }
+    ~BoxWatcher() override { platform::kill_timer(this, 1); }
+
+    std::vector<std::string> texts;
+    std::size_t most_open = 0;
+
+    platform::LResult window_proc(unsigned msg, platform::WParam, platform::LParam) override {
+        if (msg != WM_TIMER) {
+            return 0;
+        }
+        auto boxes = platform::message_boxes_showing();
+        most_open = std::max(most_open, boxes.size());
+        for (const auto& box : boxes) {
+            if (seen_.insert(box.number).second) {
+                texts.push_back(box.text);
+            }
+        }
+        // Each box gets one Return, pressed again only if it is still up a
+        // second later.
+        if (!boxes.empty() && ready_()) {
+            const int top = boxes.back().number;
+            if (top != pressed_ || ++waited_ >= 10) {
+                pressed_ = top;
+                waited_ = 0;
+                std::system("xdotool key Return");
+            }
+        }
+        return 0;
+    }
+
+  private:
+    std::function<bool()> ready_;
+    std::set<int> seen_;
+    int pressed_ = 0;
+    int waited_ = 0;
+};
+
+// Runs the queue until everything posted so far, and what that posts in
+// turn, has been handled (a closed page deletes itself two posts later).
+void flush_queue() {
+    bool done = false;
+    test_support::Later first([&] { new test_support::Later([&] { done = true; }); });
+    platform::run_until([&] { return done; }, 5000);
+}
+
+// A page calling window.external in a loop, without a click, gets one box;
+// the calls made while it shows are dropped, and none follows it.
+TEST_F(ViewTest, ExternalCallsInALoopShowOneBox) {
+    server_.set_html("/loop", page("Loop",
+                                   "<script>for (let i = 0; i < 20; ++i) "
+                                   "window.external.goNextPage();"
+                                   "document.title = 'called';</script>"));
+    BoxWatcher watcher([&] { return view() && view()->m_strPageTitle == "called"; });
+    view()->Browser()->navigate(server_.url("/loop"));
+    ASSERT_TRUE(platform::run_until(
+        [&] {
+            return view()->m_strPageTitle == "called" && !watcher.texts.empty() &&
+                   platform::message_boxes_showing().empty();
+        },
+        20000));
+    flush_queue();
+    EXPECT_EQ(watcher.texts, (std::vector<std::string>{"!!!"}));
+    EXPECT_EQ(watcher.most_open, 1u);
+    EXPECT_TRUE(platform::message_boxes_showing().empty());
+}
+
+// Boxes of two pages come one after the other; a page that closes itself
+// while its box waits loses the box, and the page showing a box may close
+// itself under it.
+TEST_F(ViewTest, BoxesOfSeveralPagesComeOneAtATimeAndGoWithTheirPage) {
+    struct Case {
+        const char* name;
+        bool first_closes;   // while its box shows
+        bool second_closes;  // while its box waits
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"both shown", false, false, {"!!!", "222"}},
+        {"waiting page closes", false, true, {"!!!"}},
+        {"showing page closes", true, false, {"!!!", "222"}},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const std::string first = "/first" + std::to_string(round);
+        const std::string second = "/second" + std::to_string(round);
+        server_.set_html(
+            first, page("First", std::string("<script>window.external.goNextPage();") +
+                                     (c.first_closes ? "window.close();" : "") + "</script>"));
+        server_.set_html(
+            second, page("Second",
+                         std::string("<script>window.external.gbLastPage();") +
+                             (c.second_closes ? "window.close();" : "document.title = 'called';") +
+                             "</script>"));
+        CCorvaneView* first_view = nullptr;
+        CCorvaneView* second_view = nullptr;
+        bool both_called = false;
+        BoxWatcher watcher([&] {
+            // While the first box shows, the second page opens and calls.
+            if (!second_view) {
+                second_view = frame_->OpenPage(server_.url(second), false);
+                return false;
+            }
+            if (!both_called) {
+                const bool first_done = !c.first_closes || !frame_->IsOpenPage(first_view);
+                const bool second_done = c.second_closes ? !frame_->IsOpenPage(second_view)
+                                                         : second_view->m_strPageTitle == "called";
+                if (first_done && second_done) {
+                    flush_queue();
+                    both_called = true;
+                }
+            }
+            return both_called;
+        });
+        const std::size_t pages = frame_->m_arrViews.size();
+        first_view = frame_->OpenPage(server_.url(first), false);
+        ASSERT_TRUE(platform::run_until(
+            [&] {
+                return both_called && watcher.texts.size() >= c.expected.size() &&
+                       platform::message_boxes_showing().empty();
+            },
+            30000));
+        flush_queue();
+        EXPECT_EQ(watcher.texts, c.expected);
+        EXPECT_EQ(watcher.most_open, 1u);
+        EXPECT_EQ(frame_->IsOpenPage(first_view), !c.first_closes);
+        EXPECT_EQ(frame_->IsOpenPage(second_view), !c.second_closes);
+        // The browser is still the person's: the pages left close as usual.
+        while (frame_->m_arrViews.size() > pages) {
+            frame_->ClosePage(frame_->m_arrViews.back());
+        }
+        flush_queue();
+    }
     view()->Browser()->navigate(server_.url("/b"));
     EXPECT_TRUE(platform::run_until([&] { return view()->m_strPageTitle == "B"; }, 10000));
 }
