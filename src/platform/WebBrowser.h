@@ -6,6 +6,8 @@
 // (cookies, cache, local storage under the user's data and cache folders)
 // and one settings object, so the engine settings reach every page at once.
 // Every committed top-level navigation is recorded in UrlHistoryStore::user().
+// A page gets one new window per click or key press on it; further windows
+// are treated as opened without a click.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,7 +53,8 @@ class WebBrowser : public BrowserControl {
     void stop() override;
     // Also brings back a page whose process crashed.
     void reload() override;
-    // The page's address, kept across a crash of its process.
+    // The page's address, kept across a crash of its process; after a crash
+    // while another page was being opened, that page's address.
     std::string location_url() const override;
     // Copies the focused frame's selection; with nothing selected it does
     // nothing (the engine would empty the clipboard). The copy happens in
