@@ -216,7 +216,11 @@ void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
         return;
     }
     bool selected = view == GetSelectedView();
-    if ((flags & kPageAddress) && selected) {
+    // A page's own change never overwrites what the person is typing, also
+    // while they are briefly in another program.
+    const platform::Edit& box = m_wndNavRow.m_editAddress;
+    bool editing = box.is_focus_of_top_level() && box.get_modify();
+    if ((flags & kPageAddress) && selected && !editing) {
         ShowAddress(view);
     }
     if (flags & kPageTab) {
@@ -319,6 +323,8 @@ void CMainFrame::OnOpenAddress(const std::string* text, int code) {
     std::string address = text ? *text : std::string("about:blank");
     switch (code) {
         case kOpenAddressBox: {
+            // The edit ends here: the address the page lands on shows next.
+            m_wndNavRow.m_editAddress.set_modify(false);
             std::string typed = m_wndNavRow.m_editAddress.text();
             if (IsAddressText(typed)) {
                 m_wndNavRow.StoreTypedUrl(typed);
@@ -472,8 +478,28 @@ void CMainFrame::OnCopyPaste(bool copy) {
     }
 }
 
+bool CMainFrame::OnEscape() {
+    platform::Edit& box = m_wndNavRow.m_editAddress;
+    if (platform::Window::focus_window() != &box) {
+        // The key goes on as well, so a page still sees its own Esc.
+        OnPageCommand(kPageStop);
+        return false;
+    }
+    if (box.completion_shown()) {
+        // The box closes its completion list itself.
+        return false;
+    }
+    if (CCorvaneView* view = GetSelectedView()) {
+        ShowAddress(view);
+        box.set_sel(0, -1);
+    }
+    return true;
+}
+
 void CMainFrame::OnActivateApp(bool active) {
-    if (active || !m_wndNavRow.m_wndEnginePop.has_window()) {
+    // Each list is hidden on its own: one that was never created has nothing
+    // to hide, and must not keep the others open.
+    if (active) {
         return;
     }
     m_wndNavRow.m_wndEnginePop.show_window(false);
@@ -556,6 +582,9 @@ bool CMainFrame::pre_translate_message(unsigned msg, platform::WParam wp, platfo
             view->FocusPage();
         }
         return false;
+    }
+    if (msg == WM_KEYDOWN && wp == VK_ESCAPE && lp == 0) {
+        return OnEscape();
     }
     if (msg == WM_KEYDOWN) {
         if (const platform::AcceleratorTable* table = resources::accelerators(kAcceleratorTable)) {

@@ -66,6 +66,9 @@ class CMainFrame : public platform::FrameWindow {
     void OnSize();
     void PlaceStatusTip();
     void OnActivateApp(bool active);
+    // Esc in the address box puts the page's address back; anywhere else it
+    // stops the page loading. True when the key is used up.
+    bool OnEscape();
     void OnCommand(int id);
     void OnInitMenuPopup(platform::MenuState* state);
     void OnInfoBar();

@@ -249,6 +249,19 @@ bool CNavRow::SelectOnFirstClick(platform::Edit& box, platform::Point screen) {
 }
 
 bool CNavRow::pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) {
+    if (msg == WM_KEYDOWN && wp == VK_ESCAPE) {
+        // Esc closes the list that the focused box opened; any other Esc is
+        // the frame's, so the dialog manager must not swallow it.
+        platform::Window* focus = platform::Window::focus_window();
+        for (auto [box, list] : {std::pair{&m_editAddress, &m_wndAddressPop},
+                                 std::pair{&m_editSearch, &m_wndEnginePop}}) {
+            if (focus == box && list->is_visible()) {
+                list->show_window(false);
+                return true;
+            }
+        }
+        return false;
+    }
     if (msg == WM_KEYDOWN && wp == VK_RETURN) {
         platform::Window* focus = platform::Window::focus_window();
         if (focus == &m_editSearch) {

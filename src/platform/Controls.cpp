@@ -44,6 +44,10 @@ GtkEditable* editable_of(Window* w) {
     return content && GTK_IS_EDITABLE(content) ? GTK_EDITABLE(content) : nullptr;
 }
 
+void on_edit_changed(GtkEditable*, gpointer data) {
+    static_cast<Edit*>(data)->on_changed();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -201,7 +205,18 @@ bool Edit::create(Window* parent, const Rect& r, int id, unsigned style) {
     }
     set_content(entry);
     gtk_widget_set_sensitive(entry, is_enabled());
+    // Connected before any completion, so the candidates are in place when
+    // the completion looks at them.
+    g_signal_connect(entry, "changed", G_CALLBACK(on_edit_changed), this);
     return true;
+}
+
+void Edit::set_text(const std::string& text) {
+    setting_text_ = true;
+    Window::set_text(text);
+    setting_text_ = false;
+    // Also when the text was already this one and nothing changed.
+    modified_ = false;
 }
 
 void Edit::set_sel(int start, int end) {
@@ -255,34 +270,97 @@ void Edit::set_font(const Font& f) {
     set_widget_font(native_->content, f);
 }
 
-namespace {
-
 // Refills the completion list from the owner's source at each change of the
-// text; the list is already filtered, so every row it holds matches.
-void on_completion_text_changed(GtkEditable* editable, gpointer data) {
-    auto* edit = static_cast<Edit*>(data);
-    GtkEntryCompletion* completion = gtk_entry_get_completion(GTK_ENTRY(editable));
+// text the user makes; the list is already filtered, so every row it holds
+// matches. A text the program set empties it, which also closes the list.
+void Edit::on_changed() {
+    bool by_program = setting_text_;
+    modified_ = !by_program;
+    GtkWidget* content = native_->content;
+    GtkEntryCompletion* completion =
+        content && GTK_IS_ENTRY(content) ? gtk_entry_get_completion(GTK_ENTRY(content)) : nullptr;
     if (!completion) {
         return;
     }
     GtkListStore* store = GTK_LIST_STORE(gtk_entry_completion_get_model(completion));
     gtk_list_store_clear(store);
-    const char* text = gtk_entry_get_text(GTK_ENTRY(editable));
-    if (!text || !*text || !gtk_widget_has_focus(GTK_WIDGET(editable))) {
+    const char* text = gtk_entry_get_text(GTK_ENTRY(content));
+    if (by_program || !text || !*text || !gtk_widget_has_focus(content)) {
         return;
     }
-    for (const std::string& candidate : edit->completions_for(text)) {
+    for (const std::string& candidate : completions_for(text)) {
         GtkTreeIter iter;
         gtk_list_store_append(store, &iter);
         gtk_list_store_set(store, &iter, 0, candidate.c_str(), -1);
     }
 }
 
+namespace {
+
 gboolean match_everything(GtkEntryCompletion*, const char*, GtkTreeIter*, gpointer) {
     return TRUE;
 }
 
+// A chosen completion (Enter on the highlighted row, or a click on it)
+// becomes the box's text as if typed, without offering completions for it
+// again.
+gboolean on_match_selected(GtkEntryCompletion*, GtkTreeModel* model, GtkTreeIter* iter,
+                           gpointer data) {
+    auto* edit = static_cast<Edit*>(data);
+    gchar* chosen = nullptr;
+    gtk_tree_model_get(model, iter, 0, &chosen, -1);
+    edit->set_text(chosen ? chosen : "");
+    g_free(chosen);
+    edit->set_modify(true);
+    if (GtkEditable* e = editable_of(edit)) {
+        gtk_editable_set_position(e, -1);
+    }
+    return TRUE;
+}
+
+// Whether `widget` is, or holds, the tree view that lists `model`'s rows (the
+// toolkit shows a completion's rows through a filter over its model).
+bool lists_model(GtkWidget* widget, GtkTreeModel* model) {
+    if (GTK_IS_TREE_VIEW(widget)) {
+        GtkTreeModel* shown = gtk_tree_view_get_model(GTK_TREE_VIEW(widget));
+        return shown == model ||
+               (GTK_IS_TREE_MODEL_FILTER(shown) &&
+                gtk_tree_model_filter_get_model(GTK_TREE_MODEL_FILTER(shown)) == model);
+    }
+    if (!GTK_IS_CONTAINER(widget)) {
+        return false;
+    }
+    bool found = false;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* l = children; l && !found; l = l->next) {
+        found = lists_model(GTK_WIDGET(l->data), model);
+    }
+    g_list_free(children);
+    return found;
+}
+
 }  // namespace
+
+bool Edit::completion_shown() const {
+    GtkWidget* content = native_->content;
+    GtkEntryCompletion* completion =
+        content && GTK_IS_ENTRY(content) ? gtk_entry_get_completion(GTK_ENTRY(content)) : nullptr;
+    GtkTreeModel* model = completion ? gtk_entry_completion_get_model(completion) : nullptr;
+    if (!model) {
+        return false;
+    }
+    // The toolkit does not hand out the pop-up that shows the completions;
+    // it is the mapped pop-up window whose list shows this model.
+    bool shown = false;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l && !shown; l = l->next) {
+        GtkWidget* top = GTK_WIDGET(l->data);
+        shown = gtk_window_get_window_type(GTK_WINDOW(top)) == GTK_WINDOW_POPUP &&
+                gtk_widget_get_mapped(top) && lists_model(top, model);
+    }
+    g_list_free(tops);
+    return shown;
+}
 
 std::vector<std::string> Edit::completions_for(const std::string& text) const {
     return completion_ ? completion_(text) : std::vector<std::string>();
@@ -302,12 +380,10 @@ void Edit::set_completion(CompletionSource source) {
         gtk_entry_completion_set_match_func(completion, match_everything, nullptr, nullptr);
         gtk_entry_completion_set_minimum_key_length(completion, 1);
         gtk_entry_completion_set_popup_single_match(completion, TRUE);
+        g_signal_connect(completion, "match-selected", G_CALLBACK(on_match_selected), this);
         gtk_entry_set_completion(entry, completion);
         g_object_unref(completion);
         g_object_unref(store);
-        // Connected before the completion's own handler, so it filters the
-        // list that the pop-up then shows.
-        g_signal_connect(entry, "changed", G_CALLBACK(on_completion_text_changed), this);
     }
 }
 

@@ -39,6 +39,12 @@ class Button : public Window {
 class Edit : public Window {
   public:
     bool create(Window* parent, const Rect& r, int id, unsigned style = kStyleAutoHScroll);
+    // Text set by the program: it is not the user's change and offers no
+    // completions.
+    void set_text(const std::string& text) override;
+    // Whether the user changed the text since the program last set it.
+    bool get_modify() const { return modified_; }
+    void set_modify(bool modified) { modified_ = modified; }
     // Selects characters [start, end); end -1 means to the end.
     void set_sel(int start, int end);
     void scroll_caret();
@@ -47,15 +53,24 @@ class Edit : public Window {
     void paste();
     void set_font(const Font& f);
     // Offers completions below the box while the user types: `source` gets
-    // the text typed so far and answers the candidates, best first.
+    // the text typed so far and answers the candidates, best first. Text the
+    // program sets offers none. Choosing one puts it into the box as the
+    // user's own text.
     using CompletionSource = std::function<std::vector<std::string>(const std::string&)>;
     void set_completion(CompletionSource source);
     std::vector<std::string> completions_for(const std::string& text) const;
+    // True while the list of completions is showing below the box.
+    bool completion_shown() const;
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
+    // Called by the layer when the text changed.
+    void on_changed();
+
   private:
     CompletionSource completion_;
+    bool modified_ = false;
+    bool setting_text_ = false;
 };
 
 // One line of text in the dialog's font, or an icon resource.

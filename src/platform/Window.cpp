@@ -351,11 +351,26 @@ gboolean tarnel_box_crossing(GtkWidget* widget, GdkEventCrossing* ev) {
     return FALSE;
 }
 
+// The capture is the pointer grab and nothing else: the keyboard stays with
+// the focused window, so a list's edit box keeps its typing. The record, the
+// grab and the holder's notice always end together.
+void end_capture(bool ungrab) {
+    Window* w = g_capture;
+    if (!w) {
+        return;
+    }
+    g_capture = nullptr;
+    if (ungrab && w->native()->box) {
+        gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(w->native()->box)));
+    }
+    send_to(w, WM_CAPTURECHANGED, 0, 0);
+}
+
 gboolean tarnel_box_grab_broken(GtkWidget* widget, GdkEventGrabBroken*) {
-    Window* w = TARNEL_BOX(widget)->owner;
-    if (w && g_capture == w) {
-        g_capture = nullptr;
-        send_to(w, WM_CAPTURECHANGED, 0, 0);
+    // The grab is already gone (another grab replaced it, or the window went
+    // off screen); ungrabbing now would end the new holder's grab.
+    if (Window* w = TARNEL_BOX(widget)->owner; w && g_capture == w) {
+        end_capture(false);
     }
     return TRUE;
 }
@@ -642,14 +657,24 @@ bool pre_translate_press(GdkEventButton* ev) {
 }
 
 // While a modal dialog holds the toolkit's grab, input for other top levels
-// is the toolkit's to refuse; the frame's accelerators must not see it.
+// is the toolkit's to refuse; the frame's accelerators must not see it. A
+// pop-up that belongs to the target's window (an edit box's completion list)
+// grabs too, but it is no dialog: the keys are still that window's.
 bool outside_modal_grab(GdkEvent* ev) {
     GtkWidget* grab = gtk_grab_get_current();
     GtkWidget* target = gtk_get_event_widget(ev);
     if (!grab || !target) {
         return false;
     }
-    return gtk_widget_get_toplevel(grab) != gtk_widget_get_toplevel(target);
+    GtkWidget* grab_top = gtk_widget_get_toplevel(grab);
+    GtkWidget* target_top = gtk_widget_get_toplevel(target);
+    if (grab_top == target_top) {
+        return false;
+    }
+    bool own_popup = GTK_IS_WINDOW(grab_top) && GTK_IS_WINDOW(target_top) &&
+                     gtk_window_get_window_type(GTK_WINDOW(grab_top)) == GTK_WINDOW_POPUP &&
+                     gtk_window_get_transient_for(GTK_WINDOW(grab_top)) == GTK_WINDOW(target_top);
+    return !own_popup;
 }
 
 // The window manager's close of a frame: the toolkit would refuse it while a
@@ -1024,6 +1049,10 @@ bool Window::has_focus() const {
     return native_->content && gtk_widget_has_focus(native_->content);
 }
 
+bool Window::is_focus_of_top_level() const {
+    return native_->content && gtk_widget_is_focus(native_->content);
+}
+
 bool Window::set_capture() {
     if (!native_->box || !gtk_widget_get_realized(native_->box)) {
         return false;
@@ -1039,23 +1068,16 @@ bool Window::set_capture() {
     if (status != GDK_GRAB_SUCCESS) {
         return false;
     }
+    // The new grab replaced any other; its holder hears that it lost it.
+    if (g_capture != this) {
+        end_capture(false);
+    }
     g_capture = this;
-    gtk_grab_add(native_->box);
     return true;
 }
 
 void Window::release_capture() {
-    Window* w = g_capture;
-    if (!w) {
-        return;
-    }
-    g_capture = nullptr;
-    if (w->native_->box) {
-        gtk_grab_remove(w->native_->box);
-        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w->native_->box));
-        gdk_seat_ungrab(seat);
-    }
-    w->window_proc(WM_CAPTURECHANGED, 0, 0);
+    end_capture(true);
 }
 
 Window* Window::capture() {

@@ -103,11 +103,14 @@ class Window : public MessageTarget {
     void invalidate(bool erase = true);
     void update_window();
 
-    void set_text(const std::string& text);
+    virtual void set_text(const std::string& text);
     std::string text() const;
 
     void set_focus();
     bool has_focus() const;
+    // Whether the window holds the keyboard focus of its top level, also
+    // while another application is active.
+    bool is_focus_of_top_level() const;
 
     // The pointer goes to this window until released (a press anywhere on the
     // screen reaches it). False when the grab is refused.

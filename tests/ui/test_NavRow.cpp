@@ -3,10 +3,15 @@
 // keys and buttons reaching the selected page.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/CCorvaneApp.h"
@@ -14,8 +19,12 @@
 #include "app/FrameMessages.h"
 #include "platform/Ui.h"
 #include "platform/UrlHistoryStore.h"
+#include "platform/WebBrowser.h"
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
+#include "platform/core/RegistryStore.h"
+#include "platform/core/Settings.h"
+#include "records/CURLRecords.h"
 #include "tests/support/LoopbackServer.h"
 #include "web/CCorvaneView.h"
 
@@ -24,9 +33,21 @@ using platform::Rect;
 
 namespace {
 
-std::string page(const std::string& title) {
-    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head></html>";
+std::string page(const std::string& title, const std::string& body = "") {
+    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body +
+           "</body></html>";
 }
+
+// The frame, remembering whether it was last told the application is active.
+struct Frame : CMainFrame {
+    bool app_active = false;
+    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override {
+        if (msg == WM_ACTIVATEAPP) {
+            app_active = wp != 0;
+        }
+        return CMainFrame::window_proc(msg, wp, lp);
+    }
+};
 
 class NavRowTest : public ::testing::Test {
   protected:
@@ -39,7 +60,7 @@ class NavRowTest : public ::testing::Test {
         theApp.m_strStartURL = server_.url("/a");
     }
     void start() {
-        frame_ = std::make_unique<CMainFrame>();
+        frame_ = std::make_unique<Frame>();
         theApp.m_pMainWnd = frame_.get();
         ASSERT_TRUE(frame_->LoadFrame());
         frame_->show_window(true);
@@ -71,9 +92,57 @@ class NavRowTest : public ::testing::Test {
         Rect f = frame_->window_rect();
         return {(r.left + r.right) / 2 - f.left, (r.top + r.bottom) / 2 - f.top};
     }
+    // A real click at a screen point, placed relative to the frame.
+    void click(Point screen) {
+        Rect f = frame_->window_rect();
+        xdo("mousemove --window %1 " + std::to_string(screen.x - f.left) + " " +
+            std::to_string(screen.y - f.top) + " click 1");
+    }
+    void click(const platform::Window& w) {
+        Rect r = w.window_rect();
+        click(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    // Real key presses, to whichever window has the keyboard.
+    static void keys(const std::string& args) {
+        std::string cmd = "xdotool " + args;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    void use_loopback_search() {
+        platform::RegistryStore::user().set_value(platform::kSettingsKey, "GoogleHost",
+                                                  server_.host());
+        platform::profile_write_string("SERACH", "ENGINE", "0", theApp.m_strConfigIni);
+        server_.set_html("/search", page("Found"));
+    }
+    // Runs a script in the selected page and answers its result as text.
+    std::string script(const std::string& js) {
+        CCorvaneView* v = frame_->GetSelectedView();
+        auto* browser = v ? dynamic_cast<platform::WebBrowser*>(v->Browser()) : nullptr;
+        if (!browser) {
+            return {};
+        }
+        std::optional<std::string> result;
+        bool done = false;
+        browser->run_script(js, [&](std::optional<std::string> r) {
+            result = std::move(r);
+            done = true;
+        });
+        platform::run_until([&] { return done; }, 5000);
+        return result.value_or("");
+    }
+    std::string tab_title(int i) {
+        const CTabExItem* item = frame_->m_wndTabRow.m_tab.GetItem(i);
+        return item ? item->m_strTitle : "";
+    }
+    std::size_t searches_for(const std::string& encoded_term) {
+        std::size_t n = 0;
+        for (const auto& r : server_.requests()) {
+            n += r.target == "/search?ie=gb2312&q=" + encoded_term ? 1 : 0;
+        }
+        return n;
+    }
 
     test_support::LoopbackServer server_;
-    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<Frame> frame_;
 };
 
 TEST_F(NavRowTest, StoringBeforeTheListWasLoadedKeepsWhatTheFileHeld) {
@@ -264,6 +333,195 @@ TEST_F(NavRowTest, PageButtonsReachTheSelectedPage) {
     xdo("mousemove --window %1 " + std::to_string(forward.x) + " " + std::to_string(forward.y) +
         " click 3");
     EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
+}
+
+// While a drop-down is open it has the pointer, but the keyboard stays with
+// the box that opened it: typing, editing keys and Enter reach the box, and
+// Esc closes the list.
+TEST_F(NavRowTest, TheBoxKeepsTheKeyboardWhileItsListIsOpen) {
+    write_typed(2, 2);
+    use_loopback_search();
+    start();
+    xdo("windowactivate --sync %1");
+    struct Case {
+        const char* name;
+        platform::Window& button;
+        platform::Edit& box;
+        CPopWnd& list;
+    } cases[] = {
+        {"typed addresses", row().m_btnAddressList, row().m_editAddress, row().m_wndAddressPop},
+        {"engines", row().m_btnEngine, row().m_editSearch, row().m_wndEnginePop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t before = searches_for("aXb");
+        click(c.button);
+        ASSERT_TRUE(
+            platform::run_until([&] { return c.list.is_visible() && c.box.has_focus(); }, 3000));
+        // Opening the list selected the box's text, so typing replaces it.
+        keys("type --delay 20 abc");
+        keys("key BackSpace Left");
+        keys("type X");
+        EXPECT_TRUE(platform::run_until([&] { return c.box.text() == "aXb"; }, 3000))
+            << c.box.text();
+        keys("key Return");
+        EXPECT_TRUE(platform::run_until([&] { return searches_for("aXb") == before + 1; }, 10000));
+        EXPECT_TRUE(c.list.is_visible());
+        keys("key Escape");
+        EXPECT_TRUE(platform::run_until([&] { return !c.list.is_visible(); }, 3000));
+        EXPECT_EQ(platform::Window::capture(), nullptr);
+    }
+}
+
+// Another client can end an open list's pointer grab (here it unmaps the
+// list's window). The list then lets go of the input entirely: what the
+// person types and clicks reaches the frame again.
+TEST_F(NavRowTest, AListWhoseGrabIsBrokenLetsGoOfTheInput) {
+    write_typed(2, 2);
+    start();
+    xdo("windowactivate --sync %1");
+    CPopWnd& list = row().m_wndAddressPop;
+    click(row().m_btnAddressList);
+    ASSERT_TRUE(platform::run_until(
+        [&] { return list.is_visible() && platform::Window::capture() == &list; }, 3000));
+    // The list is the one top-level window at its place and size.
+    Rect r = list.window_rect();
+    std::string unmap =
+        "for w in $(xdotool search --onlyvisible --maxdepth 1 --name ''); do "
+        "eval $(xdotool getwindowgeometry --shell $w); "
+        "[ $X = " +
+        std::to_string(r.left) + " ] && [ $Y = " + std::to_string(r.top) +
+        " ] && [ $WIDTH = " + std::to_string(r.width()) +
+        " ] && xdotool windowunmap $w; done; true";
+    ASSERT_EQ(std::system(unmap.c_str()), 0);
+    ASSERT_TRUE(platform::run_until([&] { return platform::Window::capture() == nullptr; }, 3000));
+
+    keys("type --delay 20 zz");
+    EXPECT_TRUE(platform::run_until([&] { return row().m_editAddress.text() == "zz"; }, 3000))
+        << row().m_editAddress.text();
+    click(row().m_btnEngine);
+    EXPECT_TRUE(platform::run_until([&] { return row().m_wndEnginePop.is_visible(); }, 3000));
+}
+
+// Switching to another application closes whichever list is open, also in a
+// run in which the engine list was never opened.
+TEST_F(NavRowTest, SwitchingToAnotherApplicationClosesAnOpenList) {
+    write_typed(2, 2);
+    {
+        auto lock = theRecords.Lock();
+        theRecords.m_arrClosed.clear();
+    }
+    theRecords.AddClosedPage(CURLItem("Closed", server_.url("/b"), 0));
+    start();
+    struct Case {
+        const char* name;
+        platform::Window& button;
+        CPopWnd& list;
+    } cases[] = {
+        {"typed addresses", row().m_btnAddressList, row().m_wndAddressPop},
+        {"recycle bin", frame_->m_wndTabRow.m_btnRecycle, frame_->m_wndTabRow.m_popClosed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        xdo("windowactivate --sync %1");
+        ASSERT_TRUE(platform::run_until([&] { return frame_->app_active; }, 3000));
+        click(c.button);
+        ASSERT_TRUE(platform::run_until([&] { return c.list.is_visible(); }, 3000));
+        // Another desktop takes the focus away, as another program would.
+        keys("set_desktop 1");
+        ASSERT_TRUE(platform::run_until([&] { return !frame_->app_active; }, 3000));
+        EXPECT_FALSE(c.list.is_visible());
+        EXPECT_EQ(platform::Window::capture(), nullptr);
+        keys("set_desktop 0");
+    }
+    EXPECT_FALSE(row().m_wndEnginePop.has_window());
+}
+
+// Enter is never dropped while the completion list shows: it opens the
+// highlighted completion when there is one, else the text as typed.
+TEST_F(NavRowTest, EnterWhileTheCompletionListShowsIsNeverLost) {
+    server_.set_html("/completed", page("Completed"));
+    server_.set_html("/comp", page("Comp"));
+    start();
+    platform::UrlHistoryStore::user().record(server_.url("/completed"), "Completed", 100);
+    xdo("windowactivate --sync %1");
+    struct Case {
+        const char* name;
+        const char* before_enter;
+        const char* title;
+    } cases[] = {
+        {"a highlighted completion", "key Down", "Completed"},
+        {"no highlight", "", "Comp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        click(row().m_editAddress);
+        keys("key ctrl+a");
+        keys("type --delay 20 '" + server_.host() + "/comp'");
+        ASSERT_TRUE(
+            platform::run_until([&] { return row().m_editAddress.completion_shown(); }, 5000));
+        if (*c.before_enter) {
+            keys(c.before_enter);
+        }
+        keys("key Return");
+        EXPECT_TRUE(platform::run_until([&] { return title() == c.title; }, 10000)) << title();
+    }
+}
+
+// What the person types into the address box stays while the page reports
+// changes of its own; choosing a tab shows that tab's address; Esc closes the
+// box's list first and then brings the page's address back; Enter ends the
+// edit, so the address the page lands on shows.
+TEST_F(NavRowTest, AnEditInTheAddressBoxIsNeverOverwrittenByThePage) {
+    write_typed(2, 2);
+    server_.set("/r", test_support::HttpReply::redirect("/b"));
+    start();
+    platform::Edit& box = row().m_editAddress;
+    xdo("windowactivate --sync %1");
+    click(box);
+    ASSERT_TRUE(platform::run_until([&] { return box.has_focus(); }, 3000));
+    keys("type --delay 20 typed.test/x");
+    ASSERT_TRUE(platform::run_until([&] { return box.text() == "typed.test/x"; }, 3000));
+    frame_->GetSelectedView()->Browser()->navigate(server_.url("/b"));
+    ASSERT_TRUE(platform::run_until([&] { return tab_title(0) == "B"; }, 10000));
+    EXPECT_EQ(box.text(), "typed.test/x");
+    // Nor while the person is in another program for a moment.
+    ASSERT_TRUE(platform::run_until([&] { return frame_->app_active; }, 3000));
+    keys("set_desktop 1");
+    ASSERT_TRUE(platform::run_until([&] { return !frame_->app_active; }, 3000));
+    script("document.title = 'B2'");
+    ASSERT_TRUE(platform::run_until([&] { return tab_title(0) == "B2"; }, 10000));
+    keys("set_desktop 0");
+    EXPECT_EQ(box.text(), "typed.test/x");
+    ASSERT_TRUE(platform::run_until([&] { return frame_->app_active && box.has_focus(); }, 3000));
+
+    // Another tab shows its own address; coming back shows this page's.
+    std::string a = server_.url("/a");
+    platform::send_message(frame_.get(), WM_OPEN_ADDRESS, reinterpret_cast<platform::WParam>(&a),
+                           kOpenNewPage);
+    ASSERT_TRUE(platform::run_until([&] { return tab_title(1) == "A"; }, 10000));
+    EXPECT_EQ(box.text(), a);
+    frame_->m_wndTabRow.m_tab.SelectItem(0, "", true);
+    EXPECT_EQ(box.text(), server_.url("/b"));
+
+    click(row().m_btnAddressList);
+    ASSERT_TRUE(platform::run_until([&] { return row().m_wndAddressPop.is_visible(); }, 3000));
+    keys("type --delay 20 yyy");
+    ASSERT_TRUE(platform::run_until([&] { return box.text() == "yyy"; }, 3000));
+    keys("key Escape");
+    EXPECT_TRUE(platform::run_until([&] { return !row().m_wndAddressPop.is_visible(); }, 3000));
+    EXPECT_EQ(box.text(), "yyy");
+    keys("key Escape");
+    EXPECT_TRUE(platform::run_until([&] { return box.text() == server_.url("/b"); }, 3000));
+
+    keys("key ctrl+a");
+    keys("type --delay 20 '" + server_.host() + "/r'");
+    keys("key Return");
+    EXPECT_TRUE(platform::run_until([&] { return tab_title(0) == "B" && server_.count("/r") == 1; },
+                                    10000));
+    EXPECT_TRUE(platform::run_until([&] { return box.text() == server_.url("/b"); }, 3000))
+        << box.text();
+    EXPECT_TRUE(box.has_focus());
 }
 
 }  // namespace
