@@ -371,10 +371,16 @@ void CMainFrame::OnPopupChosen(CPopWnd* pop, int index) {
         m_wndNavRow.m_editAddress.set_text(pop->m_arrItems[static_cast<std::size_t>(index)]);
         platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenAddressBox);
     } else if (pop == &m_wndTabRow.m_popClosed) {
-        std::string url = theRecords.GetClosedPageURL(index);
+        // The choice names the address the list showed: pages closed (or the
+        // bin cleared) since then must not shift it onto another entry.
+        std::size_t row = static_cast<std::size_t>(index);
+        std::string url = row < pop->m_arrAddresses.size() ? pop->m_arrAddresses[row] : "";
+        if (url.empty() || theRecords.FindClosedPage(url) < 0) {
+            return;
+        }
         platform::send_message(this, WM_OPEN_ADDRESS, reinterpret_cast<platform::WParam>(&url),
                                kOpenNewPage);
-        theRecords.RemoveClosedPage(index);
+        theRecords.RemoveClosedPageURL(url);
     }
 }
 

@@ -78,12 +78,14 @@ void CTabRow::ShowRecycleBin() {
     }
     platform::Rect b = m_btnRecycle.window_rect();
     std::vector<std::string> titles;
+    std::vector<std::string> addresses;
     for (const auto& e : entries) {
         titles.push_back(e.title);
+        addresses.push_back(e.url);
     }
     // The height counts every closed page, also those past the 30 listed.
     m_popClosed.ShowList(titles, platform::Rect{b.left - 270, b.bottom, b.left, b.bottom},
-                         static_cast<int>(titles.size()));
+                         static_cast<int>(titles.size()), addresses);
 }
 
 void CTabRow::OnEraseBkgnd(platform::CDC* dc) {

@@ -1,8 +1,8 @@
 #include "navbar/CListBoxEx.h"
 
 #include "chrome/DrawHelpers.h"
+#include "navbar/CPopWnd.h"
 #include "navbar/SiteIcons.h"
-#include "records/CURLRecords.h"
 
 CListBoxEx::CListBoxEx() {
     m_font = platform::Font{"Tahoma", 9, 400};
@@ -17,6 +17,16 @@ int CListBoxEx::EngineIconForText(const std::string& text) {
     if (text == "淘宝")
         return 253;
     return 0;
+}
+
+std::string CListBoxEx::ClosedPageAddress(int row) const {
+    // The pop-up keeps the address it listed in each row; the bin itself
+    // may have changed since.
+    const auto* pop = dynamic_cast<const CPopWnd*>(parent());
+    if (!pop || row < 0 || row >= static_cast<int>(pop->m_arrAddresses.size())) {
+        return {};
+    }
+    return pop->m_arrAddresses[static_cast<std::size_t>(row)];
 }
 
 void CListBoxEx::draw_item(const platform::DrawItemInfo& info) {
@@ -47,7 +57,7 @@ void CListBoxEx::draw_item(const platform::DrawItemInfo& info) {
         case kClosedPages:
             r.left += 10;
             r.right -= 10;
-            DrawSiteIcon(dc, theRecords.GetClosedPageURL(info.item_id), r.left, r.top + 2);
+            DrawSiteIcon(dc, ClosedPageAddress(info.item_id), r.left, r.top + 2);
             break;
         default:
             break;

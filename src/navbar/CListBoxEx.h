@@ -1,6 +1,8 @@
 #pragma once
 // The list inside a drop-down: rows of 20 pixels, each with an icon and a
 // text, the highlighted row drawn with the skin's highlight strip.
+#include <string>
+
 #include "platform/Dc.h"
 #include "platform/ListBox.h"
 
@@ -24,4 +26,8 @@ class CListBoxEx : public platform::ListBox {
 
   protected:
     void draw_item(const platform::DrawItemInfo& info) override;
+
+  private:
+    // The address of the closed page listed in a row (its site icon is drawn).
+    std::string ClosedPageAddress(int row) const;
 };

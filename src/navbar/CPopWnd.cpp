@@ -26,8 +26,9 @@ bool CPopWnd::CreatePopup() {
     return true;
 }
 
-void CPopWnd::AddItem(const std::string& text) {
+void CPopWnd::AddItem(const std::string& text, const std::string& address) {
     m_arrItems.push_back(text);
+    m_arrAddresses.push_back(address);
     if (m_list.has_window()) {
         m_list.add_string(text);
     }
@@ -35,19 +36,21 @@ void CPopWnd::AddItem(const std::string& text) {
 
 void CPopWnd::ResetItems() {
     m_arrItems.clear();
+    m_arrAddresses.clear();
     if (m_list.has_window()) {
         m_list.reset_content();
     }
 }
 
-void CPopWnd::ShowList(const std::vector<std::string>& items, const platform::Rect& rc, int rows) {
+void CPopWnd::ShowList(const std::vector<std::string>& items, const platform::Rect& rc, int rows,
+                       const std::vector<std::string>& addresses) {
     constexpr std::size_t kMaxListed = 30;
     if (!has_window()) {
         CreatePopup();
     }
     ResetItems();
     for (std::size_t i = 0; i < items.size() && i < kMaxListed; ++i) {
-        AddItem(items[i]);
+        AddItem(items[i], i < addresses.size() ? addresses[i] : std::string());
     }
     if (is_visible()) {
         show_window(false);
@@ -177,6 +180,13 @@ platform::LResult CPopWnd::window_proc(unsigned msg, platform::WParam wp, platfo
             return 0;
         case WM_LBUTTONUP:
             OnLButtonUp({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            return 0;
+        case WM_CAPTURECHANGED:
+            // A list that lost the pointer could no longer see the click
+            // that closes it, so it closes now.
+            if (m_nStyle == kListStyle && is_visible()) {
+                show_window(false);
+            }
             return 0;
         default:
             return default_proc(msg, wp, lp);

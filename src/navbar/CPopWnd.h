@@ -17,13 +17,17 @@ class CPopWnd : public platform::Window {
 
     // Creates the (hidden, disabled) window in the current m_nStyle.
     bool CreatePopup();
-    void AddItem(const std::string& text);
+    void AddItem(const std::string& text, const std::string& address = {});
     void ResetItems();
 
     int m_nStyle = kListStyle;
     int m_nNotify = 0;
     bool m_bHideOnClick = true;
     std::vector<std::string> m_arrItems;
+    // The address behind each entry, where the owner gives one (the recycle
+    // bin): it names the chosen entry even after the list it came from
+    // changed.
+    std::vector<std::string> m_arrAddresses;
     CListBoxEx m_list;
     int m_nPressedItem = -1;
     std::string m_strText;
@@ -35,11 +39,12 @@ class CPopWnd : public platform::Window {
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
-    // Fills the list with at most 30 of `items` and shows it at `rc` (screen
-    // coordinates, `rows` rows of 20 pixels high plus 5 spare), then takes the
-    // pointer; a list that is still open is hidden instead. An empty list is
-    // never shown.
-    void ShowList(const std::vector<std::string>& items, const platform::Rect& rc, int rows);
+    // Fills the list with at most 30 of `items` (and their `addresses`, when
+    // given) and shows it at `rc` (screen coordinates, `rows` rows of 20
+    // pixels high plus 5 spare), then takes the pointer; a list that is still
+    // open is hidden instead. An empty list is never shown.
+    void ShowList(const std::vector<std::string>& items, const platform::Rect& rc, int rows,
+                  const std::vector<std::string>& addresses = {});
 
     // The list entry under a point of the pop-up's client area, or -1.
     int EntryAt(platform::Point p) const;

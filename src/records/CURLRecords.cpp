@@ -89,6 +89,16 @@ void CURLRecords::RemoveClosedPage(int i) {
     }
 }
 
+bool CURLRecords::RemoveClosedPageURL(std::string_view url) {
+    auto lock = Lock();
+    const int stored = find_url(m_arrClosed, url);
+    if (stored < 0) {
+        return false;
+    }
+    m_arrClosed.erase(m_arrClosed.begin() + stored);
+    return true;
+}
+
 std::vector<CURLRecords::ClosedPageEntry> CURLRecords::ListClosedPages() const {
     auto lock = Lock();
     std::vector<ClosedPageEntry> entries;
@@ -98,7 +108,8 @@ std::vector<CURLRecords::ClosedPageEntry> CURLRecords::ListClosedPages() const {
         if (item.m_strURL.empty()) {
             continue;
         }
-        entries.push_back({item.m_strTitle.empty() ? std::string(kUntitled) : item.m_strTitle, i});
+        entries.push_back(
+            {item.m_strTitle.empty() ? std::string(kUntitled) : item.m_strTitle, i, item.m_strURL});
     }
     return entries;
 }

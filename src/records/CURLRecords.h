@@ -23,11 +23,13 @@ class CURLRecords {
         int end;
     };
 
-    // One line of the recycle-bin list: the text to show and the public index
-    // to hand back to GetClosedPageURL or RemoveClosedPage when it is chosen.
+    // One line of the recycle-bin list: the text to show, the public index
+    // it had when listed, and its address, which still names the entry when
+    // the bin has changed since.
     struct ClosedPageEntry {
         std::string title;
         int index;
+        std::string url;
     };
 
     CURLRecords() = default;
@@ -58,6 +60,8 @@ class CURLRecords {
     std::string GetClosedPageURL(int i) const;
     // Removes the entry at public index `i`; an index out of range does nothing.
     void RemoveClosedPage(int i);
+    // Removes the entry with exactly this address; false when there is none.
+    bool RemoveClosedPageURL(std::string_view url);
     // The recycle bin as it is presented: newest first, entries without an
     // address left out, empty titles shown as kUntitled.
     std::vector<ClosedPageEntry> ListClosedPages() const;

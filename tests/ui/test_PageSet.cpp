@@ -17,6 +17,7 @@
 #include "platform/core/RegistryStore.h"
 #include "platform/core/Settings.h"
 #include "records/CURLRecords.h"
+#include "tests/support/Later.h"
 #include "tests/support/LoopbackServer.h"
 #include "web/CCorvaneView.h"
 
@@ -351,6 +352,51 @@ TEST_F(PageSetTest, TypedAddressAndSearchReachTheSelectedPage) {
     EXPECT_EQ(query, "/s?wd=%E5%A4%A9%E6%B0%94");
     EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", 0, theApp.m_strInputIni), 1);
     EXPECT_EQ(tabs().GetItemCount(), 1);
+}
+
+// The recycle-bin list remembers the addresses it showed: the page the
+// person chose is reopened even when another page was closed before the
+// choice was handled, and a choice whose entry is gone opens nothing.
+TEST_F(PageSetTest, TheRecycleBinReopensTheAddressThatWasChosen) {
+    open_url(server_.url("/b"));
+    open_url(server_.url("/c"));
+    ASSERT_TRUE(wait_title(2, "Page c"));
+    ASSERT_TRUE(wait_title(1, "Page b"));
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // c
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // b
+    open_url(server_.url("/a?later"));
+    ASSERT_TRUE(wait_title(1, "Page a"));
+    CPopWnd& pop = frame_->m_wndTabRow.m_popClosed;
+    auto choose = [&](int row) {
+        frame_->m_wndTabRow.window_proc(WM_COMMAND, 1010, 0);
+        ASSERT_TRUE(pop.is_visible());
+        pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(40, 5 + 20 * row + 10));
+        pop.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(40, 5 + 20 * row + 10));
+    };
+    // Handled once every message posted before it has been.
+    auto settle = [] {
+        bool reached = false;
+        test_support::Later marker([&] { reached = true; });
+        ASSERT_TRUE(platform::run_until([&] { return reached; }, 5000));
+    };
+
+    choose(0);  // "Page b"
+    frame_->ClosePage(frame_->FindPage("/a?later", ""));
+    settle();
+    ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 2; }));
+    EXPECT_TRUE(wait_title(1, "Page b"));
+    EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/a?later"));
+    EXPECT_EQ(theRecords.GetClosedPageURL(1), server_.url("/c"));
+    EXPECT_EQ(theRecords.ListClosedPages().size(), 2u);
+
+    choose(1);  // "Page c"
+    {
+        auto lock = theRecords.Lock();
+        theRecords.m_arrClosed.clear();
+    }
+    settle();
+    EXPECT_EQ(tabs().GetItemCount(), 2);
+    EXPECT_EQ(frame_->m_arrViews.size(), 2u);
 }
 
 }  // namespace

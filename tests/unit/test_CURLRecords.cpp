@@ -199,6 +199,19 @@ TEST(CURLRecordsClosed, RemoveTakesThePublicIndexAndIgnoresIndexesOutOfRange) {
     EXPECT_EQ(closed_urls_newest_first(records), (std::vector<std::string>{"http://2/"}));
 }
 
+TEST(CURLRecordsClosed, RemoveByAddressTakesExactlyThatEntry) {
+    CURLRecords records;
+    for (const char* url : {"http://1/", "http://2/", "http://3/"}) {
+        records.AddClosedPage({"", url, 0});
+    }
+    EXPECT_TRUE(records.RemoveClosedPageURL("http://2/"));
+    EXPECT_FALSE(records.RemoveClosedPageURL("http://2/"));
+    EXPECT_FALSE(records.RemoveClosedPageURL("HTTP://3/"));
+    EXPECT_FALSE(records.RemoveClosedPageURL(""));
+    EXPECT_EQ(closed_urls_newest_first(records),
+              (std::vector<std::string>{"http://3/", "http://1/"}));
+}
+
 TEST(CURLRecordsClosed, ListingIsNewestFirstSkipsEmptyAddressesAndNamesUntitledPages) {
     CURLRecords records;
     records.AddClosedPage({"First", "http://first/", 1});
@@ -213,10 +226,14 @@ TEST(CURLRecordsClosed, ListingIsNewestFirstSkipsEmptyAddressesAndNamesUntitledP
     EXPECT_EQ(entries[1].title, "无标题");
     EXPECT_EQ(entries[2].title, "First");
 
-    // Each entry's index leads back to its own record, past the skipped one.
+    // Each entry's index leads back to its own record, past the skipped one,
+    // and carries that record's address.
     EXPECT_EQ(records.GetClosedPageURL(entries[0].index), "http://last/");
     EXPECT_EQ(records.GetClosedPageURL(entries[1].index), "http://untitled/");
     EXPECT_EQ(records.GetClosedPageURL(entries[2].index), "http://first/");
+    EXPECT_EQ(entries[0].url, "http://last/");
+    EXPECT_EQ(entries[1].url, "http://untitled/");
+    EXPECT_EQ(entries[2].url, "http://first/");
 
     // The stored title stays empty: the placeholder is for display only.
     EXPECT_EQ(records.m_arrClosed[records.FindClosedPage("http://untitled/")].m_strTitle, "");
