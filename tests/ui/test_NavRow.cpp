@@ -468,6 +468,139 @@ TEST_F(NavRowTest, EnterWhileTheCompletionListShowsIsNeverLost) {
     }
 }
 
+// The controls a person uses all day, each driven by a real click (or key)
+// and followed to its effect.
+TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
+    use_loopback_search();
+    server_.set_html("/", page("Home"));
+    test_support::HttpReply never;
+    never.never = true;
+    server_.set("/never", never);
+    // The image never arrives, so the page stays loading until stopped; a
+    // stopped image counts as complete (broken).
+    server_.set_html("/stall", page("Stall", "<img src='/never'>"));
+    server_.set_html("/stall-too", page("Stall too", "<img src='/never'>"));
+    server_.set_html("/link", page("Link",
+                                   "<a id='l' href='/b' style='display:block;"
+                                   "position:fixed;left:0;top:0;width:100%;"
+                                   "height:100%'>b</a>"));
+    start();
+    CCorvaneView* view = frame_->GetSelectedView();
+    auto open = [&](const std::string& path, const std::string& page_title) {
+        view->Browser()->navigate(server_.url(path));
+        ASSERT_TRUE(platform::run_until([&] { return title() == page_title; }, 10000));
+    };
+    auto set_home = [&](const std::string& home) {
+        platform::RegistryStore::user().set_value(platform::kSettingsKey, "HomePage", home);
+    };
+    auto frame_shown = [] {
+        return std::system("xdotool search --onlyvisible --name '^Tarnel浏览器$' >/dev/null") == 0;
+    };
+    // The close button ends the process at once, so it is tried on a second
+    // browser started for it.
+    pid_t other = -1;
+    int other_status = -1;
+    auto start_other = [&] {
+        std::string bin = std::string(TARNEL_BINARY_DIR) + "/tarnel";
+        char* argv[] = {bin.data(), const_cast<char*>("about:blank"), nullptr};
+        ASSERT_EQ(posix_spawn(&other, bin.c_str(), nullptr, nullptr, argv, environ), 0);
+    };
+    auto click_close_of_other = [&] {
+        // The close button sits 28 pixels left of the window's right edge.
+        std::string cmd =
+            "id=$(timeout 60 xdotool search --sync --all --onlyvisible --pid " +
+            std::to_string(other) +
+            " --name '^Tarnel浏览器$' | head -n 1) && eval $(xdotool getwindowgeometry --shell "
+            "$id) && xdotool windowactivate --sync $id mousemove --window $id $((WIDTH - 28)) 18 "
+            "click 1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    };
+    auto other_ended = [&] {
+        if (other > 0 && waitpid(other, &other_status, WNOHANG) == other) {
+            other = -1;
+        }
+        return other < 0;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> act;
+        std::function<bool()> done;
+    } cases[] = {
+        {"Enter in the search box", [] {},
+         [&] {
+             click(row().m_editSearch);
+             keys("type --delay 20 first");
+             keys("key Return");
+         },
+         [&] { return searches_for("first") == 1 && title() == "Found"; }},
+        {"search button", [&] { row().m_editSearch.set_text("second"); },
+         [&] { click(row().m_btnSearch); }, [&] { return searches_for("second") == 1; }},
+        {"home", [&] { set_home(server_.url("/start/page")); }, [&] { click(row().m_btnHome); },
+         [&] { return title() == "Home"; }},
+        // Home without a home page does nothing; the reload after it shows
+        // that both clicks arrived, in order.
+        {"home without a home page, then reload",
+         [&] {
+             open("/a", "A");
+             set_home("");
+         },
+         [&] {
+             click(row().m_btnHome);
+             click(row().m_btnRefresh);
+         },
+         [&] { return server_.count("/a") == 3 && view->m_strPageURL == server_.url("/a"); }},
+        {"stop", [&] { open("/stall", "Stall"); },
+         [&] {
+             ASSERT_EQ(script("document.images[0].complete"), "false");
+             click(row().m_btnStop);
+         },
+         [&] { return script("document.images[0].complete") == "true"; }},
+        {"Esc in the page", [&] { open("/stall-too", "Stall too"); },
+         [&] {
+             ASSERT_EQ(script("document.images[0].complete"), "false");
+             click(frame_->m_wndBKView);
+             keys("key Escape");
+         },
+         [&] { return script("document.images[0].complete") == "true"; }},
+        {"status text",
+         [&] {
+             theApp.m_bInfoBar = 1;
+             open("/link", "Link");
+         },
+         [&] {
+             Rect pane = frame_->m_wndBKView.window_rect();
+             Rect f = frame_->window_rect();
+             xdo("mousemove --window %1 " + std::to_string(pane.left + 100 - f.left) + " " +
+                 std::to_string(pane.top + 100 - f.top));
+         },
+         [&] {
+             return frame_->m_wndStatusTip.is_visible() &&
+                    frame_->m_wndStatusTip.m_strText == server_.url("/b");
+         }},
+        {"minimise", [] {}, [&] { click(frame_->m_wndTitleRow.m_btnMin); },
+         [&] { return !frame_shown(); }},
+        {"close", start_other, click_close_of_other,
+         [&] {
+             return other_ended() && WIFEXITED(other_status) && WEXITSTATUS(other_status) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        if (frame_shown()) {
+            xdo("windowactivate --sync %1");
+        }
+        c.act();
+        EXPECT_TRUE(platform::run_until(c.done, 30000));
+    }
+    if (other > 0) {
+        kill(other, SIGKILL);
+        waitpid(other, nullptr, 0);
+    }
+}
+
 // What the person types into the address box stays while the page reports
 // changes of its own; choosing a tab shows that tab's address; Esc closes the
 // box's list first and then brings the page's address back; Enter ends the
