@@ -83,6 +83,17 @@ class PageSetTest : public ::testing::Test {
                           std::to_string(button);
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
+    // Opens pages b and c and closes them, c first: the recycle bin then
+    // lists b, then c.
+    void close_b_then_c() {
+        open_url(server_.url("/b"));
+        open_url(server_.url("/c"));
+        // A page's address is known from its first title on.
+        ASSERT_TRUE(wait_title(2, "Page c"));
+        ASSERT_TRUE(wait_title(1, "Page b"));
+        frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // c
+        frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // b
+    }
     Point center_of(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
     Point on_tabs(Point client) { return tabs().client_to_screen(client); }
 
@@ -146,13 +157,7 @@ TEST_F(PageSetTest, ClosingTheCurrentMiddleTabSelectsItsLeftNeighbour) {
 }
 
 TEST_F(PageSetTest, RecycleBinIsNewestFirstWithoutDuplicatesAndReopensPages) {
-    open_url(server_.url("/b"));
-    open_url(server_.url("/c"));
-    // A page's address is known from its first title on.
-    ASSERT_TRUE(wait_title(2, "Page c"));
-    ASSERT_TRUE(wait_title(1, "Page b"));
-    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // c
-    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // b
+    ASSERT_NO_FATAL_FAILURE(close_b_then_c());
     EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/b"));
     EXPECT_EQ(theRecords.GetClosedPageURL(1), server_.url("/c"));
 
@@ -358,12 +363,7 @@ TEST_F(PageSetTest, TypedAddressAndSearchReachTheSelectedPage) {
 // person chose is reopened even when another page was closed before the
 // choice was handled, and a choice whose entry is gone opens nothing.
 TEST_F(PageSetTest, TheRecycleBinReopensTheAddressThatWasChosen) {
-    open_url(server_.url("/b"));
-    open_url(server_.url("/c"));
-    ASSERT_TRUE(wait_title(2, "Page c"));
-    ASSERT_TRUE(wait_title(1, "Page b"));
-    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // c
-    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // b
+    ASSERT_NO_FATAL_FAILURE(close_b_then_c());
     open_url(server_.url("/a?later"));
     ASSERT_TRUE(wait_title(1, "Page a"));
     CPopWnd& pop = frame_->m_wndTabRow.m_popClosed;
