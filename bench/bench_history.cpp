@@ -11,6 +11,7 @@
 
 #include "platform/UrlHistoryStore.h"
 #include "platform/core/Folders.h"
+#include "tests/support/HeldDatabase.h"
 
 namespace {
 
@@ -71,6 +72,28 @@ void BM_RecordRevisit(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RecordRevisit)->Unit(benchmark::kMicrosecond);
+
+// A visit while another program holds the database: it must not wait for the
+// holder, only join the writer's queue. Each round is one navigation: a
+// visit and its title.
+void BM_RecordWhileHeld(benchmark::State& state) {
+    TempDatabase db;
+    platform::UrlHistoryStore store(db.path());
+    store.record(address(0), "t", 1700000000);
+    test_support::HeldDatabase holder(db.path(), test_support::HeldDatabase::Hold::Write);
+    if (!holder.held()) {
+        state.SkipWithError("the database could not be held");
+        return;
+    }
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        store.record(address(i), "", 1700000000 + i);
+        store.update_title(address(i), "页面标题 Page title");
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordWhileHeld)->Unit(benchmark::kMicrosecond);
 
 // Listing a large history newest first, as the address box's completion does.
 void BM_ForEach(benchmark::State& state) {

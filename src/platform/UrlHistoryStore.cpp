@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/Process.h"
 
 namespace platform {
 namespace {
@@ -55,12 +58,14 @@ constexpr const char* kSetup =
     " visit_count INTEGER NOT NULL DEFAULT 1);"
     "CREATE INDEX IF NOT EXISTS urls_by_visit ON urls(last_visit);";
 
+// ?4 is the number of visits: 1 for a visit, more for visits that waited in
+// the queue or rows taken over from a damaged file.
 constexpr const char* kRecord =
-    "INSERT INTO urls(address, title, last_visit, visit_count) VALUES(?1, ?2, ?3, 1) "
+    "INSERT INTO urls(address, title, last_visit, visit_count) VALUES(?1, ?2, ?3, ?4) "
     "ON CONFLICT(address) DO UPDATE SET"
     " title = CASE WHEN excluded.title <> '' THEN excluded.title ELSE urls.title END,"
     " last_visit = MAX(urls.last_visit, excluded.last_visit),"
-    " visit_count = urls.visit_count + 1";
+    " visit_count = urls.visit_count + excluded.visit_count";
 constexpr const char* kUpdateTitle = "UPDATE urls SET title = ?2 WHERE address = ?1";
 // Ties within one second go to the address recorded last.
 constexpr const char* kList =
@@ -75,12 +80,29 @@ constexpr const char* kSuggest =
     " ORDER BY visit_count DESC, last_visit DESC LIMIT ?2";
 constexpr const char* kClear = "DELETE FROM urls";
 constexpr const char* kCount = "SELECT count(*) FROM urls";
+// IMMEDIATE takes the write lock at once, so a busy database is known before
+// anything is written.
+constexpr const char* kBegin = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+// Reads the table in its own order, without the indexes, which may be the
+// damaged part.
+constexpr const char* kSalvage = "SELECT address, title, last_visit, visit_count FROM urls";
+
+// How long flush() and clear() rest between tries of a busy database.
+constexpr std::chrono::milliseconds kRetryStep{10};
 
 // Results that mean the file itself is unusable, as opposed to a busy,
 // full or unwritable disk, which a later call may get past.
 bool is_damage(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// Another connection, usually another process, holds the lock.
+bool is_busy(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 std::string column_text(sqlite3_stmt* s, int column) {
@@ -95,6 +117,42 @@ int bind_text(sqlite3_stmt* s, int index, std::string_view text) {
                              SQLITE_TRANSIENT);
 }
 
+// Steps a statement that returns no rows and leaves it ready for reuse.
+int run(sqlite3_stmt* s) {
+    StatementUse use(s);
+    return sqlite3_step(s);
+}
+
+// The rows a plain scan of a damaged database still returns, up to the first
+// page it cannot read. The connection is its own and only reads; with
+// writable_schema it gets past a schema that names pages a cut-off file no
+// longer has.
+std::vector<UrlHistoryEntry> salvage_rows(const std::string& path) {
+    std::vector<UrlHistoryEntry> rows;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection conn(raw);
+    if (rc != SQLITE_OK) {
+        return rows;
+    }
+    sqlite3_exec(raw, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(raw, kSalvage, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    Statement scan(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        UrlHistoryEntry row{column_text(stmt, 0), column_text(stmt, 1),
+                            sqlite3_column_int64(stmt, 2), sqlite3_column_int64(stmt, 3)};
+        if (!row.url.empty()) {
+            row.visit_count = std::max<std::int64_t>(row.visit_count, 1);
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
 }  // namespace
 
 struct UrlHistoryStore::Db {
@@ -106,17 +164,60 @@ struct UrlHistoryStore::Db {
     Statement suggest;
     Statement clear;
     Statement count;
+    Statement begin;
+    Statement commit;
+    Statement rollback;
 };
 
+namespace {
+
+int step_change(sqlite3_stmt* record, sqlite3_stmt* update_title, std::string_view url,
+                std::string_view title, std::int64_t last_visit, std::int64_t visits) {
+    if (visits > 0) {
+        StatementUse use(record);
+        bind_text(record, 1, url);
+        bind_text(record, 2, title);
+        sqlite3_bind_int64(record, 3, last_visit);
+        sqlite3_bind_int64(record, 4, visits);
+        return sqlite3_step(record);
+    }
+    StatementUse use(update_title);
+    bind_text(update_title, 1, url);
+    bind_text(update_title, 2, title);
+    return sqlite3_step(update_title);
+}
+
+}  // namespace
+
 UrlHistoryStore::UrlHistoryStore(std::string path) : path_(std::move(path)) {
-    std::lock_guard lock(mutex_);
-    if (open_locked() == OpenResult::Damaged && path_ != kMemoryPath) {
-        set_aside_locked();
-        open_locked();
+    {
+        std::lock_guard lock(mutex_);
+        open_or_replace_locked();
+        if (reopen_) {
+            wake_writer_locked();
+        }
+    }
+    // Visits still waiting for a busy database get their moment when the
+    // window closes, which ends the process at once.
+    if (path_ != kMemoryPath) {
+        terminate_hook_ = add_terminate_hook([this] { flush(kCloseGrace); });
     }
 }
 
-UrlHistoryStore::~UrlHistoryStore() = default;
+UrlHistoryStore::~UrlHistoryStore() {
+    if (terminate_hook_) {
+        remove_terminate_hook(terminate_hook_);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (writer_.joinable()) {
+        writer_.join();
+    }
+    flush(kCloseGrace);
+}
 
 std::string UrlHistoryStore::user_path() {
     return data_home() + "/tarnel/urlhistory.sqlite";
@@ -149,13 +250,16 @@ UrlHistoryStore::OpenResult UrlHistoryStore::open_locked() {
         return is_damage(rc) ? OpenResult::Damaged : OpenResult::Failed;
     }
     sqlite3_extended_result_codes(raw, 1);
-    // A second instance of the browser may hold the write lock for a moment.
-    sqlite3_busy_timeout(raw, 2000);
+    // No call waits for a lock another process holds: the UI thread records
+    // and suggests, and a busy database is left to the writer thread.
+    sqlite3_busy_timeout(raw, 0);
     rc = sqlite3_exec(raw, kSetup, nullptr, nullptr, nullptr);
     const std::pair<Statement*, const char*> statements[] = {
-        {&db->record, kRecord}, {&db->update_title, kUpdateTitle},
-        {&db->list, kList},     {&db->suggest, kSuggest},
-        {&db->clear, kClear},   {&db->count, kCount},
+        {&db->record, kRecord},     {&db->update_title, kUpdateTitle},
+        {&db->list, kList},         {&db->suggest, kSuggest},
+        {&db->clear, kClear},       {&db->count, kCount},
+        {&db->begin, kBegin},       {&db->commit, kCommit},
+        {&db->rollback, kRollback},
     };
     for (const auto& [holder, sql] : statements) {
         if (rc != SQLITE_OK) {
@@ -166,6 +270,9 @@ UrlHistoryStore::OpenResult UrlHistoryStore::open_locked() {
         holder->reset(stmt);
     }
     if (rc != SQLITE_OK) {
+        if (is_busy(rc)) {
+            return OpenResult::Busy;
+        }
         // A table of the same name with other columns is as useless as junk.
         return is_damage(rc) || (rc & 0xff) == SQLITE_ERROR ? OpenResult::Damaged
                                                             : OpenResult::Failed;
@@ -174,7 +281,23 @@ UrlHistoryStore::OpenResult UrlHistoryStore::open_locked() {
     return OpenResult::Open;
 }
 
-void UrlHistoryStore::set_aside_locked() {
+void UrlHistoryStore::open_or_replace_locked() {
+    OpenResult result = open_locked();
+    if (result == OpenResult::Damaged) {
+        result = path_ != kMemoryPath && replace_damaged_locked() ? OpenResult::Open
+                                                                  : OpenResult::Failed;
+    }
+    reopen_ = result == OpenResult::Busy;
+    if (result == OpenResult::Failed) {
+        // Nothing can take them any more.
+        queue_.clear();
+        queued_at_.clear();
+    }
+}
+
+bool UrlHistoryStore::replace_damaged_locked() {
+    // Read before the file moves: its journal belongs to it.
+    const std::vector<UrlHistoryEntry> rows = salvage_rows(path_);
     db_.reset();
     const std::string damaged = path_ + ".damaged";
     std::rename(path_.c_str(), damaged.c_str());
@@ -182,48 +305,170 @@ void UrlHistoryStore::set_aside_locked() {
     // pick them up.
     delete_file(path_ + "-wal");
     delete_file(path_ + "-shm");
+    if (open_locked() != OpenResult::Open) {
+        return false;
+    }
+    if (rows.empty() || run(db_->begin.get()) != SQLITE_DONE) {
+        return true;
+    }
+    for (const UrlHistoryEntry& row : rows) {
+        step_change(db_->record.get(), db_->update_title.get(), row.url, row.title, row.last_visit,
+                    row.visit_count);
+    }
+    if (run(db_->commit.get()) != SQLITE_DONE) {
+        run(db_->rollback.get());
+    }
+    return true;
 }
 
 template <typename Fn>
-bool UrlHistoryStore::with_retry_locked(Fn&& fn) {
+UrlHistoryStore::Outcome UrlHistoryStore::with_recovery_locked(Fn&& fn) {
     if (!db_) {
-        return false;
+        return reopen_ ? Outcome::Busy : Outcome::Failed;
     }
     int rc = fn(*db_);
     if (is_damage(rc) && path_ != kMemoryPath) {
-        set_aside_locked();
-        if (open_locked() == OpenResult::Open) {
-            rc = fn(*db_);
+        if (!replace_damaged_locked()) {
+            return Outcome::Failed;
+        }
+        rc = fn(*db_);
+    }
+    if (rc == SQLITE_DONE || rc == SQLITE_OK) {
+        return Outcome::Done;
+    }
+    return is_busy(rc) ? Outcome::Busy : Outcome::Failed;
+}
+
+UrlHistoryStore::Outcome UrlHistoryStore::apply_locked(const Change& change) {
+    return with_recovery_locked([&](Db& db) {
+        return step_change(db.record.get(), db.update_title.get(), change.url, change.title,
+                           change.last_visit, change.visits);
+    });
+}
+
+void UrlHistoryStore::enqueue_locked(Change change) {
+    auto found = queued_at_.find(change.url);
+    if (found == queued_at_.end()) {
+        queued_at_.emplace(change.url, queue_.size());
+        queue_.push_back(std::move(change));
+        return;
+    }
+    // The same result as committing the two one after the other.
+    Change& queued = queue_[found->second];
+    queued.visits += change.visits;
+    queued.last_visit = std::max(queued.last_visit, change.last_visit);
+    if (!change.title.empty()) {
+        queued.title = std::move(change.title);
+    }
+}
+
+UrlHistoryStore::Outcome UrlHistoryStore::drain_locked() {
+    if (queue_.empty()) {
+        return Outcome::Done;
+    }
+    const Outcome outcome = with_recovery_locked([&](Db& db) {
+        int rc = run(db.begin.get());
+        if (rc != SQLITE_DONE) {
+            return rc;
+        }
+        for (const Change& change : queue_) {
+            rc = step_change(db.record.get(), db.update_title.get(), change.url, change.title,
+                             change.last_visit, change.visits);
+            if (rc != SQLITE_DONE) {
+                break;
+            }
+        }
+        if (rc == SQLITE_DONE) {
+            rc = run(db.commit.get());
+        }
+        if (rc != SQLITE_DONE) {
+            run(db.rollback.get());
+        }
+        return rc;
+    });
+    if (outcome != Outcome::Busy) {
+        queue_.clear();
+        queued_at_.clear();
+    }
+    return outcome;
+}
+
+bool UrlHistoryStore::catch_up_locked() {
+    if (!db_ && reopen_) {
+        open_or_replace_locked();
+    }
+    drain_locked();
+    return queue_.empty();
+}
+
+bool UrlHistoryStore::has_work_locked() const {
+    return (!db_ && reopen_) || !queue_.empty();
+}
+
+void UrlHistoryStore::wake_writer_locked() {
+    if (!writer_.joinable()) {
+        try {
+            writer_ = std::thread(&UrlHistoryStore::writer_loop, this);
+        } catch (const std::system_error&) {
+            // The next write, or the flush at close, tries again.
+            return;
         }
     }
-    return rc == SQLITE_DONE || rc == SQLITE_OK;
+    wake_.notify_one();
+}
+
+void UrlHistoryStore::writer_loop() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (!has_work_locked()) {
+            wake_.wait(lock, [this] { return stopping_ || has_work_locked(); });
+            continue;
+        }
+        // Whoever queued the work has just tried; the lock is released only
+        // for the wait, so a record() on the UI thread never waits for it.
+        wake_.wait_for(lock, kRetryInterval, [this] { return stopping_; });
+        if (!stopping_) {
+            catch_up_locked();
+        }
+    }
 }
 
 bool UrlHistoryStore::record(std::string_view url, std::string_view title, std::int64_t time) {
     if (url.empty()) {
         return false;
     }
-    std::lock_guard lock(mutex_);
-    return with_retry_locked([&](Db& db) {
-        StatementUse use(db.record.get());
-        bind_text(use.get(), 1, url);
-        bind_text(use.get(), 2, title);
-        sqlite3_bind_int64(use.get(), 3, time);
-        return sqlite3_step(use.get());
-    });
+    return write(Change{std::string(url), std::string(title), time, 1});
 }
 
 bool UrlHistoryStore::update_title(std::string_view url, std::string_view title) {
     if (url.empty() || title.empty()) {
         return false;
     }
+    return write(Change{std::string(url), std::string(title), 0, 0});
+}
+
+bool UrlHistoryStore::write(Change change) {
     std::lock_guard lock(mutex_);
-    return with_retry_locked([&](Db& db) {
-        StatementUse use(db.update_title.get());
-        bind_text(use.get(), 1, url);
-        bind_text(use.get(), 2, title);
-        return sqlite3_step(use.get());
-    });
+    if (!db_ && !reopen_) {
+        return false;
+    }
+    if (db_ && queue_.empty()) {
+        const Outcome outcome = apply_locked(change);
+        if (outcome != Outcome::Busy) {
+            return outcome == Outcome::Done;
+        }
+        enqueue_locked(std::move(change));
+    } else {
+        // Queued changes go first, so that an older title never ends up
+        // over a newer one; the database may well answer again by now.
+        enqueue_locked(std::move(change));
+        const Outcome outcome = drain_locked();
+        if (outcome != Outcome::Busy) {
+            return outcome == Outcome::Done;
+        }
+    }
+    wake_writer_locked();
+    return true;
 }
 
 void UrlHistoryStore::for_each(const std::function<void(const UrlHistoryEntry&)>& callback,
@@ -276,17 +521,29 @@ std::vector<std::string> UrlHistoryStore::suggest(std::string_view typed, std::s
 }
 
 bool UrlHistoryStore::clear() {
-    std::lock_guard lock(mutex_);
-    bool ok = with_retry_locked([](Db& db) {
-        StatementUse use(db.clear.get());
-        return sqlite3_step(use.get());
-    });
-    if (ok && db_) {
-        // The removed rows must not linger in the write-ahead log either.
-        sqlite3_wal_checkpoint_v2(db_->conn.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                                  nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + kClearPatience;
+    std::unique_lock lock(mutex_);
+    // Visits made before the clear go with it, also those still queued.
+    queue_.clear();
+    queued_at_.clear();
+    for (;;) {
+        if (!db_ && reopen_) {
+            open_or_replace_locked();
+        }
+        const Outcome outcome = with_recovery_locked([](Db& db) { return run(db.clear.get()); });
+        if (outcome == Outcome::Done) {
+            // The removed rows must not linger in the write-ahead log either.
+            sqlite3_wal_checkpoint_v2(db_->conn.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                      nullptr);
+            return true;
+        }
+        if (outcome == Outcome::Failed || std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        lock.unlock();
+        std::this_thread::sleep_for(kRetryStep);
+        lock.lock();
     }
-    return ok;
 }
 
 std::int64_t UrlHistoryStore::count() const {
@@ -296,6 +553,29 @@ std::int64_t UrlHistoryStore::count() const {
     }
     StatementUse use(db_->count.get());
     return sqlite3_step(use.get()) == SQLITE_ROW ? sqlite3_column_int64(use.get(), 0) : 0;
+}
+
+std::size_t UrlHistoryStore::queued() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+bool UrlHistoryStore::flush(std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (catch_up_locked()) {
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline || (!db_ && !reopen_)) {
+            return false;
+        }
+        lock.unlock();
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(kRetryStep, deadline - now));
+        lock.lock();
+    }
 }
 
 }  // namespace platform

@@ -3,8 +3,16 @@
 // title, last visit) in an SQLite database of our own. It feeds the address
 // box's completion and is cleared with the browsing records. One object owns
 // the connection; it may be read from a worker thread while the UI thread
-// records, and every visit is committed when it is recorded, so a process
-// that ends at once loses none.
+// records.
+//
+// No call made on the UI thread waits for the database. A visit is committed
+// when it is recorded whenever the database answers, so a process that ends
+// at once loses none. While another process holds the database, visits wait
+// in a queue that the store's writer thread commits as soon as the database
+// answers again; the queue is given up to kCloseGrace when the store is
+// destroyed or the process is ended with terminate_process().
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +20,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -25,9 +35,17 @@ struct UrlHistoryEntry {
 
 class UrlHistoryStore {
   public:
+    static constexpr std::chrono::milliseconds kCloseGrace{200};
+    // How often the writer tries a database that another process holds.
+    static constexpr std::chrono::milliseconds kRetryInterval{100};
+    // How long clear() keeps trying a database that another process holds.
+    static constexpr std::chrono::milliseconds kClearPatience{2000};
+
     // Opens (or creates) the database at `path`; ":memory:" keeps it in
     // memory. A file that is not a usable database is renamed aside to
-    // `path` + ".damaged" and a new one is started.
+    // `path` + ".damaged" and a new one is started with every row that can
+    // still be read from it. A file another process holds is opened by the
+    // writer thread as soon as it is free.
     explicit UrlHistoryStore(std::string path);
     ~UrlHistoryStore();
     UrlHistoryStore(const UrlHistoryStore&) = delete;
@@ -39,40 +57,92 @@ class UrlHistoryStore {
     static std::string user_path();
 
     const std::string& path() const { return path_; }
-    // False when not even a new database could be opened; every call then
-    // does nothing.
+    // False while no database is open: not yet, when another process held
+    // the file at start, or never, when not even a new one could be made
+    // (every call then does nothing).
     bool is_open() const;
 
     // Records a visit: a new address gets a row, a known one its visit
     // counted, the newer of the two times, and the title unless `title` is
-    // empty. Empty addresses are refused.
+    // empty. True when the visit was committed or queued for a busy
+    // database; empty addresses are refused.
     bool record(std::string_view url, std::string_view title, std::int64_t time);
     // Sets the title of a known address; an empty title changes nothing.
+    // Queued like a visit while the database is busy.
     bool update_title(std::string_view url, std::string_view title);
     // Calls `callback` for each entry, newest visit first, at most `limit`
     // entries (0: all). The rows are read first and the callback runs with no
-    // lock held, so it may call back into the store.
+    // lock held, so it may call back into the store. Nothing while another
+    // process keeps the database from being read.
     void for_each(const std::function<void(const UrlHistoryEntry&)>& callback,
                   std::size_t limit = 0) const;
     // Known addresses that begin with `typed`, also after their scheme and
     // after "www." (ignoring ASCII case), most visited first: what the
-    // address box offers while the user types.
+    // address box offers while the user types. Nothing, at once, while the
+    // database cannot be read.
     std::vector<std::string> suggest(std::string_view typed, std::size_t limit) const;
+    // Empties the store, queued visits included. Waits up to kClearPatience
+    // for a database another process holds, so it is called off the UI
+    // thread; false when it could not be emptied.
     bool clear();
     std::int64_t count() const;
 
+    // Visits and title changes waiting for a busy database.
+    std::size_t queued() const;
+    // Commits what is queued, trying a busy database for up to `patience`.
+    // True when nothing is left queued.
+    bool flush(std::chrono::milliseconds patience);
+
   private:
     struct Db;
-    enum class OpenResult { Open, Damaged, Failed };
+    // What a visit (visits > 0) or a title change (visits == 0) asks of the
+    // database; queued changes of one address are merged into one.
+    struct Change {
+        std::string url;
+        std::string title;
+        std::int64_t last_visit = 0;
+        std::int64_t visits = 0;
+    };
+    enum class OpenResult { Open, Damaged, Busy, Failed };
+    enum class Outcome { Done, Busy, Failed };
+
     OpenResult open_locked();
-    void set_aside_locked();
-    // Runs a failed call again once after a damaged file has been replaced.
+    // Opens the file, replacing it when it is damaged; records whether a
+    // later attempt is worth making.
+    void open_or_replace_locked();
+    // Sets the damaged file aside and starts a new one holding the rows a
+    // plain scan of the old one still returns. True when the new one is open.
+    bool replace_damaged_locked();
+    // Runs `fn` and, after a damaged file has been replaced, once more.
     template <typename Fn>
-    bool with_retry_locked(Fn&& fn);
+    Outcome with_recovery_locked(Fn&& fn);
+    bool write(Change change);
+    Outcome apply_locked(const Change& change);
+    void enqueue_locked(Change change);
+    // Commits the queue in one transaction without waiting. The queue is
+    // kept only while the database is busy; one that refuses the writes for
+    // another reason loses them, as a direct write would.
+    Outcome drain_locked();
+    // One step of the writer: reopens a database that was busy at start and
+    // commits the queue. True when nothing is left queued.
+    bool catch_up_locked();
+    bool has_work_locked() const;
+    void wake_writer_locked();
+    void writer_loop();
 
     std::string path_;
     mutable std::mutex mutex_;
     std::unique_ptr<Db> db_;
+    // Set while the database could not be opened because another process
+    // held it.
+    bool reopen_ = false;
+    // Oldest first, one entry per address.
+    std::vector<Change> queue_;
+    std::unordered_map<std::string, std::size_t> queued_at_;
+    bool stopping_ = false;
+    std::condition_variable wake_;
+    std::thread writer_;
+    int terminate_hook_ = 0;
 };
 
 }  // namespace platform

@@ -19,9 +19,12 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/Process.h"
+#include "tests/support/HeldDatabase.h"
 
 using platform::UrlHistoryEntry;
 using platform::UrlHistoryStore;
+using test_support::HeldDatabase;
 
 namespace {
 
@@ -253,6 +256,112 @@ TEST_F(UrlHistoryStoreFileTest, AVisitSurvivesAProcessThatEndsAtOnce) {
     EXPECT_EQ(rows[0].url, "http://kept.test/");
     EXPECT_EQ(rows[0].title, "Kept");
     EXPECT_EQ(rows[0].last_visit, 42);
+}
+
+TEST_F(UrlHistoryStoreFileTest, ACutOffFileIsSetAsideWithEveryRowThatCanStillBeRead) {
+    // Enough rows to fill several pages; every third address visited twice.
+    std::vector<UrlHistoryEntry> written;
+    {
+        UrlHistoryStore store(path_);
+        for (int i = 0; i < 300; ++i) {
+            const std::string url = "http://site" + std::to_string(i) + ".test/some/path";
+            const std::string title = "Page " + std::to_string(i) + " with a longer title";
+            store.record(url, title, 1000 + i);
+            if (i % 3 == 0) {
+                store.record(url, "", 500);
+            }
+            written.push_back({url, title, 1000 + i, i % 3 == 0 ? 2 : 1});
+        }
+    }
+    std::string whole;
+    ASSERT_TRUE(platform::read_file(path_, whole));
+    ASSERT_EQ(truncate(path_.c_str(), static_cast<off_t>(whole.size() / 2)), 0);
+
+    UrlHistoryStore store(path_);
+    ASSERT_TRUE(store.is_open());
+    std::string aside;
+    ASSERT_TRUE(platform::read_file(path_ + ".damaged", aside));
+    EXPECT_EQ(aside, whole.substr(0, whole.size() / 2));
+
+    // The rows before the cut are kept, each exactly as it was.
+    const auto rows = all(store);
+    EXPECT_GT(rows.size(), 0u);
+    EXPECT_LT(rows.size(), written.size());
+    for (const auto& row : rows) {
+        auto it = std::find_if(written.begin(), written.end(),
+                               [&](const UrlHistoryEntry& w) { return w.url == row.url; });
+        ASSERT_NE(it, written.end()) << row.url;
+        EXPECT_EQ(row.title, it->title);
+        EXPECT_EQ(row.last_visit, it->last_visit);
+        EXPECT_EQ(row.visit_count, it->visit_count);
+    }
+    EXPECT_TRUE(store.record("http://after.test/", "After", 2000));
+    EXPECT_EQ(store.count(), static_cast<std::int64_t>(rows.size()) + 1);
+}
+
+// The window's close ends the process at once; a visit still queued for a
+// database that another program held gets a moment first.
+TEST_F(UrlHistoryStoreFileTest, AQueuedVisitIsWrittenWhenTheProcessIsEndedAtOnce) {
+    { UrlHistoryStore seed(path_); }
+    struct Case {
+        const char* what;
+        bool released_before_close;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the holder lets go before the close", true, true},
+        {"the holder keeps the database", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // No connection may be open in this process when it forks.
+        int to_child[2], to_parent[2];
+        ASSERT_EQ(pipe(to_child), 0);
+        ASSERT_EQ(pipe(to_parent), 0);
+        pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            char go = 0;
+            if (read(to_child[0], &go, 1) != 1) {
+                _exit(2);
+            }
+            auto* store = new UrlHistoryStore(path_);
+            const char queued =
+                store->record("http://kept.test/", "Kept", 42) && store->queued() == 1 ? 'q' : 'x';
+            if (write(to_parent[1], &queued, 1) != 1 || read(to_child[0], &go, 1) != 1) {
+                _exit(2);
+            }
+            platform::terminate_process(0);
+        }
+        char queued = 0, go = 'g';
+        {
+            HeldDatabase holder(path_, HeldDatabase::Hold::Write);
+            EXPECT_TRUE(holder.held());
+            EXPECT_EQ(write(to_child[1], &go, 1), 1);
+            EXPECT_EQ(read(to_parent[0], &queued, 1), 1);
+            if (c.released_before_close) {
+                holder.release();
+            }
+            EXPECT_EQ(write(to_child[1], &go, 1), 1);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) {
+            close(fd);
+        }
+        EXPECT_EQ(queued, 'q');
+        UrlHistoryStore store(path_);
+        auto rows = all(store);
+        ASSERT_EQ(rows.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(rows[0].url, "http://kept.test/");
+            EXPECT_EQ(rows[0].title, "Kept");
+            EXPECT_EQ(rows[0].last_visit, 42);
+        }
+        store.clear();
+    }
 }
 
 TEST_F(UrlHistoryStoreFileTest, AnUnwritableFolderLeavesTheStoreClosedAndTheFolderAlone) {

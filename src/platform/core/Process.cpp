@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <exception>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -21,6 +24,19 @@ bool g_installed = false;
 
 [[maybe_unused]] [[noreturn]] void on_terminate() {
     ::_exit(128 + SIGABRT);
+}
+
+struct TerminateHooks {
+    std::mutex mutex;
+    int last_id = 0;
+    std::map<int, std::function<void()>> hooks;
+};
+
+// Never destroyed: a hook may be removed by a static destructor after this
+// file's statics are gone.
+TerminateHooks& terminate_hooks() {
+    static auto* hooks = new TerminateHooks;
+    return *hooks;
 }
 
 }  // namespace
@@ -71,7 +87,34 @@ void trim_working_set() {
     ::malloc_trim(0);
 }
 
+int add_terminate_hook(std::function<void()> hook) {
+    TerminateHooks& t = terminate_hooks();
+    std::lock_guard lock(t.mutex);
+    const int id = ++t.last_id;
+    t.hooks.emplace(id, std::move(hook));
+    return id;
+}
+
+void remove_terminate_hook(int id) {
+    TerminateHooks& t = terminate_hooks();
+    std::lock_guard lock(t.mutex);
+    t.hooks.erase(id);
+}
+
 void terminate_process(int exit_code) {
+    {
+        // Held while the hooks run, so that an owner removing its hook waits
+        // until the hook is done with it.
+        TerminateHooks& t = terminate_hooks();
+        std::lock_guard lock(t.mutex);
+        for (const auto& [id, hook] : t.hooks) {
+            // The process ends whatever a hook does.
+            try {
+                hook();
+            } catch (...) {
+            }
+        }
+    }
     ::_exit(exit_code);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide services: the crash handlers, giving memory back, and the
 // immediate end of the process.
+#include <functional>
 
 namespace platform {
 
@@ -16,7 +17,16 @@ bool crash_handlers_installed();
 // Returns freed heap memory to the system.
 void trim_working_set();
 
-// Ends the process at once with this exit code: no destructors, no flushing.
+// Work that must get a moment when the process is ended at once, such as
+// writes still waiting for a busy file. Each hook bounds its own time; they
+// run on the thread that calls terminate_process(), in the order they were
+// added, and must not add or remove hooks. Returns an id for
+// remove_terminate_hook().
+int add_terminate_hook(std::function<void()> hook);
+void remove_terminate_hook(int id);
+
+// Ends the process at once with this exit code once the terminate hooks have
+// run: no destructors, no flushing of anything else.
 [[noreturn]] void terminate_process(int exit_code);
 
 }  // namespace platform
