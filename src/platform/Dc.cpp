@@ -439,37 +439,59 @@ std::string best_icon_frame(const std::string& bytes, int size) {
     return one;
 }
 
-// Formats a site icon comes in; the loader's other modules (and their bugs)
-// stay out of reach of files from the web.
-bool allowed_format(const char* name) {
-    for (const char* ok : {"png", "ico", "gif", "jpeg", "bmp"}) {
-        if (std::strcmp(name, ok) == 0) {
-            return true;
+// The loader for the formats a site icon comes in, told by the file's first
+// bytes: a file from the web never reaches any other of the loader's modules
+// (and their bugs), as the loader's own sniffing would let it. nullptr for
+// anything else.
+const char* icon_format(const std::string& bytes) {
+    struct Magic {
+        std::string_view start;
+        const char* format;
+    };
+    static constexpr Magic kMagic[] = {
+        {{"\x89PNG\r\n\x1a\n", 8}, "png"},
+        {{"\0\0\1\0", 4}, "ico"},
+        // A cursor file, which the icon loader reads as well.
+        {{"\0\0\2\0", 4}, "ico"},
+        {"GIF87a", "gif"},
+        {"GIF89a", "gif"},
+        {"\xff\xd8\xff", "jpeg"},
+        {"BM", "bmp"},
+    };
+    for (const Magic& m : kMagic) {
+        if (std::string_view(bytes).substr(0, m.start.size()) == m.start) {
+            return m.format;
         }
     }
-    return false;
+    return nullptr;
 }
 
-bool acceptable(GdkPixbufLoader* loader, int width, int height) {
-    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
-    gchar* name = format ? gdk_pixbuf_format_get_name(format) : nullptr;
-    const bool ok = name && allowed_format(name) && width > 0 && height > 0 &&
-                    width <= kMaxImageSide && height <= kMaxImageSide;
-    g_free(name);
-    return ok;
+bool acceptable_size(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide;
 }
 
-// Called once the loader knows the format and the size, before it allocates
-// the pixels: a size of 0 x 0 tells it to stop there.
+// Called once the loader knows the size, before it allocates the pixels: a
+// size of 0 x 0 tells it to stop there.
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer refused) {
-    if (!acceptable(loader, width, height)) {
+    if (!acceptable_size(width, height)) {
         *static_cast<bool*>(refused) = true;
         gdk_pixbuf_loader_set_size(loader, 0, 0);
     }
 }
 
 GObjectPtr<GdkPixbuf> decode_image(const std::string& bytes) {
-    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+    const char* format = icon_format(bytes);
+    if (!format) {
+        return nullptr;
+    }
+    GError* error = nullptr;
+    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(format, &error));
+    if (error) {
+        g_error_free(error);
+    }
+    if (!loader) {
+        return nullptr;
+    }
     bool refused = false;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &refused);
     bool ok = true;
@@ -481,15 +503,14 @@ GObjectPtr<GdkPixbuf> decode_image(const std::string& bytes) {
     }
     // The loader must always be closed; its verdict on a cut-short file
     // comes only here.
-    GError* error = nullptr;
+    error = nullptr;
     ok = gdk_pixbuf_loader_close(loader.get(), &error) && ok && !refused;
     if (error) {
         g_error_free(error);
     }
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-    // Checked again on the result in case a format module never asked.
-    if (!pixbuf ||
-        !acceptable(loader.get(), gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf))) {
+    // Checked again on the result in case the module never asked.
+    if (!pixbuf || !acceptable_size(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf))) {
         return nullptr;
     }
     return GObjectPtr<GdkPixbuf>(GDK_PIXBUF(g_object_ref(pixbuf)));

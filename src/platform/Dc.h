@@ -40,23 +40,24 @@ inline constexpr unsigned DT_WORD_ELLIPSIS = 0x40000;
 
 // A decoded image that is not a numbered resource (a site icon file).
 class Image {
-public:
+  public:
     ~Image();
-    // Loads any format the image loader knows (ICO, PNG, GIF, JPEG, BMP …)
-    // scaled to size x size; nullptr when the file is not an image.
+    // Loads an ICO, PNG, GIF, JPEG or BMP file, told apart by its first bytes,
+    // scaled to size x size; nullptr for any other file, which no image
+    // loader gets to see.
     static std::unique_ptr<Image> load_file(const std::string& path, int size);
     int width() const;
     int height() const;
     struct Native;
     Native* native() const { return native_.get(); }
 
-private:
+  private:
     Image();
     std::unique_ptr<Native> native_;
 };
 
 class CDC {
-public:
+  public:
     // Wraps a cairo_t (the layer passes its paint context).
     explicit CDC(void* cairo_context);
     ~CDC();
@@ -91,7 +92,7 @@ public:
 
     void* cairo() const { return cr_; }
 
-private:
+  private:
     void* cr_;
     void* surface_ = nullptr;  // owned for memory contexts
     Color text_color_{};

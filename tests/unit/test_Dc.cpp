@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -945,6 +946,81 @@ TEST_F(DcImageFile, FilesThatAreNoUsableImageGiveNothing) {
     EXPECT_EQ(Image::load_file(dir_ + "/missing.ico", 16), nullptr);
     EXPECT_EQ(Image::load_file(dir_, 16), nullptr);
     EXPECT_EQ(Image::load_file(put("fine.png", png), 0), nullptr);
+}
+
+// The image loader's format modules that are mapped into this process, by
+// name ("ico", "svg" …); the most common formats are built into the loader.
+std::set<std::string> mapped_image_modules() {
+    std::set<std::string> names;
+    std::ifstream maps("/proc/self/maps");
+    const std::string prefix = "libpixbufloader-";
+    for (std::string line; std::getline(maps, line);) {
+        const auto at = line.find(prefix);
+        const auto end = line.rfind(".so");
+        if (at != std::string::npos && end != std::string::npos && end > at) {
+            names.insert(line.substr(at + prefix.size(), end - at - prefix.size()));
+        }
+    }
+    return names;
+}
+
+std::string test_icon(const std::string& name) {
+    std::ifstream in(std::string(TARNEL_TEST_DATA) + "/icons/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(DcImageFile, OnlyTheModuleOfTheFormatItsFirstBytesNameSeesAFile) {
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+        "<rect width=\"16\" height=\"16\" fill=\"red\"/></svg>";
+    struct Hostile {
+        const char* name;
+        std::string bytes;
+        const char* module;  // the one the loader's own sniffing would open
+    };
+    const Hostile hostile[] = {
+        {"icon.svg", svg, "svg"},
+        {"icon.tiff", test_icon("red2.tiff"), "tiff"},
+        {"icon.xpm",
+         "/* XPM */\nstatic char * x[] = {\n\"2 2 1 1\",\n\"a c #FF0000\",\n\"aa\",\n\"aa\"};\n",
+         "xpm"},
+        {"icon.pnm", "P3\n2 2\n255\n255 0 0 255 0 0 255 0 0 255 0 0\n", "pnm"},
+        {"icon.xbm",
+         "#define x_width 2\n#define x_height 2\nstatic char x_bits[] = {0x00, 0x00};\n", "xbm"},
+    };
+    for (const Hostile& h : hostile) {
+        SCOPED_TRACE(h.name);
+        ASSERT_EQ(mapped_image_modules().count(h.module), 0u) << "mapped before the test";
+        EXPECT_EQ(Image::load_file(put(h.name, h.bytes), 16), nullptr);
+        EXPECT_EQ(mapped_image_modules().count(h.module), 0u);
+    }
+
+    // Allowed formats load whatever the file is called; those with a
+    // module of their own show it in the map, so the check above can see one.
+    struct Allowed {
+        const char* name;
+        std::string bytes;
+        const char* module;  // nullptr: built into the loader
+    };
+    const Allowed allowed[] = {
+        {"icon.ico", ico_file({{16, kBlue}}), "ico"},
+        {"gif-named.ico", kGif, "gif"},
+        {"icon.bmp", bmp_file(16, kGreen), "bmp"},
+        {"icon.png", png_file(16, 16, kRed), nullptr},
+        {"icon.jpg", test_icon("green2.jpg"), nullptr},
+    };
+    for (const Allowed& a : allowed) {
+        SCOPED_TRACE(a.name);
+        EXPECT_NE(Image::load_file(put(a.name, a.bytes), 16), nullptr);
+        if (a.module) {
+            EXPECT_EQ(mapped_image_modules().count(a.module), 1u);
+        }
+    }
+    // An allowed start does not let another format's body through.
+    EXPECT_EQ(Image::load_file(put("disguised.png", "\x89PNG\r\n\x1a\n" + svg), 16), nullptr);
+    EXPECT_EQ(mapped_image_modules().count("svg"), 0u);
 }
 
 TEST_F(DcImageFile, ImagesAreScaledToTheSizeFromTheClosestFrame) {
