@@ -62,8 +62,10 @@ class CCorvaneApp {
     std::string m_strProgramName;
     std::string m_strIconFolder;
     std::string m_strDataFolder;
-    CLogoList m_logoList;
+    // The handles come first so that they outlive the table, whose download
+    // workers add to them until it is destroyed.
     CDWordArrayEx m_arrIconHandles;
+    CLogoList m_logoList;
     // Addresses after the first on the command line, opened as further pages.
     std::vector<std::string> m_arrMoreURLs;
 

@@ -1,8 +1,5 @@
 #include "navbar/CLogoList.h"
 
-#include <system_error>
-#include <thread>
-
 #include "platform/core/Text.h"
 
 int CLogoList::GetIconIndex(const std::string& url) {
@@ -26,13 +23,15 @@ int CLogoList::GetIconIndex(const std::string& url) {
             SetSite(site, r);
             return r;
         }
-        // The record is stored before the worker starts, so a second tab of
-        // the site finds it and starts none.
+        // The record is stored before the download is queued, so a second
+        // tab of the site finds it and queues none.
         SetSite(site, -2);
-        try {
-            std::thread(IconDownloadThread, site + "favicon.ico", this, std::move(store)).detach();
-        } catch (const std::system_error&) {
-            // No thread could be made: no download is under way, so the site
+        const bool queued =
+            m_downloads.post([this, url = site + "favicon.ico", store = std::move(store)] {
+                IconDownloadThread(url, this, store);
+            });
+        if (!queued) {
+            // No worker could be made: no download is under way, so the site
             // is recorded as having no icon rather than left waiting.
             SetSite(site, -3);
         }

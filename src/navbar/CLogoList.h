@@ -8,9 +8,15 @@
 #include "app/CMyMutex.h"
 #include "navbar/CWebSiteLogo.h"
 #include "navbar/SiteIcons.h"
+#include "platform/core/WorkerPool.h"
 
 class CLogoList : public CMyMutex {
   public:
+    // Downloads that may run at once. A host that takes the request and
+    // never answers holds a worker until the time-out; the sites after it
+    // stay at -2 until their turn.
+    static constexpr std::size_t kMaxDownloads = 2;
+
     // The application's table: icons go to the application's folder and
     // handle array, read at the moment of use.
     CLogoList() = default;
@@ -20,7 +26,7 @@ class CLogoList : public CMyMutex {
     // The icon index for a page address: a position (1 or more; 0 also
     // means none), -2 while a download runs, -3 when the site has no icon,
     // -1 for an address that is not http(s) or when a download has just been
-    // started. Never waits for the network.
+    // queued. Never waits for the network.
     int GetIconIndex(const std::string& url);
     // m_nIndex of the first record for `site` (compared exactly), or -1.
     int FindSite(const std::string& site);
@@ -33,4 +39,7 @@ class CLogoList : public CMyMutex {
     SiteIconStore Store() const;
 
     const std::optional<SiteIconStore> m_store;
+    // Last, so that it is destroyed first: its destructor waits for the
+    // running downloads, which still record their results in the table.
+    platform::WorkerPool m_downloads{kMaxDownloads};
 };

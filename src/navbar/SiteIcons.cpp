@@ -156,7 +156,7 @@ int LoadCachedIcon(const std::string& url) {
 }
 
 int IconDownloadThread(std::string strIconUrl, CLogoList* pList, SiteIconStore store) {
-    // An exception must not end the process from a detached thread; the
+    // An exception must not end the process from a worker thread; the
     // record may then stay at -2, which shows as the default icon.
     try {
         DownloadSiteIcon(strIconUrl, store);

@@ -60,9 +60,9 @@ void DownloadSiteIcon(const std::string& url);
 // or -3 when there is no file or it is not an image.
 int LoadCachedIcon(const std::string& url, const SiteIconStore& store);
 int LoadCachedIcon(const std::string& url);
-// The worker of one new site: downloads `strIconUrl` (a site root followed by
-// "favicon.ico"), loads the file and records the result in `pList`. Every
-// exception is swallowed; returns 0.
+// The download of one new site, run by one of the table's workers: downloads
+// `strIconUrl` (a site root followed by "favicon.ico"), loads the file and
+// records the result in `pList`. Every exception is swallowed; returns 0.
 int IconDownloadThread(std::string strIconUrl, CLogoList* pList, SiteIconStore store);
 // Draws the icon of `url` 16 x 16 at (x, y) from its file, or the default page
 // icon when there is none. Reads the file on every call.

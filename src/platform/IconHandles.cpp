@@ -20,8 +20,8 @@ struct IconTable {
     std::deque<std::unique_ptr<Image>> icons;
 };
 
-// Never destroyed: detached download workers may still add icons while the
-// process exits, and the table is reachable to the end.
+// Never destroyed: download workers may still add icons while the process
+// exits, and the table is reachable to the end.
 IconTable& table() {
     static IconTable* t = new IconTable;
     return *t;

@@ -110,6 +110,50 @@ TEST(CLogoListThreads, TwoTabsOfOneSiteAskingAtOnceStartOneDownload) {
     }
 }
 
+TEST(CLogoListThreads, StallingHostsHoldNoMoreThanThePoolAndTheRestWaitTheirTurn) {
+    // One host more than there are workers. Each takes the request and never
+    // answers; the client gives up after a second.
+    constexpr int kHosts = static_cast<int>(CLogoList::kMaxDownloads) + 1;
+    std::vector<std::unique_ptr<LoopbackServer>> servers;
+    for (int i = 0; i < kHosts; ++i) {
+        servers.push_back(std::make_unique<LoopbackServer>());
+        ASSERT_NE(servers.back()->port(), 0);
+        HttpReply stall;
+        stall.never = true;
+        servers.back()->set("/favicon.ico", stall);
+    }
+    const std::string folder = make_icon_folder();
+    CDWordArrayEx handles;
+    SiteIconStore store = make_store(folder, &handles);
+    store.http.connect_timeout_ms = 1000;
+    store.http.total_timeout_ms = 1000;
+    CLogoList list(store);
+
+    for (const auto& server : servers) {
+        EXPECT_EQ(list.GetIconIndex(server->url("/page")), -1);
+    }
+    // Every site waits for its icon, also the one not yet started.
+    for (const auto& server : servers) {
+        EXPECT_EQ(list.FindSite(server->url("/")), -2);
+    }
+    for (int i = 0; i + 1 < kHosts; ++i) {
+        ASSERT_TRUE(servers[i]->wait_for_request("/favicon.ico", 20'000));
+    }
+    // The last site is asked for only once a worker is free again, that is
+    // after one of the first sites has ended.
+    ASSERT_TRUE(servers.back()->wait_for_request("/favicon.ico", 20'000));
+    int ended = 0;
+    for (int i = 0; i + 1 < kHosts; ++i) {
+        ended += list.FindSite(servers[i]->url("/")) == -3;
+    }
+    EXPECT_GE(ended, 1);
+
+    for (const auto& server : servers) {
+        EXPECT_EQ(wait_final(list, server->url("/")), -3);
+        EXPECT_EQ(server->count("/favicon.ico"), 1u);
+    }
+}
+
 TEST(CLogoListThreads, ManyThreadsLookingUpManySitesWhileWorkersFinish) {
     constexpr int kServers = 3;
     std::vector<std::unique_ptr<LoopbackServer>> servers;
