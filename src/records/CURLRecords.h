@@ -2,6 +2,7 @@
 // The browser's in-memory record lists: history, visits not yet merged into
 // it, bookmarks and recently closed pages, with the page counters of the
 // generated history and bookmark pages.
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -13,6 +14,9 @@
 class CURLRecords {
   public:
     static constexpr int kRecordsPerPage = 100;
+    // Addresses whose visits may wait for the history page; beyond them the
+    // oldest visit is merged into the history list at once.
+    static constexpr std::size_t kMaxQueuedVisits = 2000;
     // Shown in place of an empty title.
     static constexpr std::string_view kUntitled = "无标题";
 
@@ -85,7 +89,8 @@ class CURLRecords {
 
     // Newest first.
     std::vector<CURLItem> m_arrHistory;
-    // Visits of this run not yet merged into the history, oldest first.
+    // Visits of this run not yet merged into the history, oldest first, one
+    // per address and at most kMaxQueuedVisits (see AddVisitedPage).
     std::vector<CURLItem> m_arrVisited;
     int m_nHistoryPage = 0;
     int m_nHistoryPages = 0;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "records/CURLRecords.h"
+#include "records/HistoryPage.h"
 
 namespace {
 
@@ -75,6 +76,31 @@ TEST(CURLRecordsThreads, OperationsTakeTheLockThemselves) {
     auto lock = records.Lock();
     EXPECT_LE(records.m_arrClosed.size(), 50u);
     EXPECT_EQ(records.GetClosedPageURL(0), "http://page/" + std::to_string((kCount - 1) % 50));
+}
+
+TEST(CURLRecordsThreads, VisitsPastTheCapAreMergedUnderTheLockWhileTheLoaderInserts) {
+    // The UI thread queues more addresses than may wait while the start-up
+    // loader fills the history list; ThreadSanitizer reports a race if the
+    // early merge touches the list without the lock.
+    CURLRecords records;
+    constexpr int kLoaded = 500;
+    const int visits = static_cast<int>(CURLRecords::kMaxQueuedVisits) + 200;
+    std::thread loader([&] {
+        for (int i = 0; i < kLoaded; ++i) {
+            auto lock = records.Lock();
+            records.m_arrHistory.push_back({"stored", "http://stored/" + std::to_string(i), i});
+        }
+    });
+    for (int i = 0; i < visits; ++i) {
+        AddVisitedPage({"visited", "http://visited/" + std::to_string(i), 1000 + i}, records);
+    }
+    loader.join();
+
+    MergeVisitedPages(records);
+    auto lock = records.Lock();
+    EXPECT_EQ(records.m_arrHistory.size(), static_cast<std::size_t>(kLoaded + visits));
+    EXPECT_EQ(records.m_arrHistory.front().m_strURL,
+              "http://visited/" + std::to_string(visits - 1));
 }
 
 }  // namespace
