@@ -507,12 +507,16 @@ TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
     };
     auto click_close_of_other = [&] {
         // The close button sits 28 pixels left of the window's right edge.
+        // A search walks every window on the screen and gives up when one
+        // goes away under it (the other browser's start maps and unmaps
+        // several), so it is asked again until the frame is found whole.
         std::string cmd =
-            "id=$(timeout 60 xdotool search --sync --all --onlyvisible --pid " +
+            "for try in $(seq 600); do id=$(xdotool search --all --onlyvisible --pid " +
             std::to_string(other) +
-            " --name '^Tarnel浏览器$' | head -n 1) && eval $(xdotool getwindowgeometry --shell "
-            "$id) && xdotool windowactivate --sync $id mousemove --window $id $((WIDTH - 28)) 18 "
-            "click 1";
+            " --name '^Tarnel浏览器$' 2>/dev/null | head -n 1); geometry=$(xdotool "
+            "getwindowgeometry --shell \"$id\" 2>/dev/null) && break; sleep 0.1; done; "
+            "eval \"$geometry\" && xdotool windowactivate --sync $id mousemove --window $id "
+            "$((WIDTH - 28)) 18 click 1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     };
     auto other_ended = [&] {
