@@ -459,7 +459,7 @@ void CMainFrame::ShowExternalBoxes() {
         // open is told, and a closed one took what it had pending along.
         for (CCorvaneView* view : m_arrViews) {
             if (view->m_external.m_bShowing) {
-                view->m_external.Done();
+                view->m_external.Done(view->Browser() ? view->Browser()->user_gestures() : 0);
             }
         }
     }

@@ -50,6 +50,9 @@ class BrowserControl {
     virtual void copy() = 0;
     virtual void paste() = 0;
     virtual void focus() = 0;
+    // How many times a mouse button or key was pressed on the page so far:
+    // what the person did, as opposed to what the page's scripts did.
+    virtual unsigned long user_gestures() const = 0;
 };
 
 }  // namespace platform

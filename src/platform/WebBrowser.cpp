@@ -782,6 +782,10 @@ bool WebBrowser::can_go_back() const {
 bool WebBrowser::can_go_forward() const {
     return s_->can_go_forward;
 }
+unsigned long WebBrowser::user_gestures() const {
+    return s_->gestures;
+}
+
 bool WebBrowser::shows_crash_notice() const {
     return s_->notice != State::Notice::None;
 }

@@ -62,6 +62,7 @@ class WebBrowser : public BrowserControl {
     void copy() override;
     void paste() override;
     void focus() override;
+    unsigned long user_gestures() const override;
 
     // The state as last reported through the events.
     std::string title() const;

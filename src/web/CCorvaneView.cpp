@@ -147,7 +147,8 @@ void CCorvaneView::on_window_closed() {
 }
 
 void CCorvaneView::on_external_call(const std::string& name) {
-    if (m_external.Invoke(CExternalImp::GetIDOfName(name))) {
+    const unsigned long gestures = m_browser ? m_browser->user_gestures() : 0;
+    if (m_external.Invoke(CExternalImp::GetIDOfName(name), gestures)) {
         platform::post_message(theApp.m_pMainWnd, WM_EXTERNAL_CALL,
                                reinterpret_cast<platform::WParam>(this), 0);
     }

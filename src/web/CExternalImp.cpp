@@ -27,8 +27,11 @@ const char* CExternalImp::MessageFor(int dispid) {
     }
 }
 
-bool CExternalImp::Invoke(int dispid) {
+bool CExternalImp::Invoke(int dispid, unsigned long gestures) {
     if (!*MessageFor(dispid) || m_nPending != DISPID_UNKNOWN) {
+        return false;
+    }
+    if (m_bShownBefore && gestures == m_nGesturesAtLastBox) {
         return false;
     }
     m_nPending = dispid;
@@ -42,7 +45,9 @@ void CExternalImp::ShowMessage(int dispid) {
     }
 }
 
-void CExternalImp::Done() {
+void CExternalImp::Done(unsigned long gestures) {
     m_nPending = DISPID_UNKNOWN;
     m_bShowing = false;
+    m_bShownBefore = true;
+    m_nGesturesAtLastBox = gestures;
 }

@@ -222,6 +222,38 @@ TEST_F(ViewTest, ExternalCallsInALoopShowOneBox) {
     EXPECT_TRUE(platform::message_boxes_showing().empty());
 }
 
+// A page calling window.external on a timer gets one box; after it closes,
+// the page's calls are dropped until the person acts on the page again, so
+// the timer cannot keep the person behind boxes.
+TEST_F(ViewTest, AfterABoxThePageNeedsThePersonForTheNext) {
+    server_.set_html("/timer", page("Timer",
+                                    "<script>let n = 0; setInterval(() => {"
+                                    "window.external.goNextPage(); document.title = 'n' + (++n);"
+                                    "}, 10);</script>"));
+    BoxWatcher watcher([] { return true; });
+    view()->Browser()->navigate(server_.url("/timer"));
+    ASSERT_TRUE(platform::run_until(
+        [&] { return watcher.texts.size() == 1 && platform::message_boxes_showing().empty(); },
+        20000));
+    // The timer goes on calling (the title counts its calls), and no box comes.
+    auto calls = [&] { return std::atoi(view()->m_strPageTitle.c_str() + 1); };
+    const int after_box = calls();
+    ASSERT_TRUE(platform::run_until([&] { return calls() >= after_box + 30; }, 10000));
+    EXPECT_EQ(watcher.texts.size(), 1u);
+    EXPECT_TRUE(platform::message_boxes_showing().empty());
+
+    // A real click on the page lets the next call show its box.
+    const platform::Rect page_rect = view()->window_rect();
+    const platform::Rect f = frame_->window_rect();
+    const std::string click = "xdotool search --name '^Tarnel浏览器$' mousemove --window %1 " +
+                              std::to_string((page_rect.left + page_rect.right) / 2 - f.left) +
+                              " " + std::to_string((page_rect.top + page_rect.bottom) / 2 - f.top) +
+                              " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    EXPECT_TRUE(platform::run_until([&] { return watcher.texts.size() == 2; }, 10000));
+    EXPECT_EQ(watcher.most_open, 1u);
+}
+
 // Boxes of two pages come one after the other; a page that closes itself
 // while its box waits loses the box, and the page showing a box may close
 // itself under it.
