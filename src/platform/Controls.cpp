@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/AppStyle.h"
@@ -72,6 +73,15 @@ bool Button::create(Window* parent, ControlKind kind, const std::string& text, c
         gtk_style_context_add_class(gtk_widget_get_style_context(b), kind == ControlKind::CheckBox
                                                                          ? kCssClassCheck
                                                                          : kCssClassButton);
+        if (kind == ControlKind::CheckBox) {
+            // Before the handler is connected: no notification.
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b), checked_);
+            // A text wider than the template's rectangle ends in an ellipsis
+            // instead of pushing the box out of its allocation.
+            if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(b)); label && GTK_IS_LABEL(label)) {
+                gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+            }
+        }
         g_signal_connect(b, "clicked", G_CALLBACK(on_native_clicked), this);
         set_content(b);
         gtk_widget_set_sensitive(b, is_enabled());
@@ -79,8 +89,56 @@ bool Button::create(Window* parent, ControlKind kind, const std::string& text, c
     return true;
 }
 
+void Button::set_text(const std::string& text) {
+    if (!native_->box) {
+        return;
+    }
+    g_object_set_data_full(G_OBJECT(native_->box), kButtonTextKey, g_strdup(text.c_str()), g_free);
+    if (is_native_button(kind_) && native_->content) {
+        gtk_button_set_label(GTK_BUTTON(native_->content), mnemonic_label(text).c_str());
+    } else {
+        invalidate(false);
+    }
+}
+
+std::string Button::text() const {
+    if (!native_->box) {
+        return "";
+    }
+    const char* t =
+        static_cast<const char*>(g_object_get_data(G_OBJECT(native_->box), kButtonTextKey));
+    return t ? t : "";
+}
+
+bool Button::get_check() const {
+    if (kind_ != ControlKind::CheckBox) {
+        return false;
+    }
+    if (native_->content && GTK_IS_TOGGLE_BUTTON(native_->content)) {
+        return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(native_->content));
+    }
+    return checked_;
+}
+
+void Button::set_check(bool checked) {
+    checked_ = checked;
+    // The toolkit reports the program's own change as a click; nobody is
+    // notified of it.
+    if (kind_ == ControlKind::CheckBox && native_->content &&
+        GTK_IS_TOGGLE_BUTTON(native_->content)) {
+        g_signal_handlers_block_by_func(native_->content, gpointer(on_native_clicked), this);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(native_->content), checked);
+        g_signal_handlers_unblock_by_func(native_->content, gpointer(on_native_clicked), this);
+    }
+}
+
 LResult Button::default_proc(unsigned msg, WParam wp, LParam lp) {
     switch (msg) {
+        case BM_GETCHECK:
+            return get_check() ? BST_CHECKED : BST_UNCHECKED;
+        case BM_SETCHECK:
+            set_check(wp == BST_CHECKED);
+            return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             // A double click is a second press, as on any push button.
@@ -181,6 +239,68 @@ void Button::draw_item(const DrawItemInfo& info) {
         dc.set_text_color((info.item_state & ODS_DISABLED) ? RGB(160, 160, 160) : RGB(0, 0, 0));
         int shift = selected ? 1 : 0;
         dc.draw_text(text, r.offset(shift, shift), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ProgressBar
+
+bool ProgressBar::create(Window* parent, const Rect& r, int id, bool visible) {
+    install_app_style();
+    if (!create_child(parent, r, id, visible)) {
+        return false;
+    }
+    GtkWidget* bar = gtk_progress_bar_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(bar), kCssClassProgress);
+    set_content(bar);
+    show_fraction();
+    return true;
+}
+
+void ProgressBar::set_range(int lower, int upper) {
+    lower_ = lower;
+    upper_ = upper;
+    set_pos(pos_);
+}
+
+void ProgressBar::set_pos(int pos) {
+    pos_ = upper_ > lower_ ? std::clamp(pos, lower_, upper_) : lower_;
+    show_fraction();
+}
+
+double ProgressBar::fraction() const {
+    if (upper_ <= lower_) {
+        return 0.0;
+    }
+    return static_cast<double>(pos_ - lower_) / static_cast<double>(upper_ - lower_);
+}
+
+void ProgressBar::show_fraction() {
+    if (native_->content && GTK_IS_PROGRESS_BAR(native_->content)) {
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(native_->content), fraction());
+    }
+}
+
+LResult ProgressBar::default_proc(unsigned msg, WParam wp, LParam lp) {
+    switch (msg) {
+        case PBM_SETRANGE: {
+            const LResult previous = (static_cast<LResult>(upper_ & 0xFFFF) << 16) |
+                                     static_cast<LResult>(lower_ & 0xFFFF);
+            set_range(static_cast<int>(lp & 0xFFFF), static_cast<int>((lp >> 16) & 0xFFFF));
+            return previous;
+        }
+        case PBM_SETRANGE32:
+            set_range(static_cast<int>(wp), static_cast<int>(lp));
+            return 0;
+        case PBM_SETPOS: {
+            const int previous = pos_;
+            set_pos(static_cast<int>(wp));
+            return previous;
+        }
+        case PBM_GETPOS:
+            return pos_;
+        default:
+            return Window::default_proc(msg, wp, lp);
     }
 }
 

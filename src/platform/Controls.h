@@ -24,6 +24,17 @@ class Button : public Window {
     bool is_pressed() const { return pressed_ && over_; }
     ControlKind kind() const { return kind_; }
 
+    // The button's text as the program gave it ("是(&Y)"); a standard
+    // button shows the new text at once.
+    void set_text(const std::string& text) override;
+    std::string text() const override;
+
+    // A check box's state (BM_GETCHECK, BM_SETCHECK). Setting it sends no
+    // BN_CLICKED; a click toggles it first, then notifies. Other kinds are
+    // never checked.
+    bool get_check() const;
+    void set_check(bool checked);
+
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
   protected:
@@ -33,6 +44,34 @@ class Button : public Window {
     ControlKind kind_ = ControlKind::OwnerDraw;
     bool pressed_ = false;
     bool over_ = false;
+    // The state set before the window exists; the window takes it over.
+    bool checked_ = false;
+};
+
+// A progress bar: a position within a range, shown as the filled part of
+// the bar. A range whose upper bound is not above the lower shows empty.
+// Workers move it with PBM_SETRANGE, PBM_SETRANGE32 and PBM_SETPOS through
+// send_message, so the bar changes on the interface thread.
+class ProgressBar : public Window {
+  public:
+    bool create(Window* parent, const Rect& r, int id, bool visible = true);
+    void set_range(int lower, int upper);
+    // Brought into the range.
+    void set_pos(int pos);
+    int lower() const { return lower_; }
+    int upper() const { return upper_; }
+    int pos() const { return pos_; }
+    // The filled part, 0 to 1.
+    double fraction() const;
+
+    LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
+
+  private:
+    void show_fraction();
+
+    int lower_ = 0;
+    int upper_ = 100;
+    int pos_ = 0;
 };
 
 // A one-line edit box.

@@ -43,8 +43,9 @@ std::unique_ptr<Window> make_control(ControlKind kind) {
         case ControlKind::Static:
         case ControlKind::Icon:
             return std::make_unique<Static>();
-        case ControlKind::Custom:
         case ControlKind::ProgressBar:
+            return std::make_unique<ProgressBar>();
+        case ControlKind::Custom:
         case ControlKind::ListBox:
             return nullptr;
     }
@@ -72,6 +73,9 @@ bool create_control(Window& w, Window* parent, const ControlTemplate& c, const R
             e->set_text(c.text);
         }
         return true;
+    }
+    if (auto* bar = dynamic_cast<ProgressBar*>(&w)) {
+        return bar->create(parent, r, c.id, true);
     }
     if (auto* s = dynamic_cast<Static*>(&w)) {
         return c.kind == ControlKind::Icon
@@ -181,6 +185,17 @@ bool Dialog::create_controls() {
         items_.emplace(c.id, w);
     }
     return true;
+}
+
+bool Dialog::is_dlg_button_checked(int id) const {
+    auto* box = dynamic_cast<Button*>(item(id));
+    return box && box->get_check();
+}
+
+void Dialog::check_dlg_button(int id, bool checked) {
+    if (auto* box = dynamic_cast<Button*>(item(id))) {
+        box->set_check(checked);
+    }
 }
 
 bool Dialog::create(Window* parent) {

@@ -14,7 +14,7 @@
 namespace platform {
 
 class Dialog : public Window {
-public:
+  public:
     explicit Dialog(const DialogTemplate& t);
     ~Dialog() override;
 
@@ -29,6 +29,9 @@ public:
 
     // The control with this id, or nullptr.
     Window* item(int id) const;
+    // The state of the check box with this id; false for none.
+    bool is_dlg_button_checked(int id) const;
+    void check_dlg_button(int id, bool checked);
     const DialogTemplate& dialog_template() const { return template_; }
     // The template's size in pixels.
     Size template_size() const;
@@ -38,7 +41,7 @@ public:
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
     bool pre_translate_message(unsigned msg, WParam wp, LParam lp) override;
 
-protected:
+  protected:
     // Binds a control object to a template id; only valid inside do_data_exchange.
     void bind(int id, Window& control);
     virtual void do_data_exchange() {}
@@ -47,7 +50,7 @@ protected:
     virtual void on_ok();
     virtual void on_cancel();
 
-private:
+  private:
     bool create_controls();
 
     const DialogTemplate& template_;

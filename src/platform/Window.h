@@ -104,7 +104,7 @@ class Window : public MessageTarget {
     void update_window();
 
     virtual void set_text(const std::string& text);
-    std::string text() const;
+    virtual std::string text() const;
 
     void set_focus();
     bool has_focus() const;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Controls.h"
@@ -375,8 +376,17 @@ TEST_F(DialogTest, TemplateKindsBecomeTheirControlsAndCustomOnesNeedABinding) {
         EXPECT_EQ(row.strip.parent(), &row);
         EXPECT_EQ(row.screen_to_client(row.strip.window_rect()), (Rect{0, 0, 461, 26}));
     }
-    // The clearing dialog: check boxes are buttons; the progress bar has no
-    // class of the layer, and a bound one starts hidden as its template says.
+    // The clearing dialog: check boxes are buttons, the progress bar is one
+    // of the layer's and starts hidden as its template says, also when bound
+    // to a plain window.
+    {
+        Dialog dlg(resources::kDialogCleanRecords);
+        ASSERT_TRUE(dlg.create(&owner_));
+        dlg.show_window(true);
+        auto* bar = dynamic_cast<ProgressBar*>(dlg.item(resources::IDC_CLEAN_PROGRESS));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->is_visible());
+    }
     {
         class CleanRecords : public Dialog {
           public:
@@ -420,6 +430,83 @@ TEST_F(DialogTest, CheckBoxClickNotifiesTheDialog) {
     ASSERT_EQ(dlg.commands.size(), 1u);
     EXPECT_EQ(dlg.commands[0], static_cast<WParam>(resources::IDC_SETDEF_NO_PROMPT) |
                                    (static_cast<WParam>(BN_CLICKED) << 16));
+}
+
+// Check boxes keep a state that the program sets without a notification and
+// a click toggles before it notifies; a progress bar follows its range and
+// position, also when a worker sends them; a standard button's text changes.
+TEST_F(DialogTest, CheckBoxesProgressBarsAndButtonTextsKeepTheirState) {
+    class Recorder : public Dialog {
+      public:
+        Recorder() : Dialog(resources::kDialogCleanRecords) {}
+        std::vector<bool> checked_when_clicked;
+        LResult window_proc(unsigned msg, WParam wp, LParam lp) override {
+            if (msg == WM_COMMAND && (wp & 0xFFFF) == resources::IDC_CLEAN_COOKIES) {
+                checked_when_clicked.push_back(is_dlg_button_checked(resources::IDC_CLEAN_COOKIES));
+            }
+            return Dialog::window_proc(msg, wp, lp);
+        }
+    } dlg;
+    ASSERT_TRUE(dlg.create(&owner_));
+    dlg.show_window(true);
+    EXPECT_FALSE(dlg.is_dlg_button_checked(resources::IDC_CLEAN_COOKIES));
+    dlg.check_dlg_button(resources::IDC_CLEAN_COOKIES, true);
+    EXPECT_TRUE(dlg.is_dlg_button_checked(resources::IDC_CLEAN_COOKIES));
+    EXPECT_TRUE(dlg.checked_when_clicked.empty());
+    // A click (the same path a real one takes) unchecks it, then notifies.
+    auto* box = dynamic_cast<Button*>(dlg.item(resources::IDC_CLEAN_COOKIES));
+    ASSERT_NE(box, nullptr);
+    box->window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(4, 4));
+    box->window_proc(WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    EXPECT_EQ(dlg.checked_when_clicked, std::vector<bool>{false});
+    EXPECT_EQ(send_message(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    send_message(box, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_TRUE(box->get_check());
+    // Only check boxes are ever checked.
+    dlg.check_dlg_button(resources::IDC_CLEAN_START, true);
+    EXPECT_FALSE(dlg.is_dlg_button_checked(resources::IDC_CLEAN_START));
+    EXPECT_FALSE(dlg.is_dlg_button_checked(12345));
+
+    auto* bar = dynamic_cast<ProgressBar*>(dlg.item(resources::IDC_CLEAN_PROGRESS));
+    ASSERT_NE(bar, nullptr);
+    struct Step {
+        unsigned msg;
+        WParam wp;
+        LParam lp;
+        int lower, upper, pos;
+        double fraction;
+    } steps[] = {
+        {PBM_SETRANGE, 0, MAKELPARAM(0, 7), 0, 7, 0, 0.0},
+        {PBM_SETPOS, 7, 0, 0, 7, 7, 1.0},
+        {PBM_SETPOS, 99, 0, 0, 7, 7, 1.0},  // brought into the range
+        {PBM_SETRANGE32, 0, 1000, 0, 1000, 7, 0.007},
+        {PBM_SETPOS, static_cast<WParam>(-5), 0, 0, 1000, 0, 0.0},
+        {PBM_SETRANGE, 0, MAKELPARAM(0, 0), 0, 0, 0, 0.0},  // an empty range shows empty
+        {PBM_SETPOS, 3, 0, 0, 0, 0, 0.0},
+    };
+    for (const Step& s : steps) {
+        send_message(bar, s.msg, s.wp, s.lp);
+        EXPECT_EQ(bar->lower(), s.lower);
+        EXPECT_EQ(bar->upper(), s.upper);
+        EXPECT_EQ(bar->pos(), s.pos);
+        EXPECT_DOUBLE_EQ(bar->fraction(), s.fraction);
+    }
+    // From a worker the messages are carried to the interface thread.
+    std::thread worker([&] {
+        send_message(bar, PBM_SETRANGE32, 0, 4);
+        send_message(bar, PBM_SETPOS, 3, 0);
+    });
+    EXPECT_TRUE(run_until([&] { return bar->pos() == 3 && bar->upper() == 4; }, 3000));
+    worker.join();
+    EXPECT_EQ(send_message(bar, PBM_GETPOS, 0, 0), 3);
+
+    Dialog update(resources::kDialogUpdate);
+    ASSERT_TRUE(update.create(&owner_));
+    Window* stop = update.item(IDCANCEL);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), "停止");
+    stop->set_text("确定");
+    EXPECT_EQ(stop->text(), "确定");
 }
 
 // ---------------------------------------------------------------------------

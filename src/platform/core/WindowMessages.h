@@ -53,6 +53,19 @@ inline constexpr unsigned WM_USER = 0x0400;
 
 // WM_COMMAND notification code of a clicked button.
 inline constexpr unsigned BN_CLICKED = 0;
+// A check box's state: BM_GETCHECK answers it, BM_SETCHECK's wParam sets it.
+inline constexpr unsigned BM_GETCHECK = 0x00F0;
+inline constexpr unsigned BM_SETCHECK = 0x00F1;
+inline constexpr int BST_UNCHECKED = 0;
+inline constexpr int BST_CHECKED = 1;
+// A progress bar's range and position. PBM_SETRANGE packs the range into
+// lParam (low word the lower bound, high word the upper); PBM_SETRANGE32
+// takes them in wParam and lParam; PBM_SETPOS takes the position in wParam.
+// Workers send them, so the bar changes on the interface thread.
+inline constexpr unsigned PBM_SETRANGE = WM_USER + 1;
+inline constexpr unsigned PBM_SETPOS = WM_USER + 2;
+inline constexpr unsigned PBM_SETRANGE32 = WM_USER + 6;
+inline constexpr unsigned PBM_GETPOS = WM_USER + 8;
 // Dialog results.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
