@@ -76,16 +76,6 @@ bool in_supplementary_groups(gid_t gid) {
     return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
 }
 
-bool write_bit_clear(const struct stat& st) {
-    if (st.st_uid == ::geteuid()) {
-        return (st.st_mode & S_IWUSR) == 0;
-    }
-    if (st.st_gid == ::getegid() || in_supplementary_groups(st.st_gid)) {
-        return (st.st_mode & S_IWGRP) == 0;
-    }
-    return (st.st_mode & S_IWOTH) == 0;
-}
-
 // The decimal number that fills `text` entirely, or -1.
 long long whole_number(std::string_view text) {
     if (text.empty() || text.size() > 18) {
@@ -230,6 +220,33 @@ bool folder_exists(const std::string& path) {
 
 bool delete_file(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
+}
+
+bool set_file_mode(const std::string& path, unsigned mode) {
+    return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool write_bit_clear(const struct stat& st) {
+    if (st.st_uid == ::geteuid()) {
+        return (st.st_mode & S_IWUSR) == 0;
+    }
+    if (st.st_gid == ::getegid() || in_supplementary_groups(st.st_gid)) {
+        return (st.st_mode & S_IWGRP) == 0;
+    }
+    return (st.st_mode & S_IWOTH) == 0;
+}
+
+bool folder_writable(const std::string& folder) {
+    struct stat st {};
+    // access() also answers for a read-only mount, which the bits do not show.
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !write_bit_clear(st) &&
+           ::access(folder.c_str(), W_OK) == 0;
+}
+
+bool folder_private(const std::string& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool create_folder(const std::string& path, unsigned mode) {

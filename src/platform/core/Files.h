@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 // The whole file, or false when it cannot be read.
@@ -56,6 +58,19 @@ bool stamp_settled(const FileStamp& stamp, std::int64_t now_ns);
 bool file_exists(const std::string& path);
 bool folder_exists(const std::string& path);
 bool delete_file(const std::string& path);
+// Gives an existing file these permission bits.
+bool set_file_mode(const std::string& path, unsigned mode);
+
+// Whether the write bit that applies to this process (owner, group or others)
+// is clear in `st`. Like write_file_atomic, the bit decides also for the
+// superuser, whom the system would let write anything.
+bool write_bit_clear(const struct stat& st);
+// Whether this process may create and replace files in `folder`: it is a
+// folder, its write bit is set for us, and its file system takes writes.
+bool folder_writable(const std::string& folder);
+// Whether only this user can change what `folder` holds: a real folder (not a
+// link) that this user owns, which neither group nor others may write to.
+bool folder_private(const std::string& folder);
 
 // Creates one folder (the parent must exist). True when it exists afterwards.
 bool create_folder(const std::string& path, unsigned mode = 0755);

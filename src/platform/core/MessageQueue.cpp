@@ -34,7 +34,8 @@ struct Message {
     unsigned msg;
     WParam wp;
     LParam lp;
-    std::shared_ptr<PendingSend> send;  // null for a posted message
+    std::shared_ptr<PendingSend> send;            // null for a posted message
+    const std::function<void()>* call = nullptr;  // send_call's, instead of a target
 };
 
 struct Queue {
@@ -66,6 +67,10 @@ bool has_messages(Queue& q) {
 }
 
 LResult deliver(const Message& m) {
+    if (m.call) {
+        (*m.call)();
+        return 1;
+    }
     MessageTarget* t = find_target(m.target);
     return t ? t->window_proc(m.msg, m.wp, m.lp) : 0;
 }
@@ -221,7 +226,7 @@ bool post_message(WindowId target, unsigned msg, WParam wp, LParam lp) {
         if (q.closed || target == 0) {
             return false;
         }
-        q.posted.push_back(Message{target, msg, wp, lp, nullptr});
+        q.posted.push_back(Message{target, msg, wp, lp, nullptr, nullptr});
     }
     wake(q);
     return true;
@@ -234,7 +239,7 @@ bool post_message(const MessageTarget* target, unsigned msg, WParam wp, LParam l
 LResult send_message(WindowId target, unsigned msg, WParam wp, LParam lp) {
     Queue& q = queue();
     if (is_ui_thread()) {
-        return deliver(Message{target, msg, wp, lp, nullptr});
+        return deliver(Message{target, msg, wp, lp, nullptr, nullptr});
     }
     auto pending = std::make_shared<PendingSend>();
     {
@@ -242,12 +247,36 @@ LResult send_message(WindowId target, unsigned msg, WParam wp, LParam lp) {
         if (q.closed || !q.source) {
             return 0;
         }
-        q.sent.push_back(Message{target, msg, wp, lp, pending});
+        q.sent.push_back(Message{target, msg, wp, lp, pending, nullptr});
     }
     wake(q);
     std::unique_lock<std::mutex> lock(pending->mu);
     pending->cv.wait(lock, [&] { return pending->done; });
     return pending->result;
+}
+
+bool send_call(const std::function<void()>& call) {
+    if (!call) {
+        return false;
+    }
+    if (is_ui_thread()) {
+        call();
+        return true;
+    }
+    Queue& q = queue();
+    auto pending = std::make_shared<PendingSend>();
+    {
+        std::lock_guard<std::mutex> lock(q.mu);
+        if (q.closed || !q.source) {
+            return false;
+        }
+        // The sender waits below, so the function outlives its run.
+        q.sent.push_back(Message{0, 0, 0, 0, pending, &call});
+    }
+    wake(q);
+    std::unique_lock<std::mutex> lock(pending->mu);
+    pending->cv.wait(lock, [&] { return pending->done; });
+    return pending->result == 1;
 }
 
 LResult send_message(MessageTarget* target, unsigned msg, WParam wp, LParam lp) {

@@ -6,6 +6,7 @@
 // A message for a target that no longer exists is dropped; a send to it
 // returns 0. Timers post WM_TIMER and die with their target.
 #include <cstdint>
+#include <functional>
 
 #include "platform/core/WindowMessages.h"
 
@@ -41,6 +42,12 @@ bool post_message(WindowId target, unsigned msg, WParam wp, LParam lp);
 bool post_message(const MessageTarget* target, unsigned msg, WParam wp, LParam lp);
 LResult send_message(WindowId target, unsigned msg, WParam wp, LParam lp);
 LResult send_message(MessageTarget* target, unsigned msg, WParam wp, LParam lp);
+
+// Runs `call` on the UI thread the way a sent message runs: at once there;
+// from a worker, in turn with the sent messages, and waited for. What a worker
+// does to a window (show it, start its timer) goes this way. False, with the
+// call dropped, when the queue is closed.
+bool send_call(const std::function<void()>& call);
 
 // The live target with this id, or nullptr. UI thread only.
 MessageTarget* find_target(WindowId id);

@@ -1,5 +1,6 @@
 #include "platform/core/Process.h"
 
+#include <glib.h>
 #include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
@@ -81,6 +82,29 @@ void remove_crash_handlers() {
 
 bool crash_handlers_installed() {
     return g_installed;
+}
+
+bool spawn_program(const std::string& path, const std::vector<std::string>& argv) {
+    if (path.empty() || argv.empty()) {
+        return false;
+    }
+    // The first element is the file to run, the rest the program's own argv.
+    std::vector<char*> args{const_cast<char*>(path.c_str())};
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    // Without G_SPAWN_DO_NOT_REAP_CHILD GLib starts the program through an
+    // intermediate child, so it never becomes our zombie; without
+    // G_SPAWN_SEARCH_PATH the path is run as given. Descriptors other than
+    // the standard three are closed in the child.
+    GError* error = nullptr;
+    const gboolean ok = g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_FILE_AND_ARGV_ZERO,
+                                      nullptr, nullptr, nullptr, &error);
+    if (error) {
+        g_error_free(error);
+    }
+    return ok;
 }
 
 void trim_working_set() {

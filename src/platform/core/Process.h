@@ -2,6 +2,8 @@
 // Process-wide services: the crash handlers, giving memory back, and the
 // immediate end of the process.
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,6 +15,13 @@ bool install_crash_handlers();
 // Puts back the handlers that were in force before install_crash_handlers().
 void remove_crash_handlers();
 bool crash_handlers_installed();
+
+// Starts the program at `path` with exactly this argument vector (argv[0]
+// first) and the browser's environment. No shell is involved, so no argument
+// is ever split or interpreted. The program is detached: it outlives the
+// browser, is never waited for, and inherits no descriptor but the standard
+// three. False when it could not be started.
+bool spawn_program(const std::string& path, const std::vector<std::string>& argv);
 
 // Returns freed heap memory to the system.
 void trim_working_set();

@@ -21,6 +21,10 @@ constexpr SettingInfo kSettings[] = {
     {Setting::TaobaoPartnerId, "TaobaoPartnerId", "tarnel"},
     {Setting::UpdateBaseUrl, "UpdateBaseUrl", "https://update.tarnel.example.org/update/"},
     {Setting::UpdatePublicKey, "UpdatePublicKey", ""},
+    // A package of a few hundred megabytes must get through a slow link.
+    {Setting::UpdateConnectTimeout, "UpdateConnectTimeout", "30"},
+    {Setting::UpdateCheckTimeout, "UpdateCheckTimeout", "60"},
+    {Setting::UpdateDownloadTimeout, "UpdateDownloadTimeout", "3600"},
 };
 
 const SettingInfo& info(Setting s) {

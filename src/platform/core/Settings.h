@@ -15,6 +15,11 @@ enum class Setting {
     TaobaoPartnerId,  // partner id passed to engine 2
     UpdateBaseUrl,    // ends in "/update/"
     UpdatePublicKey,  // minisign public key that signs update packages
+    // Time-outs of the update downloads, in whole seconds: connecting, the
+    // small files (version file, signature) and the package.
+    UpdateConnectTimeout,
+    UpdateCheckTimeout,
+    UpdateDownloadTimeout,
 };
 
 inline constexpr std::string_view kSettingsKey = "HKEY_CURRENT_USER\\Software\\tarnel\\Settings";
