@@ -334,7 +334,19 @@ bool LoopbackServer::answer(int fd, const HttpRequest& request, bool keep_alive)
     if (!send_all(fd, head)) {
         return false;
     }
-    if (!no_body && !send_all(fd, reply.body)) {
+    if (no_body) {
+        return keep_alive;
+    }
+    const long part = reply.stall_after >= 0 ? reply.stall_after : reply.cut_after;
+    if (part >= 0) {
+        const std::size_t n = std::min(reply.body.size(), static_cast<std::size_t>(part));
+        if (send_all(fd, std::string_view(reply.body).substr(0, n)) && reply.stall_after >= 0) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_; });
+        }
+        return false;
+    }
+    if (!send_all(fd, reply.body)) {
         return false;
     }
     return keep_alive;

@@ -27,6 +27,11 @@ struct HttpReply {
     int delay_ms = 0;
     // A server that never answers: the connection is held until stop().
     bool never = false;
+    // A body that stops part way, announced at its full length: after this
+    // many bytes the connection is held until stop() (stall) or closed
+    // (cut). -1 sends the whole body.
+    long stall_after = -1;
+    long cut_after = -1;
 
     static HttpReply html(std::string body, int status = 200);
     static HttpReply redirect(std::string location, int status = 302);
