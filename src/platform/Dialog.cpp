@@ -86,6 +86,12 @@ bool create_control(Window& w, Window* parent, const ControlTemplate& c, const R
     return w.create_child(parent, r, c.id, true);
 }
 
+// Modal runs nest, so this is a stack; UI thread only.
+std::vector<Dialog*>& modal_stack() {
+    static std::vector<Dialog*> stack;
+    return stack;
+}
+
 void on_dialog_destroy(GtkWidget*, gpointer data) {
     auto* w = static_cast<Window*>(data);
     auto* n = w->native();
@@ -141,6 +147,10 @@ Rect Dialog::map_dialog_rect(int x, int y, int cx, int cy) const {
     BaseUnits b = base_units(template_.point_size);
     return Rect{dlu_to_px_x(x, b), dlu_to_px_y(y, b), dlu_to_px_x(x + cx, b),
                 dlu_to_px_y(y + cy, b)};
+}
+
+std::vector<Dialog*> Dialog::modal_dialogs() {
+    return modal_stack();
 }
 
 Window* Dialog::item(int id) const {
@@ -254,6 +264,7 @@ int Dialog::do_modal(Window* owner) {
     ModalRun run;
     run.loop = g_main_loop_new(nullptr, FALSE);
     modal_loop_ = &run;
+    modal_stack().push_back(this);
     g_signal_connect(top, "destroy", G_CALLBACK(on_modal_destroy), &run);
 
     bool ok = window_proc(WM_CREATE, 0, 0) != -1 && create_controls();
@@ -280,6 +291,7 @@ int Dialog::do_modal(Window* owner) {
         run.result = -1;
     }
     modal_loop_ = nullptr;
+    std::erase(modal_stack(), this);
     if (native_->widget) {
         g_signal_handlers_disconnect_by_data(native_->widget, &run);
         destroy_window();

@@ -26,6 +26,8 @@ class Dialog : public Window {
     int do_modal(Window* owner);
     void end_dialog(int result);
     bool is_modal() const { return modal_loop_ != nullptr; }
+    // The dialogs running modally now, the first opened first (for tests).
+    static std::vector<Dialog*> modal_dialogs();
 
     // The control with this id, or nullptr.
     Window* item(int id) const;

@@ -15,32 +15,15 @@
 #include "platform/Ui.h"
 #include "resources/Dialogs.h"
 
+#include "tests/support/Every.h"
 #include "tests/support/Later.h"
 
 using namespace platform;
 
 namespace {
 
+using test_support::Every;
 using test_support::Later;
-
-// Repeats a step every `ms` until it answers true; real input is retried
-// because the server may not have mapped the window at the first try.
-class Every : public MessageTarget {
-  public:
-    Every(unsigned ms, std::function<bool()> step) : step_(std::move(step)) {
-        set_timer(this, 1, ms);
-    }
-    LResult window_proc(unsigned msg, WParam, LParam) override {
-        if (msg == WM_TIMER && step_ && step_()) {
-            kill_timer(this, 1);
-            step_ = nullptr;
-        }
-        return 0;
-    }
-
-  private:
-    std::function<bool()> step_;
-};
 
 bool run_xdotool(const std::string& args) {
     return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;

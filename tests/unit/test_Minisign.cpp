@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,17 +15,6 @@
 using platform::SignatureCheck;
 
 namespace {
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_all(const std::string& path, const std::string& contents) {
-    std::ofstream(path, std::ios::binary) << contents;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -104,7 +92,7 @@ class MinisignTest : public ::testing::Test {
         ASSERT_FALSE(keys_.public_key.empty()) << "the minisign tool is needed";
         ASSERT_FALSE(other_.public_key.empty());
         package_ = folder_ + "/TarnelUpdate.exe";
-        write_all(package_, "#!/bin/sh\necho the new version\n");
+        test_support::write_test_file(package_, "#!/bin/sh\necho the new version\n");
     }
 
     // The signature text the tool makes for `file`.
@@ -112,7 +100,7 @@ class MinisignTest : public ::testing::Test {
                      bool legacy = false) {
         const std::string out = file + (legacy ? ".legacy" : "") + ".minisig";
         EXPECT_TRUE(test_support::minisign_sign(keys, file, out, legacy));
-        return read_all(out);
+        return test_support::read_test_file(out);
     }
 
     std::string folder_;
@@ -126,9 +114,9 @@ TEST_F(MinisignTest, OnlyTheReleaseKeysSignatureOverTheseBytesPasses) {
     const std::string legacy = sign(keys_, package_, true);
     const std::string by_other = sign(other_, package_);
     const std::string other_file = folder_ + "/other-bytes";
-    write_all(other_file, "#!/bin/sh\necho someone else's code\n");
+    test_support::write_test_file(other_file, "#!/bin/sh\necho someone else's code\n");
     const std::string empty_file = folder_ + "/empty";
-    write_all(empty_file, "");
+    test_support::write_test_file(empty_file, "");
     const std::string empty_signed = sign(keys_, empty_file);
 
     std::vector<std::string> comment_changed = lines_of(prehashed);
@@ -149,8 +137,8 @@ TEST_F(MinisignTest, OnlyTheReleaseKeysSignatureOverTheseBytesPasses) {
         {"prehashed form", package_, prehashed, keys_.public_key, SignatureCheck::Good},
         {"legacy form", package_, legacy, keys_.public_key, SignatureCheck::Good},
         {"an empty file", empty_file, empty_signed, keys_.public_key, SignatureCheck::Good},
-        {"whole key file as the key", package_, prehashed, read_all(keys_.public_file),
-         SignatureCheck::Good},
+        {"whole key file as the key", package_, prehashed,
+         test_support::read_test_file(keys_.public_file), SignatureCheck::Good},
         {"signature with Windows line ends", package_,
          [&] {
              std::string crlf;

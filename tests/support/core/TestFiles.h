@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,19 @@ inline std::string make_test_folder(const std::string& stem) {
                            : std::filesystem::temp_directory_path().string();
     std::string pattern = base + "/" + stem + ".XXXXXX";
     return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// The whole file, or "" when it cannot be read.
+inline std::string read_test_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Replaces the file with these bytes.
+inline void write_test_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // While alive, no file of the process may grow past `bytes`; a write past
