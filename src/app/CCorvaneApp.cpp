@@ -11,6 +11,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/Settings.h"
+#include "system/ProgramVersion.h"
 
 CCorvaneApp theApp;
 CCrashFilter* g_pCrashFilter = nullptr;
@@ -145,6 +146,7 @@ void CCorvaneApp::PrepareProfiles() {
     }
     platform::remove_stale_temporaries(platform::program_config_folder());
     platform::seed_settings();
+    RecordProgramVersion();
 }
 
 int CCorvaneApp::Run() {
