@@ -1,0 +1,149 @@
+#include "system/UpdateWorker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/FrameMessages.h"
+#include "platform/Http.h"
+#include "platform/Minisign.h"
+#include "platform/core/Files.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/core/Process.h"
+#include "platform/core/Settings.h"
+#include "system/CCallback.h"
+#include "system/CUpdateDialog.h"
+#include "system/UpdateCheck.h"
+
+namespace {
+
+constexpr const char* kPackageParameter = "fullpath=";
+
+// The bar is moved at most this often: every move is a synchronous message
+// to the interface thread, and libcurl reports every few kilobytes.
+constexpr auto kBarInterval = std::chrono::milliseconds(50);
+
+void Report(CUpdateDialog* pDlg, const char* text) {
+    pDlg->m_strInfo = text;
+    platform::send_message(pDlg, WM_UPDATE_PROGRESS, kUpdateInfoOnly, 0);
+}
+
+void Finish(CUpdateDialog* pDlg, const char* text) {
+    pDlg->m_strInfo = text;
+    pDlg->m_strButton = CUpdateDialog::kOkText;
+    platform::send_message(pDlg, WM_UPDATE_PROGRESS, kUpdateInfoAndButton, 0);
+}
+
+// Timers belong to the interface thread.
+void CloseSoon(CUpdateDialog* pDlg) {
+    platform::send_call([pDlg] {
+        platform::set_timer(pDlg, CUpdateDialog::kCloseTimer, CUpdateDialog::kCloseDelayMs);
+    });
+}
+
+unsigned long Clamped(std::int64_t n) {
+    return static_cast<unsigned long>(std::clamp<std::int64_t>(n, 0, INT_MAX));
+}
+
+// libcurl's progress reports as the callback's. Every report asks whether to
+// go on; when `movesBar`, the counts reach the bar, the first one and then
+// one per interval and the last.
+platform::HttpProgress ReportTo(CCallback& callback, bool movesBar) {
+    return [&callback, movesBar, begun = false, last = std::chrono::steady_clock::time_point{}](
+               std::int64_t received, std::int64_t total) mutable {
+        unsigned long status = CCallback::kBindStatusWaiting;
+        const auto now = std::chrono::steady_clock::now();
+        if (movesBar && (received > 0 || total > 0) &&
+            (!begun || received == total || now - last >= kBarInterval)) {
+            status = begun ? CCallback::BINDSTATUS_DOWNLOADINGDATA
+                           : CCallback::BINDSTATUS_BEGINDOWNLOADDATA;
+            begun = true;
+            last = now;
+        }
+        return callback.OnProgress(Clamped(received), Clamped(total), status, "") ==
+               CCallback::S_OK;
+    };
+}
+
+// Downloads the package and its signature and checks one against the
+// other. A package that fails any step is deleted, so nothing unverified
+// stays behind; one that passes is made executable for this user alone.
+bool DownloadVerifiedPackage(const std::string& url, const std::string& package,
+                             CCallback& callback) {
+    const std::string signature = package + kUpdateSignatureSuffix;
+    bool ok =
+        platform::http_download(url, package, UpdateHttpOptions(true), ReportTo(callback, true));
+    std::string signatureText;
+    // The signature is small: its download can be stopped but leaves the
+    // bar where the package put it.
+    ok = ok &&
+         platform::http_download(url + kUpdateSignatureSuffix, signature, UpdateHttpOptions(false),
+                                 ReportTo(callback, false)) &&
+         platform::read_file(signature, signatureText);
+    platform::delete_file(signature);
+    ok = ok &&
+         platform::verify_minisign(package, signatureText,
+                                   platform::read_setting(platform::Setting::UpdatePublicKey)) ==
+             platform::SignatureCheck::Good;
+    ok = ok && platform::set_file_mode(package, 0700);
+    if (!ok) {
+        platform::delete_file(package);
+    }
+    return ok;
+}
+
+}  // namespace
+
+unsigned long UpdateWorker(CUpdateDialog* pDlg) {
+    CCallback callback;
+    callback.m_pDlg = pDlg;
+
+    const std::string folder = UpdateFolder();
+    const std::string base = platform::read_setting(platform::Setting::UpdateBaseUrl);
+    const std::string versionFile = folder + kUpdateVersionFile;
+    if (!folder.empty()) {
+        platform::delete_file(versionFile);
+    }
+    if (folder.empty() ||
+        !platform::http_download(base + kUpdateVersionFile, versionFile, UpdateHttpOptions(false),
+                                 ReportTo(callback, true))) {
+        Finish(pDlg, CUpdateDialog::kCheckFailed);
+        CloseSoon(pDlg);
+        return 0;
+    }
+    if (!IsNewerVersionAvailable()) {
+        // No timer: the dialog waits for "确定".
+        Finish(pDlg, CUpdateDialog::kUpToDate);
+        return 0;
+    }
+    Report(pDlg, CUpdateDialog::kNewerFound);
+    Report(pDlg, CUpdateDialog::kUpdating);
+
+    const std::string package = folder + kUpdatePackageFile;
+    platform::delete_file(package);
+    if (pDlg->m_bStop) {
+        CloseSoon(pDlg);
+        return 0;
+    }
+    if (!DownloadVerifiedPackage(base + kUpdatePackageFile, package, callback)) {
+        Finish(pDlg, CUpdateDialog::kDownloadFailed);
+        CloseSoon(pDlg);
+        return 0;
+    }
+
+    platform::send_call([pDlg] { pDlg->show_window(false); });
+    // One argument, the program's folder with its trailing "/", as it is:
+    // no shell reads it, so spaces need no quotes.
+    platform::spawn_program(package, {package, kPackageParameter + theApp.m_strProgramFolder});
+    // The package replaces the program, so the browser goes whether or not
+    // the start succeeded.
+    if (theApp.m_pMainWnd) {
+        platform::post_message(theApp.m_pMainWnd, WM_CLOSE, 1, 0);
+    }
+    CloseSoon(pDlg);
+    return 0;
+}
