@@ -1,6 +1,8 @@
 #include "app/CMainFrame.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "app/CAboutDlg.h"
 #include "app/CCorvaneApp.h"
@@ -14,6 +16,9 @@
 #include "platform/core/Text.h"
 #include "records/CURLRecords.h"
 #include "resources/Accelerators.h"
+#include "system/CUpdateDialog.h"
+#include "system/CUpdateTipDlg.h"
+#include "system/UpdateCheck.h"
 #include "web/CCorvaneView.h"
 
 namespace {
@@ -107,14 +112,50 @@ void CMainFrame::OnTimer(unsigned id) {
             break;
         case kLoaderTimer:
         case kDefaultBrowserTimer:
-        case kUpdateCheckTimer:
-            // One-shot start-up tasks; their workers arrive with the records,
-            // default-browser and update features.
+            // One-shot start-up tasks; their workers arrive with the records
+            // and default-browser features.
             platform::kill_timer(this, id);
+            break;
+        case kUpdateCheckTimer:
+            platform::kill_timer(this, id);
+            StartUpdateCheck();
             break;
         default:
             break;
     }
+}
+
+void CMainFrame::StartUpdateCheck() {
+    // The frame never waits for the check; a frame gone by its end drops
+    // the message. Without a thread the check is skipped for this run.
+    const platform::WindowId frame = window_id();
+    try {
+        std::thread([frame] {
+            if (CheckForUpdate()) {
+                platform::post_message(frame, WM_RUN_UPDATE, kUpdateFoundInBackground, 0);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
+platform::LResult CMainFrame::OnRunUpdate(int request) {
+    // At most one update dialog: a request while one is open is dropped.
+    if (m_bUpdateBusy) {
+        return 1;
+    }
+    m_bUpdateBusy = true;
+    if (request == kUpdateFoundInBackground) {
+        CUpdateTipDlg tip;
+        if (tip.do_modal(this) != IDOK) {
+            m_bUpdateBusy = false;
+            return 0;
+        }
+    }
+    CUpdateDialog dlg;
+    dlg.do_modal(this);
+    m_bUpdateBusy = false;
+    return 0;
 }
 
 platform::Rect CMainFrame::StatusTipRect(const platform::Rect& f) {
@@ -557,6 +598,9 @@ void CMainFrame::OnCommand(int id) {
                 view->ShowInternetOptions();
             }
             break;
+        case ID_CHECK_UPDATE:
+            platform::post_message(this, WM_RUN_UPDATE, kUpdateAskedByUser, 0);
+            break;
         case ID_PAGE_RELOAD:
             CNavRow::OnRefresh();
             break;
@@ -667,6 +711,8 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
         case WM_EXTERNAL_CALL:
             ShowExternalBoxes();
             return 0;
+        case WM_RUN_UPDATE:
+            return OnRunUpdate(static_cast<int>(wp));
         default:
             return default_proc(msg, wp, lp);
     }

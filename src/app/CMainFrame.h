@@ -80,6 +80,8 @@ class CMainFrame : public platform::FrameWindow {
     void OnCopyPaste(bool copy);
     void NavigateSelected(const std::string& address);
     void ShowExternalBoxes();
+    void StartUpdateCheck();
+    platform::LResult OnRunUpdate(int request);
 
     bool m_bExternalBoxShowing = false;
 };
