@@ -8,7 +8,8 @@ packages=(
   libglib2.0-dev-bin fonts-wqy-microhei bubblewrap xdg-dbus-proxy
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth openbox xdotool wmctrl imagemagick minisign)
+  packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth openbox xdotool wmctrl imagemagick minisign
+             xdg-utils libglib2.0-bin)
 fi
 
 missing=()

@@ -87,6 +87,15 @@ std::vector<std::string> CCorvaneApp::ParseCommandLine(int argc, char** argv) {
     return addresses;
 }
 
+bool CCorvaneApp::HasOption(int argc, char** argv, const char* option) {
+    for (int i = 1; i < argc && argv[i] && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], option) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Static construction fixes the paths; nothing here needs the display.
 CCorvaneApp::CCorvaneApp() {
     SplitProgramPath(platform::executable_path(), m_strProgramFolder, m_strProgramName);
@@ -107,6 +116,24 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     platform::ui_parse_args(argc, argv);
     std::vector<std::string> addresses = ParseCommandLine(argc, argv);
 
+    // A browser already runs on this profile: it opens the addresses, and
+    // this start ends. Options that finish a start by themselves are handled
+    // before, so they never reach it.
+    m_instance = std::make_unique<platform::SingleInstance>(
+        platform::SingleInstance::socket_path_for(platform::program_config_folder()));
+    switch (m_instance->claim(addresses)) {
+        case platform::SingleInstance::Claim::kHandedOver:
+            m_nExitCode = 0;
+            return false;
+        case platform::SingleInstance::Claim::kFailed:
+            std::fprintf(stderr,
+                         "Tarnel浏览器: 正在运行的浏览器没有响应 (the running browser "
+                         "did not take the addresses).\n");
+            return false;
+        case platform::SingleInstance::Claim::kFirst:
+            break;
+    }
+
     if (!platform::ui_init()) {
         std::fprintf(stderr, "Tarnel浏览器: 无法打开显示 (no display could be opened).\n");
         return false;
@@ -124,6 +151,8 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     m_pMainWnd = m_frame.get();
     m_frame->LoadFrame();
     m_frame->show_window(true);
+    m_instance->serve(
+        [this](const std::vector<std::string>& handed) { m_frame->OpenHandedOver(handed); });
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/CDWordArrayEx.h"
 #include "navbar/CLogoList.h"
+#include "platform/SingleInstance.h"
 
 class CMainFrame;
 
@@ -33,7 +34,8 @@ class CCorvaneApp {
     CCorvaneApp();
     ~CCorvaneApp();
 
-    // Start-up in the design's order; false ends the process.
+    // Start-up in the design's order; false ends the process with
+    // m_nExitCode (0 when another start of this profile took the addresses).
     bool InitInstance(int& argc, char**& argv);
     // The main loop; returns the exit code.
     int Run();
@@ -50,6 +52,8 @@ class CCorvaneApp {
     // The addresses of a command line (after the toolkit took its options):
     // every argument that is not an option, in order.
     static std::vector<std::string> ParseCommandLine(int argc, char** argv);
+    // Whether the command line holds this option (before any "--").
+    static bool HasOption(int argc, char** argv, const char* option);
 
     std::string m_strInputIni;
     std::string m_strBookmarkIni;
@@ -70,8 +74,11 @@ class CCorvaneApp {
     std::vector<std::string> m_arrMoreURLs;
 
     CMainFrame* m_pMainWnd = nullptr;
+    int m_nExitCode = 1;
 
   private:
+    // The one browser of this profile; later starts hand their addresses here.
+    std::unique_ptr<platform::SingleInstance> m_instance;
     std::unique_ptr<CMainFrame> m_frame;
 };
 

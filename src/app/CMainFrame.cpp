@@ -16,8 +16,10 @@
 #include "platform/core/Text.h"
 #include "records/CURLRecords.h"
 #include "resources/Accelerators.h"
+#include "system/CSetDefaultDlg.h"
 #include "system/CUpdateDialog.h"
 #include "system/CUpdateTipDlg.h"
+#include "system/DefaultBrowser.h"
 #include "system/UpdateCheck.h"
 #include "web/CCorvaneView.h"
 
@@ -110,10 +112,13 @@ void CMainFrame::OnTimer(unsigned id) {
         case kTrimTimer:
             platform::trim_working_set();
             break;
-        case kLoaderTimer:
         case kDefaultBrowserTimer:
-            // One-shot start-up tasks; their workers arrive with the records
-            // and default-browser features.
+            // Killed first: the prompt is shown once per run at most.
+            platform::kill_timer(this, id);
+            CSetDefaultDlg::Prompt(this, theApp.m_strConfigIni, theApp.m_strProgramName);
+            break;
+        case kLoaderTimer:
+            // One-shot start-up task; its worker arrives with the records.
             platform::kill_timer(this, id);
             break;
         case kUpdateCheckTimer:
@@ -507,6 +512,16 @@ void CMainFrame::ShowExternalBoxes() {
     m_bExternalBoxShowing = false;
 }
 
+void CMainFrame::OpenHandedOver(const std::vector<std::string>& addresses) {
+    if (addresses.empty()) {
+        OpenPage(platform::read_setting(platform::Setting::HomePage), false);
+    }
+    for (const std::string& address : addresses) {
+        OpenPage(address, false);
+    }
+    set_foreground_window();
+}
+
 void CMainFrame::OnCopyPaste(bool copy) {
     platform::Window* focus = platform::Window::focus_window();
     for (platform::Edit* box : {&m_wndNavRow.m_editAddress, &m_wndNavRow.m_editSearch}) {
@@ -573,6 +588,12 @@ void CMainFrame::OnCommand(int id) {
     switch (id) {
         case ID_INFO_BAR:
             OnInfoBar();
+            break;
+        case ID_SET_DEFAULT_BROWSER:
+            SetAsDefaultBrowser();
+            // Asked for by name: the prompt may come back if another browser
+            // takes over later.
+            platform::profile_write_string("TOOLS", "SETDEFWND", "0", theApp.m_strConfigIni);
             break;
         case ID_ABOUT: {
             CAboutDlg dlg;

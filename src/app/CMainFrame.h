@@ -38,6 +38,9 @@ class CMainFrame : public platform::FrameWindow {
     void ShowStatusText(CCorvaneView* view);
     CCorvaneView* FindPage(const std::string& addressPart, const std::string& titlePart) const;
     bool IsOpenPage(const CCorvaneView* view) const;
+    // Addresses another start of the browser handed over: each opens as a
+    // new page (none: the home page), and the frame comes to the front.
+    void OpenHandedOver(const std::vector<std::string>& addresses);
     // What the address box shows for a page's address.
     static std::string AddressForBox(const std::string& url);
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/CCorvaneApp.h"
+#include "system/DefaultBrowser.h"
 #include "system/ProgramVersion.h"
 
 int main(int argc, char** argv) {
@@ -10,8 +11,19 @@ int main(int argc, char** argv) {
         std::printf("%s\n", ProgramVersionText().c_str());
         return 0;
     }
-    if (!theApp.InitInstance(argc, argv)) {
+    // The registration needs no window and is never handed to a running
+    // browser; the desktop-entry script runs it too.
+    if (CCorvaneApp::HasOption(argc, argv, "--make-default")) {
+        theApp.PrepareProfiles();
+        if (SetAsDefaultBrowser()) {
+            return 0;
+        }
+        std::fprintf(stderr,
+                     "Tarnel浏览器: 无法设为默认浏览器 (the associations could not be written).\n");
         return 1;
+    }
+    if (!theApp.InitInstance(argc, argv)) {
+        return theApp.m_nExitCode;
     }
     return theApp.Run();
 }

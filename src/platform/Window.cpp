@@ -1003,6 +1003,12 @@ void Window::bring_to_top() {
     }
 }
 
+void Window::set_foreground_window() {
+    if (native_->widget && GTK_IS_WINDOW(native_->widget)) {
+        gtk_window_present(GTK_WINDOW(native_->widget));
+    }
+}
+
 void Window::invalidate(bool) {
     if (native_->box) {
         gtk_widget_queue_draw(native_->box);

@@ -98,6 +98,9 @@ class Window : public MessageTarget {
     bool is_enabled() const;
     // Raises the window above its siblings.
     void bring_to_top();
+    // Shows a top-level window restored, above the other programs' windows,
+    // with the keyboard focus, as far as the window manager allows.
+    void set_foreground_window();
 
     // Schedules a repaint; with `erase`, WM_ERASEBKGND runs before WM_PAINT.
     void invalidate(bool erase = true);

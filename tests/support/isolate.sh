@@ -34,6 +34,8 @@ BaiduHost=127.0.0.1:9
 TaobaoHost=127.0.0.1:9
 UpdateBaseUrl=http://127.0.0.1:9/update/
 INI
+# xdg-settings asks BROWSER before the desktop's associations.
+unset BROWSER
 export no_proxy=127.0.0.1,localhost NO_PROXY=127.0.0.1,localhost
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 export GTK_A11Y=none NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
@@ -48,6 +50,10 @@ if [ $display -eq 0 ]; then
 fi
 export GDK_BACKEND=x11
 unset WAYLAND_DISPLAY
+# A main window offers to become the default browser 5 s after it opens;
+# only the prompt's own tests want that, and they write 0 here themselves.
+mkdir -p "$HOME/Documents/tarnel"
+printf '[TOOLS]\nSETDEFWND=1\n' > "$HOME/Documents/tarnel/config.ini"
 if [ $wm -eq 1 ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
     bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; "$@"; rc=$?; kill $wm 2>/dev/null; exit $rc' _ "$@"

@@ -1,0 +1,45 @@
+#include "system/CSetDefaultDlg.h"
+
+#include "platform/core/Profile.h"
+#include "platform/core/Text.h"
+#include "resources/Dialogs.h"
+#include "system/DefaultBrowser.h"
+
+CSetDefaultDlg::CSetDefaultDlg(std::string configIni)
+    : platform::Dialog(*resources::dialog(kTemplate)), m_strConfigIni(std::move(configIni)) {}
+
+void CSetDefaultDlg::Prompt(platform::Window* owner, const std::string& configIni,
+                            const std::string& programName) {
+    if (platform::profile_get_int("TOOLS", "SETDEFWND", 0, configIni) != 0) {
+        return;
+    }
+    if (IsDefaultBrowser(programName)) {
+        return;
+    }
+    CSetDefaultDlg dlg(configIni);
+    if (dlg.do_modal(owner) == IDOK) {
+        // A registration that fails leaves the associations as they were, so
+        // the prompt comes back at the next start.
+        SetAsDefaultBrowser();
+    }
+}
+
+void CSetDefaultDlg::do_data_exchange() {
+    bind(resources::IDC_SETDEF_NO_PROMPT, m_chkNoPrompt);
+}
+
+void CSetDefaultDlg::OnNoPromptClicked() {
+    platform::profile_write_string("TOOLS", "SETDEFWND",
+                                   platform::format_int(m_chkNoPrompt.get_check() ? 1 : 0),
+                                   m_strConfigIni);
+}
+
+platform::LResult CSetDefaultDlg::window_proc(unsigned msg, platform::WParam wp,
+                                              platform::LParam lp) {
+    if (msg == WM_COMMAND && static_cast<int>(wp & 0xFFFF) == resources::IDC_SETDEF_NO_PROMPT &&
+        ((wp >> 16) & 0xFFFF) == BN_CLICKED) {
+        OnNoPromptClicked();
+        return 0;
+    }
+    return default_proc(msg, wp, lp);
+}
