@@ -120,6 +120,15 @@ bool Button::get_check() const {
     return checked_;
 }
 
+int Button::natural_width() const {
+    if (!native_->content || !GTK_IS_BUTTON(native_->content)) {
+        return 0;
+    }
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(native_->content, &minimum, &natural);
+    return natural;
+}
+
 void Button::set_check(bool checked) {
     checked_ = checked;
     // The toolkit reports the program's own change as a click; nobody is

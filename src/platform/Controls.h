@@ -34,6 +34,9 @@ class Button : public Window {
     // never checked.
     bool get_check() const;
     void set_check(bool checked);
+    // The width in pixels that shows the whole text (with a check box's box)
+    // without an ellipsis; 0 for a button painted by the program.
+    int natural_width() const;
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 

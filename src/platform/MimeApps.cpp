@@ -513,6 +513,23 @@ std::string mime_type_for_extension(const std::string& extension) {
     return result;
 }
 
+void set_mime_database_folders(const std::vector<std::string>& folders) {
+    if (folders.empty()) {
+        g_content_type_set_mime_dirs(nullptr);
+        return;
+    }
+    std::vector<std::string> mime;
+    std::vector<const gchar*> dirs;
+    for (const std::string& f : folders) {
+        mime.push_back(f + "/mime");
+    }
+    for (const std::string& m : mime) {
+        dirs.push_back(m.c_str());
+    }
+    dirs.push_back(nullptr);
+    g_content_type_set_mime_dirs(dirs.data());
+}
+
 bool refresh_desktop_database(const std::string& applications_folder) {
     gchar* program = g_find_program_in_path("update-desktop-database");
     if (!program) {

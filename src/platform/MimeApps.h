@@ -87,6 +87,9 @@ bool write_file_through_links(const std::string& path, const std::string& conten
 // The MIME type the desktop's database gives files with this extension
 // (".htm"), or "" when the database does not know the extension.
 std::string mime_type_for_extension(const std::string& extension);
+// Reads the database from these folders (each holding a "mime" folder)
+// instead of the desktop's own, which an empty list brings back. For tests.
+void set_mime_database_folders(const std::vector<std::string>& folders);
 
 // Updates the cache of the applications folder with update-desktop-database
 // when that program is installed; false when it is not there or failed.

@@ -96,7 +96,10 @@ std::string EntryForExecutable(const std::string& exe, const std::vector<std::st
         return {};
     }
     const std::string file = folders.data_home + "/applications/" + kDesktopEntryId;
-    if (!platform::write_file_through_links(file, platform::desktop_entry_text(entry))) {
+    // An entry the desktop would refuse to start (it cannot take every
+    // path, "%" for one) is no registration.
+    if (!platform::write_file_through_links(file, platform::desktop_entry_text(entry)) ||
+        !platform::desktop_entry_usable(file)) {
         return {};
     }
     wrote = true;
