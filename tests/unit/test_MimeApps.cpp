@@ -16,9 +16,11 @@
 #include "platform/MimeApps.h"
 #include "platform/core/Files.h"
 
+#include "tests/support/core/ScopedEnv.h"
 #include "tests/support/core/TestFiles.h"
 
 using namespace platform;
+using test_support::ScopedEnv;
 
 namespace {
 
@@ -49,22 +51,6 @@ void put(const std::string& path, const std::string& text) {
 std::string entry(const std::string& exec, const std::string& extra = "") {
     return "[Desktop Entry]\nType=Application\nName=x\nExec=" + exec + "\n" + extra;
 }
-
-// Sets an environment variable (or unsets it, for nullptr) for one scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 }  // namespace
 
