@@ -120,12 +120,14 @@ inline constexpr ControlTemplate kTitleRowControls[] = {
     {kOwnerDraw, IDC_TITLE_CLOSE, "X", 474, 1, 18, 8},
 };
 
-// The icon control has no image of its own.
+// The icon control has no image of its own. The question and the check box
+// are as wide as their texts need at the base units (97 and 85 cut them
+// off), and the prompt keeps a margin of 7 to the right of the question.
 inline constexpr ControlTemplate kSetDefaultControls[] = {
     {kIcon, IDC_SETDEF_ICON, "", 11, 12, 20, 20, 0, 0},
-    {kStatic, IDC_STATIC, "将Tarnel浏览器设成默认浏览器？", 40, 13, 97, 8},
+    {kStatic, IDC_STATIC, "将Tarnel浏览器设成默认浏览器？", 40, 13, 119, 8},
     {kDefPush, 1, "是(&Y)", 39, 51, 39, 13, kPushStyle},
-    {kCheck, IDC_SETDEF_NO_PROMPT, "以后不再提示该消息框", 41, 28, 85, 10, kStyleTabStop},
+    {kCheck, IDC_SETDEF_NO_PROMPT, "以后不再提示该消息框", 41, 28, 96, 10, kStyleTabStop},
     {kDefPush, 2, "否(&N)", 81, 51, 39, 13, kPushStyle},
 };
 
@@ -185,7 +187,7 @@ inline constexpr DialogTemplate kDialogFindRow{150, "", "MS Shell Dlg", 8, 0, 0,
 inline constexpr DialogTemplate kDialogTitleRow{151, "", "MS Shell Dlg",           8,
                                                 521, 17, detail::kTitleRowControls};
 inline constexpr DialogTemplate kDialogSetDefault{
-    163, "默认浏览器", "MS Shell Dlg", 9, 159, 71, detail::kSetDefaultControls};
+    163, "默认浏览器", "MS Shell Dlg", 9, 166, 71, detail::kSetDefaultControls};
 inline constexpr DialogTemplate kDialogUpdate{181, "正在更新", "MS Shell Dlg",         8,
                                               257, 78,         detail::kUpdateControls};
 inline constexpr DialogTemplate kDialogAddBookmark{

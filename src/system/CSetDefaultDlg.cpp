@@ -8,12 +8,14 @@
 CSetDefaultDlg::CSetDefaultDlg(std::string configIni)
     : platform::Dialog(*resources::dialog(kTemplate)), m_strConfigIni(std::move(configIni)) {}
 
+bool CSetDefaultDlg::ShouldPrompt(const std::string& configIni, const std::string& programName) {
+    return platform::profile_get_int("TOOLS", "SETDEFWND", 0, configIni) == 0 &&
+           !IsDefaultBrowser(programName);
+}
+
 void CSetDefaultDlg::Prompt(platform::Window* owner, const std::string& configIni,
                             const std::string& programName) {
-    if (platform::profile_get_int("TOOLS", "SETDEFWND", 0, configIni) != 0) {
-        return;
-    }
-    if (IsDefaultBrowser(programName)) {
+    if (!ShouldPrompt(configIni, programName)) {
         return;
     }
     CSetDefaultDlg dlg(configIni);

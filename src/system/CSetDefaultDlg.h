@@ -15,9 +15,11 @@ class CSetDefaultDlg : public platform::Dialog {
     // `configIni` is the settings file that receives the check box.
     explicit CSetDefaultDlg(std::string configIni);
 
-    // The start-up check: unless the settings say never to ask, or the
-    // program of this name is the default browser already, runs the prompt
-    // over `owner` and registers the browser when the answer is "是(&Y)".
+    // Whether the start-up check offers the prompt: the settings do not say
+    // never to ask, and the program of this name is not the default browser.
+    static bool ShouldPrompt(const std::string& configIni, const std::string& programName);
+    // The start-up check: when it should, runs the prompt over `owner` and
+    // registers the browser when the answer is "是(&Y)".
     static void Prompt(platform::Window* owner, const std::string& configIni,
                        const std::string& programName);
 

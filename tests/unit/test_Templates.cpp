@@ -64,7 +64,7 @@ TEST(TemplatesDialogUnits, TemplateSizeFollowsThePointSize) {
     const SizeCase cases[] = {
         {100, {255, 101}},  // 8 pt
         {130, {1077, 39}},  // 9 pt, 22 * 14 / 8 = 38.5 -> 39
-        {163, {239, 124}},  // 9 pt: 238.5 -> 239, 124.25 -> 124
+        {263, {239, 96}},   // 9 pt: 238.5 -> 239, 96.25 -> 96
         {262, {393, 236}},  // 8 pt: 235.6 -> 236
     };
     for (const auto& c : cases) {
@@ -132,7 +132,7 @@ TEST(TemplatesDialogs, HeadersAndControlIdsInTemplateOrder) {
         {133, "", "MS Shell Dlg", 8, 524, 16, {1014, 1010}},
         {150, "", "MS Shell Dlg", 8, 0, 0, {}},
         {151, "", "MS Shell Dlg", 8, 521, 17, {1016, 1018, 1017, 1019}},
-        {163, "默认浏览器", "MS Shell Dlg", 9, 159, 71, {1033, -1, 1, 2011, 2}},
+        {163, "默认浏览器", "MS Shell Dlg", 9, 166, 71, {1033, -1, 1, 2011, 2}},
         {181, "正在更新", "MS Shell Dlg", 8, 257, 78, {2, 1016, 1017, -1}},
         {248, "添加到书签管理器", "MS Shell Dlg", 8, 187, 67, {1, 2, -1, 1015}},
         {261, "友情提示", "MS Shell Dlg", 8, 192, 66, {1, -1, -1, -1}},
