@@ -1,18 +1,27 @@
 #include <cstdio>
-#include <cstring>
 
 #include "app/CCorvaneApp.h"
 #include "system/DefaultBrowser.h"
 #include "system/ProgramVersion.h"
 
 int main(int argc, char** argv) {
-    // Answered before the toolkit starts, so it needs no display.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    // These options finish the start by themselves: they need no window and
+    // are never handed to a browser already running on the profile.
+    if (CCorvaneApp::HasOption(argc, argv, "--help")) {
+        std::printf(
+            "用法: tarnel [网址...]\n"
+            "Usage: tarnel [address...]\n"
+            "  --make-default  设为默认浏览器 (make this the desktop's default browser)\n"
+            "  --help          显示本帮助 (show this help)\n"
+            "  --version       显示版本 (show the version)\n"
+            "An address given while the browser runs opens as a new page of that browser.\n");
+        return 0;
+    }
+    if (CCorvaneApp::HasOption(argc, argv, "--version")) {
         std::printf("%s\n", ProgramVersionText().c_str());
         return 0;
     }
-    // The registration needs no window and is never handed to a running
-    // browser; the desktop-entry script runs it too.
+    // The desktop-entry script runs the registration too.
     if (CCorvaneApp::HasOption(argc, argv, "--make-default")) {
         theApp.PrepareProfiles();
         if (SetAsDefaultBrowser()) {

@@ -404,11 +404,28 @@ bool desktop_entry_runs(const std::string& file, const std::string& program) {
 }
 
 std::string exec_line_for(const std::string& program) {
-    std::string quoted = "\"";
+    // A path without reserved characters stays bare: openers that take the
+    // Exec line's first word as the program (xdg-open on a desktop it does
+    // not know) cannot start a quoted one.
+    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string bare;
+    bool needs_quotes = false;
     for (unsigned char c : program) {
         if (c < 0x20 || c == 0x7f) {
             return {};
         }
+        needs_quotes =
+            needs_quotes || kReserved.find(static_cast<char>(c)) != std::string_view::npos;
+        bare += static_cast<char>(c);
+        if (c == '%') {
+            bare += '%';
+        }
+    }
+    if (!needs_quotes) {
+        return bare + " %u";
+    }
+    std::string quoted = "\"";
+    for (unsigned char c : program) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') {
             quoted += '\\';
         }

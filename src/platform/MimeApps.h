@@ -52,8 +52,9 @@ std::string desktop_entry_program(const std::string& file);
 // Whether the entry starts this program file (links followed on both sides).
 bool desktop_entry_runs(const std::string& file, const std::string& program);
 
-// An Exec value that starts `program` with one address ("%u"), quoted and
-// escaped as desktop entries require, so any path (spaces, quotes, "$", "%",
+// An Exec value that starts `program` with one address ("%u"): the path as
+// it is when it holds no reserved character, else quoted and escaped as
+// desktop entries require, so any path (spaces, quotes, "$", "%",
 // backslashes) comes back whole. "" for a path no entry can hold (a line
 // break or another control character).
 std::string exec_line_for(const std::string& program);

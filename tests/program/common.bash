@@ -26,3 +26,32 @@ expect_clean_exit() {
   local rc=$?
   [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
 }
+
+# A loopback web server for the check's pages, serving the folder $1. Sets
+# server (its pid), port and served (its request log).
+start_server() {
+  served=$(mktemp -p "$HOME")
+  python3 -u -m http.server --bind 127.0.0.1 --directory "$1" 0 >"$served.out" 2>"$served" &
+  server=$!
+  port=""
+  for _ in $(seq 1 100); do
+    port=$(grep -o 'port [0-9]*' "$served.out" 2>/dev/null | cut -d' ' -f2)
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || fail "the loopback server did not start"
+}
+
+# Waits until the server was asked for the path $1.
+wait_for_request() {
+  for _ in $(seq 1 300); do
+    grep -q "\"GET $1 " "$served" && return 0
+    sleep 0.1
+  done
+  fail "nobody asked for $1"
+}
+
+# The number of main windows of the browser.
+main_windows() {
+  xdotool search --name '^Tarnel浏览器$' 2>/dev/null | wc -l
+}

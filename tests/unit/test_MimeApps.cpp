@@ -260,6 +260,10 @@ TEST(MimeAppsEntry, ExecLineBringsBackAnyProgramPath) {
         put(file, desktop_entry_text(e));
         EXPECT_EQ(desktop_entry_program(file), path);
     }
+    // Quoted only where needed: a bare path is what simple openers can start.
+    EXPECT_EQ(exec_line_for("/usr/bin/tarnel"), "/usr/bin/tarnel %u");
+    EXPECT_EQ(exec_line_for("/opt/浏览器/tarnel"), "/opt/浏览器/tarnel %u");
+    EXPECT_EQ(exec_line_for("/opt/a b/tarnel"), "\"/opt/a b/tarnel\" %u");
     EXPECT_EQ(exec_line_for("/tmp/line\nbreak"), "");
     EXPECT_EQ(exec_line_for("/tmp/tab\there"), "");
 }
