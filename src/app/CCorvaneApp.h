@@ -34,7 +34,7 @@ class CCorvaneApp {
     CCorvaneApp();
     ~CCorvaneApp();
 
-    // Start-up in the design's order; false ends the process with
+    // Start-up; false ends the process with
     // m_nExitCode (0 when another start of this profile took the addresses).
     bool InitInstance(int& argc, char**& argv);
     // The main loop; returns the exit code.
