@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -71,6 +72,11 @@ constexpr const char* kUpdateTitle = "UPDATE urls SET title = ?2 WHERE address =
 constexpr const char* kList =
     "SELECT address, title, last_visit, visit_count FROM urls "
     "ORDER BY last_visit DESC, rowid DESC LIMIT ?1";
+// The same order a batch at a time: the rows after (?1, ?2) in it.
+constexpr const char* kListAfter =
+    "SELECT address, title, last_visit, visit_count, rowid FROM urls "
+    "WHERE (last_visit, rowid) < (?1, ?2) "
+    "ORDER BY last_visit DESC, rowid DESC LIMIT ?3";
 // Addresses that begin with what was typed, with or without their scheme
 // and "www.", most visited first.
 constexpr const char* kSuggest =
@@ -161,6 +167,7 @@ struct UrlHistoryStore::Db {
     Statement record;
     Statement update_title;
     Statement list;
+    Statement list_after;
     Statement suggest;
     Statement clear;
     Statement count;
@@ -255,11 +262,11 @@ UrlHistoryStore::OpenResult UrlHistoryStore::open_locked() {
     sqlite3_busy_timeout(raw, 0);
     rc = sqlite3_exec(raw, kSetup, nullptr, nullptr, nullptr);
     const std::pair<Statement*, const char*> statements[] = {
-        {&db->record, kRecord},     {&db->update_title, kUpdateTitle},
-        {&db->list, kList},         {&db->suggest, kSuggest},
-        {&db->clear, kClear},       {&db->count, kCount},
-        {&db->begin, kBegin},       {&db->commit, kCommit},
-        {&db->rollback, kRollback},
+        {&db->record, kRecord},   {&db->update_title, kUpdateTitle},
+        {&db->list, kList},       {&db->list_after, kListAfter},
+        {&db->suggest, kSuggest}, {&db->clear, kClear},
+        {&db->count, kCount},     {&db->begin, kBegin},
+        {&db->commit, kCommit},   {&db->rollback, kRollback},
     };
     for (const auto& [holder, sql] : statements) {
         if (rc != SQLITE_OK) {
@@ -490,6 +497,46 @@ void UrlHistoryStore::for_each(const std::function<void(const UrlHistoryEntry&)>
     }
     for (const auto& row : rows) {
         callback(row);
+    }
+}
+
+bool UrlHistoryStore::read_in_batches(
+    std::size_t batch, const std::function<void(std::vector<UrlHistoryEntry>&)>& callback) const {
+    batch = std::max<std::size_t>(batch, 1);
+    // Past every row: the first batch starts at the newest.
+    std::int64_t after_visit = std::numeric_limits<std::int64_t>::max();
+    std::int64_t after_row = std::numeric_limits<std::int64_t>::max();
+    for (;;) {
+        std::vector<UrlHistoryEntry> rows;
+        int rc = SQLITE_DONE;
+        {
+            std::lock_guard lock(mutex_);
+            if (!db_) {
+                return false;
+            }
+            StatementUse use(db_->list_after.get());
+            sqlite3_bind_int64(use.get(), 1, after_visit);
+            sqlite3_bind_int64(use.get(), 2, after_row);
+            sqlite3_bind_int64(use.get(), 3, static_cast<sqlite3_int64>(batch));
+            rows.reserve(batch);
+            while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+                rows.push_back(UrlHistoryEntry{column_text(use.get(), 0), column_text(use.get(), 1),
+                                               sqlite3_column_int64(use.get(), 2),
+                                               sqlite3_column_int64(use.get(), 3)});
+                after_visit = sqlite3_column_int64(use.get(), 2);
+                after_row = sqlite3_column_int64(use.get(), 4);
+            }
+        }
+        const bool last = rows.size() < batch;
+        if (!rows.empty()) {
+            callback(rows);
+        }
+        if (rc != SQLITE_DONE) {
+            return false;
+        }
+        if (last) {
+            return true;
+        }
     }
 }
 

@@ -81,6 +81,15 @@ class UrlHistoryStore {
     // address box offers while the user types. Nothing, at once, while the
     // database cannot be read.
     std::vector<std::string> suggest(std::string_view typed, std::size_t limit) const;
+    // Reads every entry, newest visit first, `batch` at a time: the store is
+    // held for one batch only, so visits recorded meanwhile never wait for
+    // the whole read, and `callback` runs with no lock held. An address
+    // visited again during the read is newer than where the read has got to
+    // and is not read again. False when the read was cut short (no database,
+    // another process keeping it from being read, a damaged file); the
+    // batches already handed over stand.
+    bool read_in_batches(std::size_t batch,
+                         const std::function<void(std::vector<UrlHistoryEntry>&)>& callback) const;
     // Empties the store, queued visits included. Waits up to kClearPatience
     // for a database another process holds, so it is called off the UI
     // thread; false when it could not be emptied.

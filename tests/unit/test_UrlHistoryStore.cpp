@@ -195,6 +195,33 @@ TEST_P(UrlHistoryStoreTest, AWorkerListsWhileTheUiThreadRecords) {
     EXPECT_GT(listings.load(), 0);
 }
 
+TEST_P(UrlHistoryStoreTest, BatchesReadEveryEntryOnceNewestFirstWhileVisitsGoOn) {
+    for (int i = 0; i < 10; ++i) {
+        // Pairs of equal times: the order within a tie must carry across batches.
+        store_->record("http://site.test/" + std::to_string(i), "t", 100 + i / 2);
+    }
+    const std::vector<std::string> expected = urls(all(*store_));
+    std::vector<std::string> read;
+    std::vector<std::size_t> sizes;
+    const bool whole = store_->read_in_batches(3, [&](std::vector<UrlHistoryEntry>& batch) {
+        sizes.push_back(batch.size());
+        for (const auto& e : batch) {
+            read.push_back(e.url);
+        }
+        // Visits during the read: a new address and one already read or not
+        // yet read come out newer than where the read has got to.
+        store_->record("http://new.test/" + std::to_string(sizes.size()), "", 1000);
+        store_->record("http://site.test/0", "", 1000);
+    });
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 3, 3}));
+    std::vector<std::string> not_revisited = expected;
+    std::erase(not_revisited, "http://site.test/0");
+    std::vector<std::string> read_but_revisited = read;
+    std::erase(read_but_revisited, "http://site.test/0");
+    EXPECT_EQ(read_but_revisited, not_revisited);
+}
+
 // On disk only --------------------------------------------------------------
 
 class UrlHistoryStoreFileTest : public ::testing::Test {
