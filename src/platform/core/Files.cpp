@@ -185,6 +185,50 @@ bool write_file_atomic(const std::string& path, const std::string& contents, uns
     return true;
 }
 
+bool create_file_exclusive(const std::string& path, const std::string& contents, unsigned mode) {
+    std::string tmp;
+    int fd = create_temporary_beside(path, mode, tmp);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    // link() never replaces what has the name already, whatever it is.
+    ok = ok && ::link(tmp.c_str(), path.c_str()) == 0;
+    ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool list_folder(const std::string& path, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    DIR* dir = path.empty() ? nullptr : ::opendir(path.c_str());
+    if (!dir) {
+        return false;
+    }
+    const int fd = ::dirfd(dir);
+    while (const struct dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        FolderEntry entry{std::string(name), FolderEntry::Kind::Other};
+        struct stat own {};
+        struct stat target {};
+        if (::fstatat(fd, e->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(own.st_mode)) {
+                entry.kind = FolderEntry::Kind::Folder;
+            } else if (S_ISREG(own.st_mode) ||
+                       (S_ISLNK(own.st_mode) && ::fstatat(fd, e->d_name, &target, 0) == 0 &&
+                        S_ISREG(target.st_mode))) {
+                entry.kind = FolderEntry::Kind::File;
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return true;
+}
+
 bool file_stamp(const std::string& path, FileStamp& stamp) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

@@ -3,6 +3,7 @@
 // generated pages.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct stat;
 
@@ -18,6 +19,13 @@ bool read_file(const std::string& path, std::string& contents);
 // that applies to this process (owner, group or others) decides, also for the
 // superuser, whom the system would let write anything.
 bool write_file_atomic(const std::string& path, const std::string& contents, unsigned mode = 0644);
+
+// Creates `path` holding `contents` unless something already has that name
+// (a dangling symbolic link included), so it never replaces a file someone
+// put there; the file appears whole or not at all. False when it was not
+// created.
+bool create_file_exclusive(const std::string& path, const std::string& contents,
+                           unsigned mode = 0644);
 
 // Creates a new, empty temporary file beside `path` for writing, named
 // "<path>.tmp.<pid>.<n>" so that a later start can tell it from other files
@@ -54,6 +62,21 @@ std::int64_t file_clock_now();
 // an equal stamp means an unchanged file. A file changed within the current
 // tick may change again without new times.
 bool stamp_settled(const FileStamp& stamp, std::int64_t now_ns);
+
+// One entry of a folder listing.
+struct FolderEntry {
+    enum class Kind {
+        File,    // a regular file, also through a symbolic link
+        Folder,  // a folder that is not a symbolic link
+        Other,   // anything else; a link to a folder too, as following one could loop
+    };
+    std::string name;
+    Kind kind = Kind::Other;
+};
+
+// The entries of a folder without "." and "..", in the order the system
+// lists them. False when the folder cannot be read.
+bool list_folder(const std::string& path, std::vector<FolderEntry>& entries);
 
 bool file_exists(const std::string& path);
 bool folder_exists(const std::string& path);

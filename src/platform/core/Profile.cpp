@@ -253,7 +253,8 @@ bool profile_write_keys(std::string_view section,
 }
 
 std::vector<NumberedEntry> profile_read_list(const NumberedKeys& list, std::size_t buffer_chars,
-                                             const std::string& file) {
+                                             const std::string& file,
+                                             ListWithoutCount without_count) {
     std::vector<NumberedEntry> entries;
     const std::shared_ptr<const ini::Document> doc = ini::read_document(file);
     if (!doc || list.fields.empty()) {
@@ -264,8 +265,10 @@ std::vector<NumberedEntry> profile_read_list(const NumberedKeys& list, std::size
         return entries;
     }
     const std::size_t count_line = doc->find_entry(header, trim_blanks(list.count_key));
-    const int count =
-        count_line == ini::Document::npos ? 0 : wtoi(stored_value(doc->lines[count_line]));
+    int count = count_line == ini::Document::npos ? -1 : wtoi(stored_value(doc->lines[count_line]));
+    if (count < 0) {
+        count = without_count == ListWithoutCount::EveryEntry ? INT_MAX : 0;
+    }
 
     struct Found {
         int index;
@@ -330,6 +333,19 @@ bool profile_write_list(const NumberedKeys& list, const std::vector<std::vector<
         });
         return true;
     });
+}
+
+std::string profile_quoted(std::string_view value) {
+    if (value.empty()) {
+        return std::string();
+    }
+    auto taken_off = [](char c) {
+        return c == '"' || trim_blanks(std::string_view(&c, 1)).empty();
+    };
+    if (taken_off(value.front()) || taken_off(value.back())) {
+        return "\"" + std::string(value) + "\"";
+    }
+    return std::string(value);
 }
 
 bool profile_delete_key(std::string_view section, std::string_view key, const std::string& file) {

@@ -56,11 +56,15 @@ struct NumberedEntry {
     std::vector<std::string> values;
 };
 
+// What a list whose count key is missing or negative holds.
+enum class ListWithoutCount { Empty, EveryEntry };
+
 // Reads a numbered list with one parse of the file: the entries below the
 // stored count that have at least one of their keys, in index order. Time
 // and memory follow the keys present, whatever count the file claims.
-std::vector<NumberedEntry> profile_read_list(const NumberedKeys& list, std::size_t buffer_chars,
-                                             const std::string& file);
+std::vector<NumberedEntry> profile_read_list(
+    const NumberedKeys& list, std::size_t buffer_chars, const std::string& file,
+    ListWithoutCount without_count = ListWithoutCount::Empty);
 
 // Replaces a numbered list in one atomic write: the count becomes
 // rows.size(), entry i gets rows[i] (one value per field), and every key of
@@ -69,6 +73,11 @@ std::vector<NumberedEntry> profile_read_list(const NumberedKeys& list, std::size
 // on any failure.
 bool profile_write_list(const NumberedKeys& list, const std::vector<std::vector<std::string>>& rows,
                         const std::string& file);
+
+// `value` as a writer stores it so that profile_get_string gives it back
+// unchanged: wrapped in one pair of quotes when it begins or ends with a
+// blank or a quote, which the reader would otherwise take off.
+std::string profile_quoted(std::string_view value);
 
 // Removes a key (first matching section). Returns false on failure.
 bool profile_delete_key(std::string_view section, std::string_view key, const std::string& file);

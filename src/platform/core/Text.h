@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers. Text is UTF-8 throughout; "characters" are Unicode code points.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,10 @@ std::string from_utf16le(std::string_view bytes);
 std::string trim_blanks(std::string_view s);
 bool starts_with(std::string_view s, std::string_view prefix);
 bool ends_with(std::string_view s, std::string_view suffix);
+
+// The local path a file: address names, percent escapes decoded, without its
+// query or fragment; nothing for any other address, one of another host
+// than "localhost", or a broken escape.
+std::optional<std::string> path_of_file_uri(std::string_view uri);
 
 }  // namespace platform
