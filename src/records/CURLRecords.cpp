@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/core/Files.h"
+#include "platform/core/Profile.h"
+#include "platform/core/Text.h"
 
 CURLRecords theRecords;
 
@@ -39,6 +44,57 @@ int closed_stored_index(const std::vector<CURLItem>& closed, int i) {
     }
     return size - 1 - i;
 }
+
+// A shortcut's address is read with room for this many characters.
+constexpr std::size_t kShortcutBuffer = 2048;
+
+// Favourites found by the walk and not yet handed over.
+struct FavoritesWalk {
+    CURLRecords& records;
+    std::vector<CURLItem> found;
+
+    void hand_over() {
+        if (found.empty()) {
+            return;
+        }
+        auto lock = records.Lock();
+        for (CURLItem& item : found) {
+            records.m_arrBookmarks.push_back(std::move(item));
+        }
+        records.m_nFavoriteBookmarks += static_cast<int>(found.size());
+        found.clear();
+    }
+
+    void walk(const std::string& folder, int depth) {
+        std::vector<platform::FolderEntry> entries;
+        if (!platform::list_folder(folder, entries)) {
+            return;
+        }
+        for (const platform::FolderEntry& entry : entries) {
+            // A dot-file is what a hidden file is here; a name of only ".url"
+            // is one too.
+            if (entry.name.empty() || entry.name.front() == '.') {
+                continue;
+            }
+            const std::string path = folder + entry.name;
+            if (entry.kind == platform::FolderEntry::Kind::File &&
+                platform::iequals_ascii(
+                    std::string_view(entry.name)
+                        .substr(std::max<std::size_t>(entry.name.size(), 4) - 4),
+                    ".url")) {
+                found.emplace_back(entry.name.substr(0, entry.name.size() - 4),
+                                   platform::profile_get_string("InternetShortcut", "URL", "",
+                                                                kShortcutBuffer, path));
+                if (found.size() >= CURLRecords::kLoadBatch) {
+                    hand_over();
+                }
+            } else if (entry.kind == platform::FolderEntry::Kind::Folder &&
+                       depth < CURLRecords::kMaxFavoritesDepth) {
+                walk(path + "/", depth + 1);
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -112,6 +168,23 @@ std::vector<CURLRecords::ClosedPageEntry> CURLRecords::ListClosedPages() const {
             {item.m_strTitle.empty() ? std::string(kUntitled) : item.m_strTitle, i, item.m_strURL});
     }
     return entries;
+}
+
+void CURLRecords::ImportFavorites(const std::string& folder) {
+    // Walking "" would mean walking "/".
+    if (folder.empty()) {
+        return;
+    }
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    if (path != "/") {
+        path += '/';
+    }
+    FavoritesWalk walk{*this, {}};
+    walk.walk(path, 0);
+    walk.hand_over();
 }
 
 int CURLRecords::CountPages(int n) {

@@ -19,6 +19,11 @@ class CURLRecords {
     static constexpr std::size_t kMaxQueuedVisits = 2000;
     // Shown in place of an empty title.
     static constexpr std::string_view kUntitled = "无标题";
+    // The start-up load hands its records over in batches of about this many,
+    // so the interface thread never waits for the whole load.
+    static constexpr std::size_t kLoadBatch = 1000;
+    // How deep the favourites walk goes into sub-folders.
+    static constexpr int kMaxFavoritesDepth = 32;
 
     // Records [first, end) of a list make up the page `page` (counted from 1).
     struct PageRange {
@@ -70,6 +75,14 @@ class CURLRecords {
     // address left out, empty titles shown as kUntitled.
     std::vector<ClosedPageEntry> ListClosedPages() const;
 
+    // Appends every Internet shortcut (".url") under `folder` to the
+    // bookmarks as a favourite, named after its file, sub-folders walked
+    // depth first. Hidden entries (dot-files) are skipped, a symbolic link
+    // to a folder is never followed, the walk stops kMaxFavoritesDepth
+    // folders down, and an empty path imports nothing. The folder is walked
+    // without the lock; the favourites are handed over under it in batches.
+    void ImportFavorites(const std::string& folder);
+
     // Pages needed for `n` records; never less than 1, so an empty list still
     // has a page to show.
     static int CountPages(int n);
@@ -89,12 +102,26 @@ class CURLRecords {
 
     // Newest first.
     std::vector<CURLItem> m_arrHistory;
+    // Counts the changes made to m_arrHistory by anything but the start-up
+    // load of the history store, so that the load can tell whether the list
+    // is still as its last batch left it. Whatever else changes the list
+    // bumps it.
+    std::uint64_t m_nHistoryChanges = 0;
     // Visits of this run not yet merged into the history, oldest first, one
     // per address and at most kMaxQueuedVisits (see AddVisitedPage).
     std::vector<CURLItem> m_arrVisited;
     int m_nHistoryPage = 0;
     int m_nHistoryPages = 0;
+    // Additions first, then the entries of "bookmark.ini", then the
+    // favourites.
     std::vector<CURLItem> m_arrBookmarks;
+    // "bookmark.ini" has been read into m_arrBookmarks: it is read once a
+    // run, by the start-up loader or by an addition that comes first.
+    bool m_bBookmarkFileLoaded = false;
+    // The last m_nFavoriteBookmarks records of m_arrBookmarks came from the
+    // favourites folder: shown, but never written to "bookmark.ini".
+    // Additions go to the front, so they stay at the end.
+    int m_nFavoriteBookmarks = 0;
     int m_nBookmarkPage = 0;
     int m_nBookmarkPages = 0;
     // Oldest first in storage, presented newest first.

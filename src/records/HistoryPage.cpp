@@ -1,9 +1,13 @@
 #include "records/HistoryPage.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
+#include "app/CCorvaneApp.h"
 #include "platform/core/Text.h"
+#include "records/GeneratedPage.h"
 
 namespace {
 
@@ -15,6 +19,39 @@ void merge_visit(CURLRecords& records, CURLItem visit) {
         records.m_arrHistory.erase(records.m_arrHistory.begin() + found);
     }
     records.m_arrHistory.insert(records.m_arrHistory.begin(), std::move(visit));
+    ++records.m_nHistoryChanges;
+}
+
+bool newer(const CURLItem& a, const CURLItem& b) {
+    return a.m_time > b.m_time;
+}
+
+// Inserting records one by one, each before the first record from `start`
+// on that is older than it, gives the list a merge gives: the batch sorted
+// newest first (stable, so equal times keep their order) and merged with
+// the tail, the tail's record first where times are equal. That holds
+// whether or not the tail is in order. Returns the index after the last
+// record of the batch.
+std::size_t merge_by_time(std::vector<CURLItem>& list, std::size_t start,
+                          std::vector<CURLItem>& batch) {
+    std::stable_sort(batch.begin(), batch.end(), newer);
+    std::vector<CURLItem> tail(std::make_move_iterator(list.begin() + static_cast<long>(start)),
+                               std::make_move_iterator(list.end()));
+    list.resize(start);
+    list.reserve(start + tail.size() + batch.size());
+    std::size_t t = 0;
+    std::size_t after_last = start;
+    for (CURLItem& item : batch) {
+        while (t < tail.size() && tail[t].m_time >= item.m_time) {
+            list.push_back(std::move(tail[t++]));
+        }
+        list.push_back(std::move(item));
+        after_last = list.size();
+    }
+    for (; t < tail.size(); ++t) {
+        list.push_back(std::move(tail[t]));
+    }
+    return after_last;
 }
 
 }  // namespace
@@ -51,13 +88,128 @@ int AddVisitedPage(const CURLItem& item, CURLRecords& records) {
 
 void MergeVisitedPages(CURLRecords& records) {
     auto lock = records.Lock();
-    for (CURLItem& visit : records.m_arrVisited) {
-        merge_visit(records, std::move(visit));
+    std::vector<CURLItem>& visits = records.m_arrVisited;
+    if (visits.empty()) {
+        return;
     }
-    records.m_arrVisited.clear();
+    // Merging the visits one by one, oldest first, leaves on top the latest
+    // visit of each address, newest first; below them the history list
+    // without the first record of each visited address (a later visit of
+    // the same address removes the earlier visit, not another record).
+    std::vector<bool> kept(visits.size());
+    std::vector<CURLItem> merged;
+    {
+        std::unordered_set<std::string_view> seen;
+        for (std::size_t i = visits.size(); i-- > 0;) {
+            kept[i] = seen.insert(visits[i].m_strURL).second;
+        }
+        std::unordered_set<std::string_view>& unmatched = seen;
+        merged.reserve(unmatched.size() + records.m_arrHistory.size());
+        for (std::size_t i = visits.size(); i-- > 0;) {
+            if (kept[i]) {
+                merged.push_back(visits[i]);
+            }
+        }
+        for (CURLItem& record : records.m_arrHistory) {
+            if (unmatched.erase(record.m_strURL) == 0) {
+                merged.push_back(std::move(record));
+            }
+        }
+    }
+    records.m_arrHistory = std::move(merged);
+    visits.clear();
+    ++records.m_nHistoryChanges;
 }
 
-// The generated page and its paging arrive with the history page itself;
-// until then a paging link is caught and goes nowhere.
-void ShowNextHistoryPage() {}
-void ShowPrevHistoryPage() {}
+void InsertHistoryItem(const CURLItem& item, CURLRecords& records) {
+    auto lock = records.Lock();
+    std::vector<CURLItem>& list = records.m_arrHistory;
+    list.insert(std::find_if(list.begin(), list.end(),
+                             [&](const CURLItem& r) { return r.m_time < item.m_time; }),
+                item);
+}
+
+void InsertHistoryItems(std::vector<CURLItem> batch, CURLRecords& records,
+                        HistoryLoadPoint* point) {
+    if (batch.empty()) {
+        return;
+    }
+    auto lock = records.Lock();
+    std::vector<CURLItem>& list = records.m_arrHistory;
+    std::size_t start = 0;
+    if (point && point->valid && point->changes == records.m_nHistoryChanges &&
+        point->next <= list.size()) {
+        const auto newest =
+            std::max_element(batch.begin(), batch.end(),
+                             [](const auto& a, const auto& b) { return a.m_time < b.m_time; });
+        // Everything before the point is at least as new as the batch, so
+        // no record of it goes there.
+        if (newest->m_time <= point->lastTime) {
+            start = point->next;
+        }
+    }
+    const std::size_t next = merge_by_time(list, start, batch);
+    if (point) {
+        *point = HistoryLoadPoint{next, records.m_nHistoryChanges, list[next - 1].m_time, true};
+    }
+}
+
+int LoadHistory(CURLRecords& records, const platform::UrlHistoryStore& store, std::size_t batch) {
+    // No store at all loads nothing; only a read cut short is an error.
+    if (!store.is_open()) {
+        return 0;
+    }
+    int count = 0;
+    HistoryLoadPoint point;
+    const bool whole =
+        store.read_in_batches(batch, [&](std::vector<platform::UrlHistoryEntry>& rows) {
+            std::vector<CURLItem> items;
+            items.reserve(rows.size());
+            for (platform::UrlHistoryEntry& row : rows) {
+                ++count;
+                if (row.url.empty()) {
+                    continue;
+                }
+                if (row.title.empty()) {
+                    row.title = std::string(CURLRecords::kUntitled);
+                }
+                items.emplace_back(std::move(row.title), std::move(row.url), row.last_visit);
+            }
+            InsertHistoryItems(std::move(items), records, &point);
+        });
+    return whole ? count : -1;
+}
+
+void BuildHistoryPages() {
+    BuildHistoryPages(theRecords, theApp.m_strDataFolder);
+}
+
+void BuildHistoryPages(CURLRecords& records, const std::string& folder) {
+    {
+        auto lock = records.Lock();
+        MergeVisitedPages(records);
+        records.m_nHistoryPages =
+            CURLRecords::CountPages(static_cast<int>(records.m_arrHistory.size()));
+        records.m_nHistoryPage = 1;
+    }
+    WriteHistoryPage(1, records, folder);
+}
+
+int WriteHistoryPage(int page) {
+    return WriteHistoryPage(page, theRecords, theApp.m_strDataFolder);
+}
+
+int WriteHistoryPage(int page, CURLRecords& records, const std::string& folder) {
+    return WriteRecordsPage(kHistoryPage, records, records.m_arrHistory, records.m_nHistoryPages,
+                            page, folder);
+}
+
+// A page out of range writes nothing, so the counter may step past either
+// end, as only a typed address can take it there.
+void ShowNextHistoryPage() {
+    WriteHistoryPage(StepPageCounter(theRecords, theRecords.m_nHistoryPage, +1));
+}
+
+void ShowPrevHistoryPage() {
+    WriteHistoryPage(StepPageCounter(theRecords, theRecords.m_nHistoryPage, -1));
+}
