@@ -1,6 +1,190 @@
 #include "records/BookmarkPage.h"
 
-// The generated page and its paging arrive with the bookmark manager; until
-// then a paging link is caught and goes nowhere.
-void ShowNextBookmarkPage() {}
-void ShowPrevBookmarkPage() {}
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/CCorvaneApp.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Profile.h"
+#include "platform/core/RegistryStore.h"
+#include "records/GeneratedPage.h"
+
+namespace {
+
+// "COUNT", then "NO0URL", "NO0Title", "NO1URL" … of section "URLS".
+const platform::NumberedKeys kBookmarkList{"URLS", "COUNT", "NO", {"URL", "Title"}};
+
+// Values are read whole: an address cut short would be another address.
+constexpr std::size_t kWholeValue = std::numeric_limits<std::size_t>::max();
+
+constexpr const char* kShellFoldersKey =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell "
+    "Folders";
+constexpr const char* kFavoritesValue = "Favorites";
+constexpr const char* kDefaultFavorites = "%HOME%/Favorites";
+
+// The value of an environment variable named in a shell folder path.
+std::optional<std::string> environment_value(const std::string& name) {
+    if (const char* value = std::getenv(name.c_str())) {
+        return std::string(value);
+    }
+    // The profile folder of the user is the home folder here.
+    if (name == "USERPROFILE" || name == "HOME") {
+        return platform::home_folder();
+    }
+    return std::nullopt;
+}
+
+// Every %NAME% replaced by its value; a name without one stays as written.
+std::string expand_environment(const std::string& text) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t open = text.find('%', pos);
+        const std::size_t close =
+            open == std::string::npos ? std::string::npos : text.find('%', open + 1);
+        if (close == std::string::npos) {
+            out.append(text, pos, std::string::npos);
+            break;
+        }
+        out.append(text, pos, open - pos);
+        const std::string name = text.substr(open + 1, close - open - 1);
+        std::optional<std::string> value = name.empty() ? std::nullopt : environment_value(name);
+        if (value) {
+            out += *value;
+            pos = close + 1;
+        } else {
+            // The closing sign may open the next name.
+            out += '%';
+            out += name;
+            pos = close;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int LoadBookmarks() {
+    return LoadBookmarks(theRecords, theApp.m_strBookmarkIni, GetFavoritesFolder());
+}
+
+int LoadBookmarks(CURLRecords& records, const std::string& bookmarkIni,
+                  const std::string& favoritesFolder) {
+    LoadBookmarkFile(records, bookmarkIni);
+    records.ImportFavorites(favoritesFolder);
+    return 0;
+}
+
+bool LoadBookmarkFile(CURLRecords& records, const std::string& bookmarkIni) {
+    {
+        auto lock = records.Lock();
+        if (records.m_bBookmarkFileLoaded) {
+            return false;
+        }
+    }
+    std::vector<CURLItem> stored;
+    for (platform::NumberedEntry& entry : platform::profile_read_list(
+             kBookmarkList, kWholeValue, bookmarkIni, platform::ListWithoutCount::EveryEntry)) {
+        std::string& url = entry.values[0];
+        std::string& title = entry.values[1];
+        if (!url.empty() && !title.empty()) {
+            stored.emplace_back(std::move(title), std::move(url));
+        }
+    }
+    auto lock = records.Lock();
+    if (records.m_bBookmarkFileLoaded) {
+        return false;
+    }
+    std::vector<CURLItem>& list = records.m_arrBookmarks;
+    const auto favorites = list.end() - records.m_nFavoriteBookmarks;
+    list.insert(favorites, std::make_move_iterator(stored.begin()),
+                std::make_move_iterator(stored.end()));
+    records.m_bBookmarkFileLoaded = true;
+    return true;
+}
+
+std::string GetFavoritesFolder() {
+    std::optional<std::string> value =
+        platform::RegistryStore::user().get_value(kShellFoldersKey, kFavoritesValue);
+    std::string folder = expand_environment(value ? *value : kDefaultFavorites);
+    if (folder.empty()) {
+        return folder;
+    }
+    while (!folder.empty() && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder + "/";
+}
+
+int AddBookmark(const std::string& url, const std::string& title) {
+    return AddBookmark(url, title, theRecords, theApp.m_strBookmarkIni);
+}
+
+int AddBookmark(const std::string& url, const std::string& title, CURLRecords& records,
+                const std::string& bookmarkIni) {
+    // An addition before the start-up loader has run must not write a file
+    // without the entries stored in it.
+    LoadBookmarkFile(records, bookmarkIni);
+    std::vector<std::vector<std::string>> rows;
+    int found = -1;
+    {
+        auto lock = records.Lock();
+        std::vector<CURLItem>& list = records.m_arrBookmarks;
+        found = records.FindBookmarkURL(url);
+        if (found >= 0) {
+            if (found >= static_cast<int>(list.size()) - records.m_nFavoriteBookmarks) {
+                --records.m_nFavoriteBookmarks;
+            }
+            list.erase(list.begin() + found);
+        }
+        list.insert(list.begin(), CURLItem(title, url, 0));
+        // The file holds every bookmark but the favourites, which are read
+        // from their folder at every start; so each entry reads back once.
+        const std::size_t stored =
+            list.size() - static_cast<std::size_t>(records.m_nFavoriteBookmarks);
+        rows.reserve(stored);
+        for (std::size_t i = 0; i < stored; ++i) {
+            rows.push_back({platform::profile_quoted(list[i].m_strURL),
+                            platform::profile_quoted(list[i].m_strTitle)});
+        }
+    }
+    platform::profile_write_list(kBookmarkList, rows, bookmarkIni);
+    return found;
+}
+
+void BuildBookmarkPages() {
+    BuildBookmarkPages(theRecords, theApp.m_strDataFolder);
+}
+
+void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
+    {
+        auto lock = records.Lock();
+        records.m_nBookmarkPages =
+            CURLRecords::CountPages(static_cast<int>(records.m_arrBookmarks.size()));
+        records.m_nBookmarkPage = 1;
+    }
+    WriteBookmarkPage(1, records, folder);
+}
+
+int WriteBookmarkPage(int page) {
+    return WriteBookmarkPage(page, theRecords, theApp.m_strDataFolder);
+}
+
+int WriteBookmarkPage(int page, CURLRecords& records, const std::string& folder) {
+    return WriteRecordsPage(kBookmarkPage, records, records.m_arrBookmarks,
+                            records.m_nBookmarkPages, page, folder);
+}
+
+// A page out of range writes nothing, so the counter may step past either
+// end, as only a typed address can take it there.
+void ShowNextBookmarkPage() {
+    WriteBookmarkPage(StepPageCounter(theRecords, theRecords.m_nBookmarkPage, +1));
+}
+
+void ShowPrevBookmarkPage() {
+    WriteBookmarkPage(StepPageCounter(theRecords, theRecords.m_nBookmarkPage, -1));
+}

@@ -1,4 +1,49 @@
 #pragma once
+// Bookmarks: the list read from "bookmark.ini" and the favourites folder at
+// start-up, additions from the add-bookmark dialog, and the generated page
+// "bookmark.html" with its paging.
+#include <string>
+
+#include "records/CURLRecords.h"
+
+// Reads "bookmark.ini" (unless an addition read it already this run), then
+// imports the favourites. Runs on the start-up loader thread. Returns 0.
+int LoadBookmarks();
+int LoadBookmarks(CURLRecords& records, const std::string& bookmarkIni,
+                  const std::string& favoritesFolder);
+
+// Puts the entries of "bookmark.ini" behind whatever the list holds, once a
+// run: entries 0 … COUNT - 1 that have both an address and a name, in index
+// order. A file without a usable COUNT (missing or negative) gives every
+// entry it holds. The file is parsed without the lock. True when this call
+// read it.
+bool LoadBookmarkFile(CURLRecords& records, const std::string& bookmarkIni);
+
+// The favourites folder, ending in "/", from the registry store's value
+// "Favorites" of the user shell folders (by default "%HOME%/Favorites"),
+// every %NAME% replaced by the environment's value (%USERPROFILE% is the
+// home folder); "" when the value is empty.
+std::string GetFavoritesFolder();
+
+// Puts a bookmark on top of the list, in place of the record of the same
+// address, and writes "bookmark.ini" anew: every bookmark but the
+// favourites, in list order, so each reads back once, with this name, at
+// the next start. Reads the file first when the start-up loader has not.
+// Returns the index the address had before, or -1.
+int AddBookmark(const std::string& url, const std::string& title);
+int AddBookmark(const std::string& url, const std::string& title, CURLRecords& records,
+                const std::string& bookmarkIni);
+
+// Counts the pages and writes and shows page 1.
+void BuildBookmarkPages();
+void BuildBookmarkPages(CURLRecords& records, const std::string& folder);
+
+// Writes page `page` of the bookmarks into "bookmark.html" in the data
+// folder and asks the frame to show it. 0 written; -1 page out of range;
+// -2 file not written (the previous page stays).
+int WriteBookmarkPage(int page);
+int WriteBookmarkPage(int page, CURLRecords& records, const std::string& folder);
+
 // Paging of the generated bookmark page, caught by the page view.
 void ShowNextBookmarkPage();
 void ShowPrevBookmarkPage();
