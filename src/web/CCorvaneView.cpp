@@ -1,13 +1,16 @@
 #include "web/CCorvaneView.h"
 
 #include <ctime>
+#include <optional>
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
 #include "app/FrameMessages.h"
 #include "platform/EngineSettings.h"
 #include "platform/WebBrowser.h"
+#include "platform/core/Files.h"
 #include "platform/core/Process.h"
+#include "platform/core/Text.h"
 #include "records/BookmarkPage.h"
 #include "records/HistoryPage.h"
 
@@ -51,17 +54,26 @@ void CCorvaneView::ShowInternetOptions() {
     platform::show_engine_settings_dialog(theApp.m_pMainWnd);
 }
 
-CCorvaneView::PagingToken CCorvaneView::FindPagingToken(const std::string& url) {
-    if (url.find("@gonextBK") != std::string::npos) {
+CCorvaneView::PagingToken CCorvaneView::FindPagingToken(const std::string& url,
+                                                        const std::string& dataFolder) {
+    // The data folder's path is compared decoded: a desktop in Chinese keeps
+    // its documents in "~/文档", which an address carries escaped.
+    const std::optional<std::string> path = platform::path_of_file_uri(url);
+    if (!path || dataFolder.empty() || platform::folder_of(*path) != dataFolder) {
+        return PagingToken::None;
+    }
+    const std::string name = path->substr(dataFolder.size());
+    if (name.find("@gonextBK") != std::string::npos) {
         return PagingToken::NextBookmark;
     }
-    if (url.find("@golastBK") != std::string::npos) {
+    if (name.find("@golastBK") != std::string::npos) {
         return PagingToken::PrevBookmark;
     }
     // A history token counts only where it is not the start of a bookmark one.
     auto history_token = [&](const std::string& token) {
-        for (auto pos = url.find(token); pos != std::string::npos; pos = url.find(token, pos + 1)) {
-            if (url.compare(pos + token.size(), 2, "BK") != 0) {
+        for (auto pos = name.find(token); pos != std::string::npos;
+             pos = name.find(token, pos + 1)) {
+            if (name.compare(pos + token.size(), 2, "BK") != 0) {
                 return true;
             }
         }
@@ -82,7 +94,7 @@ void CCorvaneView::PostChanged(int flags) {
 }
 
 void CCorvaneView::on_before_navigate(const std::string& url, bool& cancel) {
-    switch (FindPagingToken(url)) {
+    switch (FindPagingToken(url, theApp.m_strDataFolder)) {
         case PagingToken::NextBookmark:
             ShowNextBookmarkPage();
             break;
@@ -122,10 +134,17 @@ void CCorvaneView::on_command_state_change(platform::BrowserCommand command, boo
 }
 
 void CCorvaneView::on_title_change(const std::string& title) {
-    m_strPageURL = m_browser ? m_browser->location_url() : std::string();
+    const std::string url = m_browser ? m_browser->location_url() : std::string();
+    // The engine clears a page's title as the next page starts to load, still
+    // under the old address: that is no visit, and queued it would list the
+    // page as untitled.
+    const bool cleared = title.empty() && !m_strPageTitle.empty() && url == m_strPageURL;
+    m_strPageURL = url;
     m_strPageTitle = title;
-    AddVisitedPage(
-        CURLItem(m_strPageTitle, m_strPageURL, static_cast<std::int64_t>(std::time(nullptr))));
+    if (!cleared) {
+        AddVisitedPage(
+            CURLItem(m_strPageTitle, m_strPageURL, static_cast<std::int64_t>(std::time(nullptr))));
+    }
     PostChanged(kFlagsOnTitle);
 }
 

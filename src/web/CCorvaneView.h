@@ -29,9 +29,12 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void ShowInternetOptions();
     platform::BrowserControl* Browser() const;
 
-    // Which paging link an address carries.
+    // Which paging link an address carries. Only the generated pages page,
+    // and their relative links resolve into the data folder (`dataFolder`,
+    // ending in "/"): a token counts in the name of a file: address there
+    // and nowhere else, so every other address loads.
     enum class PagingToken { None, NextBookmark, PrevBookmark, NextHistory, PrevHistory };
-    static PagingToken FindPagingToken(const std::string& url);
+    static PagingToken FindPagingToken(const std::string& url, const std::string& dataFolder);
 
     std::string m_strPageURL;
     std::string m_strPageTitle;

@@ -45,28 +45,41 @@ struct RecordingFrame : CMainFrame {
     }
 };
 
-TEST(PagingTokens, OnlyTheFourTokensAreCaughtAndEachPagesItsOwnList) {
+TEST(PagingTokens, OnlyTheGeneratedPagesLinksInTheDataFolderAreCaught) {
     using T = CCorvaneView::PagingToken;
+    // A Chinese desktop's documents folder, as an address carries it escaped.
+    const std::string folder = "/home/u/文档/tarnel/";
+    const std::string at = "file:///home/u/%E6%96%87%E6%A1%A3/tarnel/";
     struct Case {
-        const char* url;
+        std::string url;
         T expected;
     } cases[] = {
-        {"file:///d/tarnel/@gonextBK", T::NextBookmark},
-        {"file:///d/tarnel/@golastBK", T::PrevBookmark},
-        {"file:///d/tarnel/@gonext", T::NextHistory},
-        {"file:///d/tarnel/@golast", T::PrevHistory},
-        {"http://site.example/x/@gonext?q=1", T::NextHistory},
-        {"http://site.example/@gonextBKmark", T::NextBookmark},
-        {"http://site.example/@golastBK/@gonext", T::PrevBookmark},
-        {"http://site.example/@gonextbk", T::NextHistory},  // case-sensitive
-        {"http://site.example/@GONEXT", T::None},
-        {"http://site.example/gonext", T::None},
+        {at + "@gonextBK", T::NextBookmark},
+        {at + "@golastBK", T::PrevBookmark},
+        {at + "@gonext", T::NextHistory},
+        {at + "@golast", T::PrevHistory},
+        {"file://localhost/home/u/%E6%96%87%E6%A1%A3/tarnel/@gonext", T::NextHistory},
+        {"file:///home/u/文档/tarnel/@golast?x#y", T::PrevHistory},
+        {at + "@gonextBKmark", T::NextBookmark},
+        {at + "@golastBK@gonext", T::PrevBookmark},
+        {at + "@gonextbk", T::NextHistory},  // case-sensitive
+        {at + "@GONEXT", T::None},
+        {at + "gonext", T::None},
+        {at + "history.html", T::None},
+        // Anywhere else the tokens are part of an ordinary address.
+        {"https://example.org/@golastname", T::None},
+        {"http://site.example/x/@gonext?q=1", T::None},
+        {"file:///home/u/%E6%96%87%E6%A1%A3/@gonext", T::None},
+        {at + "sub/@gonext", T::None},
+        {"file://other.host/home/u/%E6%96%87%E6%A1%A3/tarnel/@gonext", T::None},
+        {"file:///home/u/%E6%96%87%E6%A1%A3/tarnel/%zz@gonext", T::None},
         {"about:history", T::None},
         {"", T::None},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CCorvaneView::FindPagingToken(c.url), c.expected) << c.url;
+        EXPECT_EQ(CCorvaneView::FindPagingToken(c.url, folder), c.expected) << c.url;
     }
+    EXPECT_EQ(CCorvaneView::FindPagingToken(at + "@gonext", ""), T::None);
 }
 
 class ViewTest : public ::testing::Test {
@@ -114,12 +127,29 @@ TEST_F(ViewTest, EventsPostTheirFlagsAndQueueVisits) {
     EXPECT_GT(theRecords.m_arrVisited.back().m_time, 0);
 }
 
-TEST_F(ViewTest, APagingLinkIsCaughtAndNeverLoaded) {
-    view()->Browser()->navigate(server_.url("/@gonext"));
-    platform::run_for(1500);
-    EXPECT_EQ(server_.count("/@gonext"), 0u);
-    EXPECT_EQ(view()->m_strPageTitle, "A");
-    EXPECT_EQ(view()->m_strPageURL, server_.url("/a"));
+TEST_F(ViewTest, APagingLinkIsCaughtInTheDataFolderAndAnOrdinaryAddressLoads) {
+    // A site's own address with a token in it is an address like any other.
+    server_.set_html("/@golastname", page("Name page"));
+    view()->Browser()->navigate(server_.url("/@golastname"));
+    ASSERT_TRUE(platform::run_until([&] { return view()->m_strPageTitle == "Name page"; }, 10000));
+    EXPECT_EQ(server_.count("/@golastname"), 1u);
+
+    // The generated page's link steps the page counter and goes nowhere.
+    int before = 0;
+    {
+        auto lock = theRecords.Lock();
+        before = theRecords.m_nHistoryPage;
+    }
+    view()->Browser()->navigate(theApp.m_strDataFolder + "@gonext");
+    ASSERT_TRUE(platform::run_until(
+        [&] {
+            auto lock = theRecords.Lock();
+            return theRecords.m_nHistoryPage == before + 1;
+        },
+        5000));
+    platform::run_for(300);
+    EXPECT_EQ(view()->m_strPageTitle, "Name page");
+    EXPECT_EQ(view()->m_strPageURL, server_.url("/@golastname"));
 }
 
 TEST_F(ViewTest, MisbehavingPagesNeverTakeTheBrowserDown) {
