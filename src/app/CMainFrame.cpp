@@ -14,7 +14,10 @@
 #include "platform/core/Profile.h"
 #include "platform/core/Settings.h"
 #include "platform/core/Text.h"
+#include "records/BookmarkPage.h"
 #include "records/CURLRecords.h"
+#include "records/GeneratedPage.h"
+#include "records/HistoryPage.h"
 #include "resources/Accelerators.h"
 #include "system/CSetDefaultDlg.h"
 #include "system/CUpdateDialog.h"
@@ -118,8 +121,8 @@ void CMainFrame::OnTimer(unsigned id) {
             CSetDefaultDlg::Prompt(this, theApp.m_strConfigIni, theApp.m_strProgramName);
             break;
         case kLoaderTimer:
-            // One-shot start-up task; its worker arrives with the records.
             platform::kill_timer(this, id);
+            m_loader.Start(this, WM_RECORDS_LOADED);
             break;
         case kUpdateCheckTimer:
             platform::kill_timer(this, id);
@@ -522,6 +525,44 @@ void CMainFrame::OpenHandedOver(const std::vector<std::string>& addresses) {
     set_foreground_window();
 }
 
+void CMainFrame::OnShowRecordsPage(int command) {
+    // A page built before the stored records are in would hide them: the
+    // loader is started at once instead, and the page shown when it is done.
+    if (!m_loader.Finished()) {
+        platform::kill_timer(this, kLoaderTimer);
+        m_loader.Start(this, WM_RECORDS_LOADED);
+        if (std::find(m_arrPendingPages.begin(), m_arrPendingPages.end(), command) ==
+            m_arrPendingPages.end()) {
+            m_arrPendingPages.push_back(command);
+        }
+        return;
+    }
+    const bool history = command == ID_SHOW_HISTORY;
+    const GeneratedPage& kind = history ? kHistoryPage : kBookmarkPage;
+    CCorvaneView* view = FindPage(kind.file, kind.title);
+    if (!view) {
+        if (history) {
+            BuildHistoryPages();
+        } else {
+            BuildBookmarkPages();
+        }
+        return;
+    }
+    CTabEx& tab = m_wndTabRow.m_tab;
+    int index = tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
+    if (index >= 0) {
+        tab.SelectItem(index, "yes", true);
+    }
+}
+
+void CMainFrame::OnRecordsLoaded() {
+    std::vector<int> pending;
+    pending.swap(m_arrPendingPages);
+    for (int command : pending) {
+        OnShowRecordsPage(command);
+    }
+}
+
 void CMainFrame::OnCopyPaste(bool copy) {
     platform::Window* focus = platform::Window::focus_window();
     for (platform::Edit* box : {&m_wndNavRow.m_editAddress, &m_wndNavRow.m_editSearch}) {
@@ -637,6 +678,13 @@ void CMainFrame::OnCommand(int id) {
         case ID_PAGE_HOME:
             CNavRow::OnHome();
             break;
+        case ID_SHOW_HISTORY:
+        case ID_SHOW_BOOKMARKS:
+            OnShowRecordsPage(id);
+            break;
+        case ID_ADD_BOOKMARK:
+            CNavRow::OnAddBookmark();
+            break;
         default:
             // The other commands arrive with the features they drive.
             break;
@@ -734,6 +782,9 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             return 0;
         case WM_RUN_UPDATE:
             return OnRunUpdate(static_cast<int>(wp));
+        case WM_RECORDS_LOADED:
+            OnRecordsLoaded();
+            return 0;
         default:
             return default_proc(msg, wp, lp);
     }

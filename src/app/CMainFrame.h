@@ -12,6 +12,7 @@
 #include "navbar/CNavRow.h"
 #include "navbar/CPopWnd.h"
 #include "platform/FrameWindow.h"
+#include "records/RecordsLoader.h"
 
 class CCorvaneView;
 
@@ -85,6 +86,14 @@ class CMainFrame : public platform::FrameWindow {
     void ShowExternalBoxes();
     void StartUpdateCheck();
     platform::LResult OnRunUpdate(int request);
+    // Commands 32778 and 32780: the tab showing the page is selected, or
+    // the page is built and shown in the selected tab.
+    void OnShowRecordsPage(int command);
+    void OnRecordsLoaded();
 
     bool m_bExternalBoxShowing = false;
+    // Records pages asked for before the start-up loader had finished, shown
+    // when it has.
+    std::vector<int> m_arrPendingPages;
+    RecordsLoader m_loader;
 };

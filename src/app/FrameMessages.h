@@ -16,6 +16,8 @@ inline constexpr unsigned WM_RUN_UPDATE = WM_USER + 102;  // wParam: UpdateReque
 // A page has a window.external box pending; the frame shows the boxes one at
 // a time from its own loop.
 inline constexpr unsigned WM_EXTERNAL_CALL = WM_USER + 110;  // wParam: the view; lParam 0
+// The start-up loader has handed over the bookmarks and the history.
+inline constexpr unsigned WM_RECORDS_LOADED = WM_USER + 111;  // wParam 0; lParam 0
 
 // Messages to other windows.
 inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;  // to a view; wParam: background window

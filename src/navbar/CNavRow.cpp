@@ -11,7 +11,9 @@
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
+#include "records/CAddBookmark.h"
 #include "resources/Dialogs.h"
+#include "web/CCorvaneView.h"
 
 namespace {
 constexpr int kBack = 1000, kForward = 1001, kStop = 1004, kRefresh = 1005, kHome = 1007;
@@ -128,8 +130,17 @@ void CNavRow::OnSearch() {
     platform::send_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenSearchBox);
 }
 
-// The add-bookmark dialog arrives with the bookmark manager.
-void CNavRow::OnAddBookmark() {}
+void CNavRow::OnAddBookmark() {
+    CMainFrame* frame = theApp.m_pMainWnd;
+    CCorvaneView* view = frame ? frame->GetSelectedView() : nullptr;
+    if (!view) {
+        return;
+    }
+    CAddBookmark dlg;
+    dlg.m_strName = view->m_strPageTitle;
+    dlg.m_strURL = view->m_strPageURL;
+    dlg.do_modal(frame);
+}
 
 void CNavRow::ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
                             const platform::Rect& rc) {

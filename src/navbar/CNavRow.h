@@ -51,6 +51,8 @@ class CNavRow : public platform::Dialog {
     static void OnStop();
     static void OnRefresh();
     static void OnHome();
+    // Button 1029: the add-bookmark dialog for the selected page, if any.
+    static void OnAddBookmark();
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
     bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
@@ -68,7 +70,6 @@ class CNavRow : public platform::Dialog {
     void OnEngineList();
     void OnAddressList();
     void OnSearch();
-    void OnAddBookmark();
     bool SelectOnFirstClick(platform::Edit& box, platform::Point screen);
     void WriteTypedUrls();
 

@@ -1,0 +1,273 @@
+// The history page and the bookmark manager in the running frame, driven
+// with real keys and clicks: visits listed newest first, the open page
+// selected again rather than rebuilt, paging both ways, and a bookmark added
+// through the dialog under a typed name that the next start still shows.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/FrameCommands.h"
+#include "platform/Ui.h"
+#include "platform/UrlHistoryStore.h"
+#include "platform/WebBrowser.h"
+#include "platform/core/Files.h"
+#include "records/BookmarkPage.h"
+#include "records/CURLRecords.h"
+#include "tests/support/LoopbackServer.h"
+#include "web/CCorvaneView.h"
+
+namespace {
+
+std::string page(const std::string& title) {
+    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + title +
+           "</body></html>";
+}
+
+// What a new run starts with: every list empty, nothing loaded.
+void forget_records() {
+    auto lock = theRecords.Lock();
+    theRecords.m_arrHistory.clear();
+    theRecords.m_arrVisited.clear();
+    theRecords.m_arrBookmarks.clear();
+    theRecords.m_arrClosed.clear();
+    theRecords.m_nHistoryPage = theRecords.m_nHistoryPages = 0;
+    theRecords.m_nBookmarkPage = theRecords.m_nBookmarkPages = 0;
+    theRecords.m_bBookmarkFileLoaded = false;
+    theRecords.m_nFavoriteBookmarks = 0;
+}
+
+// Runs `action` once from a timer, inside whatever loop runs by then (a
+// modal dialog's), as soon as `ready` says so.
+class WhenReady : public platform::MessageTarget {
+  public:
+    WhenReady(std::function<bool()> ready, std::function<void()> action)
+        : ready_(std::move(ready)), action_(std::move(action)) {
+        platform::set_timer(this, 1, 100);
+    }
+    ~WhenReady() override { platform::kill_timer(this, 1); }
+    bool done() const { return done_; }
+
+    platform::LResult window_proc(unsigned msg, platform::WParam, platform::LParam) override {
+        if (msg == WM_TIMER && !done_ && ready_()) {
+            done_ = true;
+            platform::kill_timer(this, 1);
+            action_();
+        }
+        return 0;
+    }
+
+  private:
+    std::function<bool()> ready_;
+    std::function<void()> action_;
+    bool done_ = false;
+};
+
+class RecordsPagesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::ui_init());
+        theApp.PrepareProfiles();
+        for (const char* name : {"a", "b", "c"}) {
+            server_.set_html(std::string("/") + name, page(std::string("Page ") + name));
+        }
+        theApp.m_strStartURL = server_.url("/a");
+        theApp.m_arrMoreURLs.clear();
+        forget_records();
+    }
+    void TearDown() override { stop(); }
+
+    void start() {
+        frame_ = std::make_unique<CMainFrame>();
+        theApp.m_pMainWnd = frame_.get();
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->show_window(true);
+        ASSERT_TRUE(wait([&] { return title() == "Page a"; }));
+        xdo("windowactivate --sync %1");
+    }
+    // The run ends: the frame goes and the lists with it.
+    void stop() {
+        theApp.m_pMainWnd = nullptr;
+        frame_.reset();
+        forget_records();
+    }
+
+    bool wait(const std::function<bool()>& done, int ms = 15000) {
+        return platform::run_until(done, ms);
+    }
+    CCorvaneView* view() { return frame_ ? frame_->GetSelectedView() : nullptr; }
+    std::string title() { return view() ? view()->m_strPageTitle : ""; }
+    std::string url() { return view() ? view()->m_strPageURL : ""; }
+    void go(const std::string& path) {
+        view()->Browser()->navigate(server_.url(path));
+        ASSERT_TRUE(wait([&] { return url() == server_.url(path) && !title().empty(); }));
+    }
+    void xdo(const std::string& args) {
+        const std::string cmd = "xdotool search --name '^Tarnel浏览器$' " + args;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    void key(const std::string& keys) {
+        xdo("windowactivate --sync %1 key --clearmodifiers " + keys);
+    }
+    // Runs a script in the selected page and answers its result as text.
+    std::string script(const std::string& js) {
+        auto* browser = view() ? dynamic_cast<platform::WebBrowser*>(view()->Browser()) : nullptr;
+        if (!browser) {
+            return {};
+        }
+        std::optional<std::string> result;
+        bool done = false;
+        browser->run_script(js, [&](std::optional<std::string> r) {
+            result = std::move(r);
+            done = true;
+        });
+        platform::run_until([&] { return done; }, 5000);
+        return result.value_or("");
+    }
+    // The links of the generated page shown, "address title" one a line.
+    std::string links() {
+        return script(
+            "Array.from(document.querySelectorAll('.mylink a'))"
+            ".map(a => a.getAttribute('href') + ' ' + a.textContent).join('\\n')");
+    }
+    bool shows(const std::string& file, const std::string& page_title) {
+        return url().find(file) != std::string::npos && title() == page_title;
+    }
+    static platform::FileStamp stamp(const std::string& path) {
+        platform::FileStamp s;
+        platform::file_stamp(path, s);
+        return s;
+    }
+
+    test_support::LoopbackServer server_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(RecordsPagesTest, CtrlHListsTheVisitsNewestFirstAndSelectsThePageWhenOpen) {
+    // A page of an earlier run, known only to the store: a page built before
+    // the load would leave it out.
+    platform::UrlHistoryStore::user().record("http://earlier.test/", "Earlier", 1000);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+    ASSERT_NO_FATAL_FAILURE(go("/c"));
+
+    key("ctrl+h");
+    ASSERT_TRUE(wait([&] { return shows("history.html", "历史记录"); }));
+    EXPECT_EQ(links(), server_.url("/c") + " Page c\n" + server_.url("/b") + " Page b\n" +
+                           server_.url("/a") + " Page a\nhttp://earlier.test/ Earlier");
+    EXPECT_EQ(frame_->m_wndNavRow.m_editAddress.text(), "about:history");
+    CCorvaneView* history = view();
+    const std::string file = theApp.m_strDataFolder + "history.html";
+    const platform::FileStamp built = stamp(file);
+
+    // With the page open in a tab, Ctrl+H selects that tab and writes nothing.
+    key("ctrl+n");
+    ASSERT_TRUE(wait([&] { return view() != history; }));
+    key("ctrl+h");
+    ASSERT_TRUE(wait([&] { return view() == history; }));
+    EXPECT_EQ(stamp(file), built);
+
+    // Once it is closed, Ctrl+H builds the page again.
+    key("ctrl+w");
+    ASSERT_TRUE(wait([&] { return !frame_->IsOpenPage(history); }));
+    key("ctrl+h");
+    ASSERT_TRUE(wait([&] { return shows("history.html", "历史记录"); }));
+    EXPECT_NE(stamp(file), built);
+}
+
+TEST_F(RecordsPagesTest, APageOfBookmarksAddedWithTheStarKeepsItsTypedNameAcrossARestart) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string typed = "My typed name";
+    // The dialog runs its own loop: the name is typed from there.
+    WhenReady type_name(
+        [] { return std::system("xdotool search --name '^添加到书签管理器$' >/dev/null") == 0; },
+        [&] {
+            std::system(("xdotool search --name '^添加到书签管理器$' windowactivate --sync %1 "
+                         "type --delay 5 '" +
+                         typed + "'")
+                            .c_str());
+            std::system("xdotool key Return");
+        });
+    const platform::Rect star = frame_->m_wndNavRow.m_btnAddBookmark.window_rect();
+    const platform::Rect f = frame_->window_rect();
+    xdo("mousemove --window %1 " + std::to_string((star.left + star.right) / 2 - f.left) + " " +
+        std::to_string((star.top + star.bottom) / 2 - f.top) + " click 1");
+    ASSERT_TRUE(wait([&] {
+        auto lock = theRecords.Lock();
+        return !theRecords.m_arrBookmarks.empty();
+    }));
+    EXPECT_TRUE(type_name.done());
+    {
+        auto lock = theRecords.Lock();
+        EXPECT_EQ(theRecords.m_arrBookmarks.front(), CURLItem(typed, server_.url("/a")));
+    }
+
+    stop();
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("ctrl+i");
+    ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
+    EXPECT_EQ(links(), server_.url("/a") + " " + typed);
+    EXPECT_EQ(frame_->m_wndNavRow.m_editAddress.text(), "about:bookmark");
+}
+
+TEST_F(RecordsPagesTest, BothPagesPageForwardAndBackThroughTheirLinks) {
+    for (int i = 0; i < 130; ++i) {
+        const std::string n = std::to_string(i);
+        platform::UrlHistoryStore::user().record("http://h.test/" + n, "H" + n, 1000 + i);
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (int i = 0; i < 101; ++i) {
+        const std::string n = std::to_string(i);
+        AddBookmark("http://k.test/" + n, "K" + n);
+    }
+    struct Case {
+        const char* keys;
+        const char* file;
+        const char* title;
+        const char* next;
+        const char* prev;
+        // The first link of page 1 and of page 2, and how many page 2 lists.
+        std::string first1;
+        std::string first2;
+        int items2;
+    } cases[] = {
+        // The visit of the start page is the newest record.
+        {"ctrl+h", "history.html", "历史记录", "@gonext", "@golast", server_.url("/a"),
+         "http://h.test/30", 31},
+        {"ctrl+i", "bookmark.html", "书签管理器", "@gonextBK", "@golastBK", "http://k.test/100",
+         "http://k.test/0", 1},
+    };
+    const std::string first_link =
+        "(document.querySelector('.mylink a') || {getAttribute: () => ''}).getAttribute('href')";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        key(c.keys);
+        ASSERT_TRUE(wait([&] { return shows(c.file, c.title); }));
+        ASSERT_TRUE(wait([&] { return script(first_link) == c.first1; }));
+        EXPECT_EQ(script("document.querySelectorAll('li.item').length"), "100");
+
+        script(std::string("document.querySelector('a[href=\"") + c.next + "\"]').click()");
+        ASSERT_TRUE(wait([&] { return script(first_link) == c.first2; }));
+        EXPECT_EQ(script("document.querySelectorAll('li.item').length"), std::to_string(c.items2));
+        EXPECT_EQ(
+            script(std::string("document.querySelectorAll('a[href=\"") + c.next + "\"]').length"),
+            "0");
+
+        script(std::string("document.querySelector('a[href=\"") + c.prev + "\"]').click()");
+        ASSERT_TRUE(wait([&] { return script(first_link) == c.first1; }));
+        EXPECT_TRUE(wait([&] { return shows(c.file, c.title); }));
+        key("ctrl+n");
+    }
+    auto lock = theRecords.Lock();
+    EXPECT_EQ(theRecords.m_nHistoryPage, 1);
+    EXPECT_EQ(theRecords.m_nBookmarkPage, 1);
+}
+
+}  // namespace
