@@ -38,7 +38,12 @@ std::size_t merge_by_time(std::vector<CURLItem>& list, std::size_t start,
     std::vector<CURLItem> tail(std::make_move_iterator(list.begin() + static_cast<long>(start)),
                                std::make_move_iterator(list.end()));
     list.resize(start);
-    list.reserve(start + tail.size() + batch.size());
+    // Grown by doubling, not to the exact size: a load hands over a batch at
+    // a time, and moving the whole list for each would cost its square.
+    const std::size_t needed = start + tail.size() + batch.size();
+    if (needed > list.capacity()) {
+        list.reserve(std::max(needed, 2 * list.capacity()));
+    }
     std::size_t t = 0;
     std::size_t after_last = start;
     for (CURLItem& item : batch) {
