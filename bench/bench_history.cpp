@@ -1,16 +1,19 @@
 // The URL history store is written on the UI thread at every committed
 // navigation, so one record() must cost well under a frame (16 ms). These
-// measure it on a real file in WAL mode, where every visit is its own commit.
+// measure it on a real file in WAL mode, where every visit is its own commit,
+// and the start-up load of a large store into the history page.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/UrlHistoryStore.h"
 #include "platform/core/Folders.h"
+#include "records/HistoryPage.h"
 #include "tests/support/HeldDatabase.h"
 
 namespace {
@@ -110,5 +113,72 @@ void BM_ForEach(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ForEach)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A store of `n` visits in one file, made once per size: recording them one
+// by one takes longer than what is measured.
+const std::string& filled_store(std::int64_t n) {
+    static std::map<std::int64_t, std::unique_ptr<TempDatabase>> made;
+    std::unique_ptr<TempDatabase>& db = made[n];
+    if (!db) {
+        db = std::make_unique<TempDatabase>();
+        platform::UrlHistoryStore store(db->path());
+        for (std::int64_t i = 0; i < n; ++i) {
+            store.record(address(i * 7919 % n), "页面标题 " + std::to_string(i),
+                         1'600'000'000 + i / 3);
+        }
+    }
+    return db->path();
+}
+
+// The start-up load of `n` store records, then the first history page with
+// 1 000 visits of the run merged in: what stands between Ctrl+H and the page.
+void BM_LoadAndBuildHistory(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    platform::UrlHistoryStore store(filled_store(n));
+    const std::string folder = platform::temp_folder() + "/";
+    for (auto _ : state) {
+        CURLRecords records;
+        for (int i = 0; i < 1000; ++i) {
+            // Half of them revisit stored pages, half are new.
+            const std::int64_t page = i % 2 ? i * 31 % n : n + i;
+            AddVisitedPage({"访问", address(page), 1'700'000'000 + i}, records);
+        }
+        LoadHistory(records, store);
+        BuildHistoryPages(records, folder);
+        benchmark::DoNotOptimize(records.m_arrHistory.data());
+    }
+    state.SetComplexityN(n);
+    state.SetItemsProcessed(state.iterations() * n);
+    std::remove((folder + "history.html").c_str());
+}
+BENCHMARK(BM_LoadAndBuildHistory)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oNLogN)
+    ->Unit(benchmark::kMillisecond);
+
+// The same load with the list built one record at a time, each put before
+// the first older record: the square growth the batched merge avoids.
+void BM_LoadOneRecordAtATime(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    platform::UrlHistoryStore store(filled_store(n));
+    for (auto _ : state) {
+        CURLRecords records;
+        store.for_each([&](const platform::UrlHistoryEntry& e) {
+            InsertHistoryItem({e.title, e.url, e.last_visit}, records);
+        });
+        benchmark::DoNotOptimize(records.m_arrHistory.data());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LoadOneRecordAtATime)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oNSquared)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reading the stored files on the paths the user waits on: the typed-address
-// list at the first keystroke, and settings and registry values read while
-// painting and starting.
+// list at the first keystroke, settings and registry values read while
+// painting and starting, and the bookmarks loaded at start-up and written at
+// each addition.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include "navbar/CNavRow.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
+#include "records/BookmarkPage.h"
 
 namespace {
 
@@ -116,5 +118,77 @@ void BM_ProfileReadUnchangedFile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProfileReadUnchangedFile)->Unit(benchmark::kMicrosecond);
+
+std::string bookmark_list(int entries) {
+    std::string text = "[URLS]\nCOUNT=" + std::to_string(entries) + "\n";
+    for (int i = 0; i < entries; ++i) {
+        const std::string n = std::to_string(i);
+        text +=
+            "NO" + n + "URL=http://site" + n + ".example/path\nNO" + n + "Title=书签 " + n + "\n";
+    }
+    return text;
+}
+
+// The start-up load of "bookmark.ini": one parse of a file read for the
+// first time, so it grows with the entries, not with their square.
+void BM_LoadBookmarkFile(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    Folder folder;
+    const std::string ini = folder.file("bookmark.ini");
+    const std::string text = bookmark_list(entries);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+        CURLRecords records;
+        state.ResumeTiming();
+        LoadBookmarkFile(records, ini);
+        benchmark::DoNotOptimize(records.m_arrBookmarks.data());
+    }
+    state.SetComplexityN(entries);
+    state.SetItemsProcessed(state.iterations() * entries);
+}
+BENCHMARK(BM_LoadBookmarkFile)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Complexity(benchmark::oNLogN)
+    ->Unit(benchmark::kMillisecond);
+
+// The favourites import of a folder of shortcuts, on the loader thread.
+void BM_ImportFavorites(benchmark::State& state) {
+    const int files = static_cast<int>(state.range(0));
+    Folder folder;
+    const std::string favorites = folder.file("Favorites") + "/";
+    std::filesystem::create_directories(favorites);
+    for (int i = 0; i < files; ++i) {
+        std::ofstream(favorites + "Site " + std::to_string(i) + ".url")
+            << "[InternetShortcut]\r\nURL=http://site" << i << ".example/\r\n";
+    }
+    for (auto _ : state) {
+        CURLRecords records;
+        records.ImportFavorites(favorites);
+        benchmark::DoNotOptimize(records.m_arrBookmarks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * files);
+}
+BENCHMARK(BM_ImportFavorites)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One addition with a long list: the file is written whole, on the
+// interface thread, once per bookmark the user adds.
+void BM_AddBookmark(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    Folder folder;
+    const std::string ini = folder.file("bookmark.ini");
+    write(ini, bookmark_list(entries));
+    CURLRecords records;
+    LoadBookmarkFile(records, ini);
+    int i = 0;
+    for (auto _ : state) {
+        AddBookmark("http://added" + std::to_string(i++ % 50) + ".example/", "新书签", records,
+                    ini);
+    }
+}
+BENCHMARK(BM_AddBookmark)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
