@@ -82,8 +82,8 @@ TEST(RecordsLoaderThreads, BookmarksAddedDuringTheLoadAreAllStoredOnce) {
     constexpr int kAdded = 40;
     std::thread loader([&] { LoadBookmarks(records, ini, favorites); });
     for (int i = 0; i < kAdded; ++i) {
-        AddBookmark("http://added.test/" + std::to_string(i), "A" + std::to_string(i), records,
-                    ini);
+        AddBookmark(std::string("http://added.test/") + std::to_string(i),
+                    std::string("A").append(std::to_string(i)), records, ini);
     }
     loader.join();
 
@@ -98,7 +98,7 @@ TEST(RecordsLoaderThreads, BookmarksAddedDuringTheLoadAreAllStoredOnce) {
     LoadBookmarkFile(next, ini);
     ASSERT_EQ(next.m_arrBookmarks.size(), static_cast<std::size_t>(kAdded + 2));
     EXPECT_EQ(next.m_arrBookmarks.front(),
-              CURLItem("A" + std::to_string(kAdded - 1),
+              CURLItem(std::string("A").append(std::to_string(kAdded - 1)),
                        "http://added.test/" + std::to_string(kAdded - 1)));
     std::filesystem::remove_all(folder);
 }

@@ -171,7 +171,10 @@ TEST_F(RecordsPagesTest, CtrlHListsTheVisitsNewestFirstAndSelectsThePageWhenOpen
     key("ctrl+n");
     ASSERT_TRUE(wait([&] { return view() != history; }));
     key("ctrl+h");
-    ASSERT_TRUE(wait([&] { return view() == history; }));
+    ASSERT_TRUE(wait([&] { return view() == history; }))
+        << "selected " << url() << " '" << title() << "'; history shows " << history->m_strPageURL
+        << " '" << history->m_strPageTitle << "'; found "
+        << (frame_->FindPage("history.html", "历史记录") == history);
     EXPECT_EQ(stamp(file), built);
 
     // Once it is closed, Ctrl+H builds the page again.
@@ -252,6 +255,12 @@ TEST_F(RecordsPagesTest, BothPagesPageForwardAndBackThroughTheirLinks) {
         ASSERT_TRUE(wait([&] { return shows(c.file, c.title); }));
         ASSERT_TRUE(wait([&] { return script(first_link) == c.first1; }));
         EXPECT_EQ(script("document.querySelectorAll('li.item').length"), "100");
+        // The look written beside the page on a fresh profile: its picture
+        // decoded and its style sheet applied.
+        EXPECT_TRUE(wait(
+            [&] { return script("document.querySelector('.logo img').naturalWidth") == "96"; }));
+        EXPECT_EQ(script("getComputedStyle(document.querySelector('.setcenter')).maxWidth"),
+                  "880px");
 
         script(std::string("document.querySelector('a[href=\"") + c.next + "\"]').click()");
         ASSERT_TRUE(wait([&] { return script(first_link) == c.first2; }));

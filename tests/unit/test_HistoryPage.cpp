@@ -160,7 +160,7 @@ TEST(HistoryList, BatchedInsertAndMergeGiveWhatOneRecordAtATimeGives) {
         HistoryLoadPoint point;
 
         for (int step = 0; step < 4; ++step) {
-            const std::string tag = "s" + std::to_string(step) + "-";
+            const std::string tag = std::string("s").append(std::to_string(step)) + "-";
             if (step == 2 && round % 2 == 0) {
                 // The interface merges its visits between two batches.
                 std::vector<CURLItem> visits = random_records(rng, 3, tag + "visit");
@@ -265,8 +265,9 @@ class HistoryPageFile : public ::testing::Test {
     void fill(int n) {
         records_.m_arrHistory.clear();
         for (int i = 0; i < n; ++i) {
-            records_.m_arrHistory.emplace_back("T" + std::to_string(i),
-                                               "http://h.test/" + std::to_string(i), 1000 - i);
+            records_.m_arrHistory.emplace_back(std::string("T").append(std::to_string(i)),
+                                               std::string("http://h.test/") + std::to_string(i),
+                                               1000 - i);
         }
     }
     static int count(const std::string& text, const std::string& part) {

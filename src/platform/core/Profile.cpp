@@ -343,7 +343,12 @@ std::string profile_quoted(std::string_view value) {
         return c == '"' || trim_blanks(std::string_view(&c, 1)).empty();
     };
     if (taken_off(value.front()) || taken_off(value.back())) {
-        return "\"" + std::string(value) + "\"";
+        std::string quoted;
+        quoted.reserve(value.size() + 2);
+        quoted += '"';
+        quoted += value;
+        quoted += '"';
+        return quoted;
     }
     return std::string(value);
 }
