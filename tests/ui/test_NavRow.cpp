@@ -26,6 +26,7 @@
 #include "platform/core/Settings.h"
 #include "records/CURLRecords.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/PageScript.h"
 #include "web/CCorvaneView.h"
 
 using platform::Point;
@@ -120,14 +121,7 @@ class NavRowTest : public ::testing::Test {
         if (!browser) {
             return {};
         }
-        std::optional<std::string> result;
-        bool done = false;
-        browser->run_script(js, [&](std::optional<std::string> r) {
-            result = std::move(r);
-            done = true;
-        });
-        platform::run_until([&] { return done; }, 5000);
-        return result.value_or("");
+        return test_support::page_script(*browser, js).value_or("");
     }
     std::string tab_title(int i) {
         const CTabExItem* item = frame_->m_wndTabRow.m_tab.GetItem(i);

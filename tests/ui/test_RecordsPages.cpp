@@ -22,6 +22,7 @@
 #include "records/BookmarkPage.h"
 #include "records/CURLRecords.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/PageScript.h"
 #include "web/CCorvaneView.h"
 
 namespace {
@@ -122,14 +123,7 @@ class RecordsPagesTest : public ::testing::Test {
         if (!browser) {
             return {};
         }
-        std::optional<std::string> result;
-        bool done = false;
-        browser->run_script(js, [&](std::optional<std::string> r) {
-            result = std::move(r);
-            done = true;
-        });
-        platform::run_until([&] { return done; }, 5000);
-        return result.value_or("");
+        return test_support::page_script(*browser, js).value_or("");
     }
     // The links of the generated page shown, "address title" one a line.
     std::string links() {

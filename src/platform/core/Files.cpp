@@ -161,6 +161,26 @@ int remove_stale_temporaries(const std::string& folder) {
     return removed;
 }
 
+namespace {
+
+// `contents` in a new temporary file beside `path`, synced and closed, its
+// name in `tmp`; false with nothing left behind when any step fails.
+bool write_temporary_beside(const std::string& path, const std::string& contents, unsigned mode,
+                            std::string& tmp) {
+    const int fd = create_temporary_beside(path, mode, tmp);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
 bool write_file_atomic(const std::string& path, const std::string& contents, unsigned mode) {
     // Keep the permissions of the file being replaced (the registry store is private).
     struct stat st {};
@@ -172,13 +192,10 @@ bool write_file_atomic(const std::string& path, const std::string& contents, uns
         mode = st.st_mode & 07777;
     }
     std::string tmp;
-    int fd = create_temporary_beside(path, mode, tmp);
-    if (fd < 0) {
+    if (!write_temporary_beside(path, contents, mode, tmp)) {
         return false;
     }
-    bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());
         return false;
     }
@@ -187,14 +204,11 @@ bool write_file_atomic(const std::string& path, const std::string& contents, uns
 
 bool create_file_exclusive(const std::string& path, const std::string& contents, unsigned mode) {
     std::string tmp;
-    int fd = create_temporary_beside(path, mode, tmp);
-    if (fd < 0) {
+    if (!write_temporary_beside(path, contents, mode, tmp)) {
         return false;
     }
-    bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
     // link() never replaces what has the name already, whatever it is.
-    ok = ok && ::link(tmp.c_str(), path.c_str()) == 0;
+    const bool ok = ::link(tmp.c_str(), path.c_str()) == 0;
     ::unlink(tmp.c_str());
     return ok;
 }
