@@ -54,8 +54,11 @@ unset WAYLAND_DISPLAY
 # only the prompt's own tests want that, and they write 0 here themselves.
 mkdir -p "$HOME/Documents/tarnel"
 printf '[TOOLS]\nSETDEFWND=1\n' > "$HOME/Documents/tarnel/config.ini"
+# No auto-repeat (-r): on a busy machine a synthetic key can stay down past
+# the repeat delay, and a repeated Ctrl+N or Ctrl+W opens or closes a second
+# tab behind the test's back.
 if [ $wm -eq 1 ]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -r" \
     bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; "$@"; rc=$?; kill $wm 2>/dev/null; exit $rc' _ "$@"
 fi
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$@"
+xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -r" "$@"

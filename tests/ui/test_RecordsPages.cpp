@@ -21,6 +21,7 @@
 #include "platform/core/Files.h"
 #include "records/BookmarkPage.h"
 #include "records/CURLRecords.h"
+#include "tests/support/Every.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PageScript.h"
 #include "web/CCorvaneView.h"
@@ -44,32 +45,6 @@ void forget_records() {
     theRecords.m_bBookmarkFileLoaded = false;
     theRecords.m_nFavoriteBookmarks = 0;
 }
-
-// Runs `action` once from a timer, inside whatever loop runs by then (a
-// modal dialog's), as soon as `ready` says so.
-class WhenReady : public platform::MessageTarget {
-  public:
-    WhenReady(std::function<bool()> ready, std::function<void()> action)
-        : ready_(std::move(ready)), action_(std::move(action)) {
-        platform::set_timer(this, 1, 100);
-    }
-    ~WhenReady() override { platform::kill_timer(this, 1); }
-    bool done() const { return done_; }
-
-    platform::LResult window_proc(unsigned msg, platform::WParam, platform::LParam) override {
-        if (msg == WM_TIMER && !done_ && ready_()) {
-            done_ = true;
-            platform::kill_timer(this, 1);
-            action_();
-        }
-        return 0;
-    }
-
-  private:
-    std::function<bool()> ready_;
-    std::function<void()> action_;
-    bool done_ = false;
-};
 
 class RecordsPagesTest : public ::testing::Test {
   protected:
@@ -183,15 +158,17 @@ TEST_F(RecordsPagesTest, APageOfBookmarksAddedWithTheStarKeepsItsTypedNameAcross
     ASSERT_NO_FATAL_FAILURE(start());
     const std::string typed = "My typed name";
     // The dialog runs its own loop: the name is typed from there.
-    WhenReady type_name(
-        [] { return std::system("xdotool search --name '^添加到书签管理器$' >/dev/null") == 0; },
-        [&] {
-            std::system(("xdotool search --name '^添加到书签管理器$' windowactivate --sync %1 "
-                         "type --delay 5 '" +
-                         typed + "'")
-                            .c_str());
-            std::system("xdotool key Return");
-        });
+    test_support::Every type_name(100, [&] {
+        if (std::system("xdotool search --name '^添加到书签管理器$' >/dev/null") != 0) {
+            return false;
+        }
+        std::system(("xdotool search --name '^添加到书签管理器$' windowactivate --sync %1 "
+                     "type --delay 5 '" +
+                     typed + "'")
+                        .c_str());
+        std::system("xdotool key Return");
+        return true;
+    });
     const platform::Rect star = frame_->m_wndNavRow.m_btnAddBookmark.window_rect();
     const platform::Rect f = frame_->window_rect();
     xdo("mousemove --window %1 " + std::to_string((star.left + star.right) / 2 - f.left) + " " +
