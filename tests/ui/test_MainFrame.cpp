@@ -237,10 +237,14 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
     ASSERT_FALSE(reader.items.empty());
     std::vector<std::pair<int, std::string>> seen;
     bool info_checked = false;
+    std::vector<int> disabled;
     for (const auto& item : reader.items) {
         seen.emplace_back(item.command, item.command ? item.text : "-");
         if (item.command == ID_INFO_BAR) {
             info_checked = item.checked;
+        }
+        if (item.command && !item.enabled) {
+            disabled.push_back(item.command);
         }
     }
     const std::vector<std::pair<int, std::string>> expected = {
@@ -259,6 +263,8 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {32782, "关于"},
     };
     EXPECT_EQ(seen, expected);
+    // Only what is not built yet is shown disabled.
+    EXPECT_EQ(disabled, std::vector<int>{32804});
     EXPECT_TRUE(info_checked);
     EXPECT_EQ(theApp.m_bInfoBar, 1);
 }
