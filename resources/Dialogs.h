@@ -168,9 +168,10 @@ inline constexpr ControlTemplate kCleanRecordsControls[] = {
 
 inline constexpr ControlTemplate kUpdateTipControls[] = {
     {kIcon, IDC_UPDATETIP_ICON, "", 11, 10, 20, 20, 0, IDI_PROGRAM},
-    {kDefPush, 1, "是", 35, 34, 38, 14, kPushStyle},
-    {kStatic, IDC_STATIC, "有最新版本Tarnel浏览器，是否升级？", 36, 14, 111, 8},
-    {kDefPush, 2, "否", 86, 34, 38, 14, kPushStyle},
+    {kDefPush, 1, "是", 47, 34, 38, 14, kPushStyle},
+    // 140 wide, not 111: the question needs about 138 units at this font.
+    {kStatic, IDC_STATIC, "有最新版本Tarnel浏览器，是否升级？", 36, 14, 140, 8},
+    {kDefPush, 2, "否", 98, 34, 38, 14, kPushStyle},
 };
 
 }  // namespace detail
@@ -197,7 +198,7 @@ inline constexpr DialogTemplate kDialogCleanBoxTip{
 inline constexpr DialogTemplate kDialogCleanRecords{
     262, "清除历史记录", "MS Shell Dlg", 8, 262, 145, detail::kCleanRecordsControls};
 inline constexpr DialogTemplate kDialogUpdateTip{
-    263, "版本更新", "MS Shell Dlg", 9, 159, 55, detail::kUpdateTipControls};
+    263, "版本更新", "MS Shell Dlg", 9, 183, 55, detail::kUpdateTipControls};
 
 inline constexpr const DialogTemplate* kDialogs[] = {
     &kDialogAbout,       &kDialogNavRow,       &kDialogTabRow,    &kDialogFindRow,

@@ -122,6 +122,31 @@ TEST_F(DialogTest, ModalAboutBoxIsBuiltFromItsTemplate) {
     EXPECT_EQ(dlg.item(IDOK), nullptr);
 }
 
+// The question of each prompt is shown whole at its dialog's font, and every
+// control stays inside its dialog.
+TEST_F(DialogTest, PromptQuestionsFitTheirTextControls) {
+    for (int id : {163, 263}) {
+        SCOPED_TRACE(id);
+        Dialog dlg(*resources::dialog(id));
+        ASSERT_TRUE(dlg.create(&owner_));
+        const DialogTemplate& t = dlg.dialog_template();
+        auto dc = CDC::create_memory(16, 16);
+        dc->select_font(Font{t.font_face, t.point_size, 400});
+        int statics = 0;
+        for (const ControlTemplate& c : t.controls) {
+            SCOPED_TRACE(c.text);
+            EXPECT_LE(c.x + c.cx, t.cx);
+            if (c.kind == ControlKind::Static) {
+                EXPECT_LE(dc->text_extent(c.text).cx,
+                          dlg.map_dialog_rect(c.x, c.y, c.cx, c.cy).width());
+                ++statics;
+            }
+        }
+        EXPECT_EQ(statics, 1);
+        dlg.destroy_window();
+    }
+}
+
 TEST_F(DialogTest, ModalRunEndsWithTheResultOfWhatEndedIt) {
     struct Case {
         const char* name;

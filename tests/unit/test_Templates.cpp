@@ -64,7 +64,7 @@ TEST(TemplatesDialogUnits, TemplateSizeFollowsThePointSize) {
     const SizeCase cases[] = {
         {100, {255, 101}},  // 8 pt
         {130, {1077, 39}},  // 9 pt, 22 * 14 / 8 = 38.5 -> 39
-        {263, {239, 96}},   // 9 pt: 238.5 -> 239, 96.25 -> 96
+        {263, {275, 96}},   // 9 pt: 274.5 -> 275, 96.25 -> 96
         {262, {393, 236}},  // 8 pt: 235.6 -> 236
     };
     for (const auto& c : cases) {
@@ -143,7 +143,7 @@ TEST(TemplatesDialogs, HeadersAndControlIdsInTemplateOrder) {
          262,
          145,
          {2011, 2012, 1034, 1035, 1036, 1037, 1038, 1039, 1009}},
-        {263, "版本更新", "MS Shell Dlg", 9, 159, 55, {1014, 1, -1, 2}},
+        {263, "版本更新", "MS Shell Dlg", 9, 183, 55, {1014, 1, -1, 2}},
     };
     for (const auto& e : cases) {
         SCOPED_TRACE(e.id);
