@@ -2,7 +2,7 @@
 // The program's accelerator tables by number. Entries are matched in table
 // order, so when two share a key the first one wins (Ctrl+C is copy 32800,
 // never the standard copy further down).
-#include "app/FrameCommands.h"
+#include "common/FrameCommands.h"
 #include "platform/Templates.h"
 #include "platform/core/WindowMessages.h"
 

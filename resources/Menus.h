@@ -1,7 +1,7 @@
 #pragma once
 // The program's menus by number. Menu 247, the main menu, is the only one the
 // program shows; the caption row's menu button opens it over the frame.
-#include "app/FrameCommands.h"
+#include "common/FrameCommands.h"
 #include "platform/Templates.h"
 
 namespace resources {

@@ -16,6 +16,10 @@
 CCorvaneApp theApp;
 CCrashFilter* g_pCrashFilter = nullptr;
 
+CAppShared& App() {
+    return theApp;
+}
+
 bool CCrashFilter::Install() {
     m_szModulePath = platform::executable_path();
     if (m_szModulePath.empty()) {

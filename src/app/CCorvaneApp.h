@@ -1,11 +1,12 @@
 #pragma once
 // The application object: every path the browser works with, the few cached
-// settings, and the start-up sequence.
+// settings (in CAppShared, which the folders below app/ see), the site-icon
+// table, and the start-up sequence.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/CDWordArrayEx.h"
+#include "common/CAppShared.h"
 #include "navbar/CLogoList.h"
 #include "platform/SingleInstance.h"
 
@@ -29,13 +30,13 @@ inline constexpr const char* kScriptDebuggerKey =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
 inline constexpr const char* kScriptDebuggerValue = "Disable Script Debugger";
 
-class CCorvaneApp {
+class CCorvaneApp : public CAppShared {
   public:
     CCorvaneApp();
     ~CCorvaneApp();
 
-    // Start-up; false ends the process with
-    // m_nExitCode (0 when another start of this profile took the addresses).
+    // Start-up; false ends the process with m_nExitCode (0 when another start
+    // of this profile took the addresses).
     bool InitInstance(int& argc, char**& argv);
     // The main loop; returns the exit code.
     int Run();
@@ -55,25 +56,11 @@ class CCorvaneApp {
     // Whether the command line holds this option (before any "--").
     static bool HasOption(int argc, char** argv, const char* option);
 
-    std::string m_strInputIni;
-    std::string m_strBookmarkIni;
-    std::string m_strConfigIni;
-    int m_nBandLeftMargin = 0;
-    bool m_bMaximized = false;
-    std::string m_strStartURL;
-    int m_bInfoBar = 0;
-    std::string m_strProgramFolder;
-    std::string m_strProgramName;
-    std::string m_strIconFolder;
-    std::string m_strDataFolder;
-    // The handles come first so that they outlive the table, whose download
-    // workers add to them until it is destroyed.
-    CDWordArrayEx m_arrIconHandles;
+    // The site-icon records of this run.
     CLogoList m_logoList;
     // Addresses after the first on the command line, opened as further pages.
     std::vector<std::string> m_arrMoreURLs;
 
-    CMainFrame* m_pMainWnd = nullptr;
     int m_nExitCode = 1;
 
   private:

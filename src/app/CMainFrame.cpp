@@ -6,8 +6,8 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CCorvaneApp.h"
-#include "app/FrameCommands.h"
-#include "app/FrameMessages.h"
+#include "common/FrameCommands.h"
+#include "common/FrameMessages.h"
 #include "navbar/SearchEngines.h"
 #include "platform/Menu.h"
 #include "platform/core/Process.h"
@@ -181,8 +181,7 @@ void CMainFrame::PlaceStatusTip() {
 void CMainFrame::OnSize() {
     recalc_layout();
     for (CCorvaneView* view : m_arrViews) {
-        platform::post_message(view, WM_PLACE_PAGE,
-                               reinterpret_cast<platform::WParam>(&m_wndBKView), 0);
+        platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), 0);
     }
     PlaceStatusTip();
 }
@@ -238,8 +237,7 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
     view->show_window(true);
     view->bring_to_top();
     view->FocusPage();
-    platform::post_message(view, WM_PLACE_PAGE, reinterpret_cast<platform::WParam>(&m_wndBKView),
-                           0);
+    platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), 0);
     if (!view->has_window()) {
         return;
     }
@@ -788,6 +786,16 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
         case WM_RECORDS_LOADED:
             OnRecordsLoaded();
             return 0;
+        case WM_HIDE_STATUS_TIP:
+            if (m_wndStatusTip.is_visible()) {
+                m_wndStatusTip.show_window(false);
+            }
+            return 0;
+        case WM_OPEN_NEW_WINDOW:
+            // Sent by the opener itself from its engine's callback, so the
+            // pointer is the live view.
+            return reinterpret_cast<platform::LResult>(
+                OpenPage("", false, reinterpret_cast<CCorvaneView*>(wp)));
         default:
             return default_proc(msg, wp, lp);
     }

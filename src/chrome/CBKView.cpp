@@ -1,8 +1,8 @@
 #include "chrome/CBKView.h"
 
-#include "app/CCorvaneApp.h"
-#include "app/CMainFrame.h"
 #include "chrome/DrawHelpers.h"
+#include "common/CAppShared.h"
+#include "common/FrameMessages.h"
 
 int EdgeHitTest(const platform::Rect& r, platform::Point p, bool top_edge, bool bottom_edge) {
     bool left = p.x <= r.left + 3;
@@ -23,7 +23,7 @@ bool CBKView::Create(platform::Window* frame, int id) {
 }
 
 int CBKView::HitTest(platform::Point screen) const {
-    if (theApp.m_bMaximized) {
+    if (App().m_bMaximized) {
         return HTCLIENT;
     }
     return EdgeHitTest(window_rect(), screen, false, true);
@@ -41,11 +41,7 @@ void CBKView::OnEraseBkgnd(platform::CDC* dc) {
 }
 
 void CBKView::OnMouseMove() {
-    if (auto* frame = theApp.m_pMainWnd) {
-        if (frame->m_wndStatusTip.has_window() && frame->m_wndStatusTip.is_visible()) {
-            frame->m_wndStatusTip.show_window(false);
-        }
-    }
+    platform::send_message(App().m_pMainWnd, WM_HIDE_STATUS_TIP, 0, 0);
 }
 
 platform::LResult CBKView::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {

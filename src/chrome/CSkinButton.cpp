@@ -1,7 +1,7 @@
 #include "chrome/CSkinButton.h"
 
-#include "app/CCorvaneApp.h"
 #include "chrome/DrawHelpers.h"
+#include "common/CAppShared.h"
 #include "platform/core/Profile.h"
 
 int EngineIconId(int engine) {
@@ -62,7 +62,7 @@ void CSkinButton::draw_item(const platform::DrawItemInfo& info) {
     DrawBitmapResource(info.dc, 0, 0, face);
     if (m_nNormalBitmap == kEngineButtonBitmap) {
         // Read at every paint: the engine may change from the chooser.
-        int engine = platform::profile_get_int("SERACH", "ENGINE", 0, theApp.m_strConfigIni);
+        int engine = platform::profile_get_int("SERACH", "ENGINE", 0, App().m_strConfigIni);
         if (int icon = EngineIconId(engine)) {
             DrawIconResource(info.dc, icon, 5, 5);
         }

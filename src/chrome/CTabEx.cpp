@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "app/CCorvaneApp.h"
-#include "app/CMainFrame.h"
-#include "app/FrameMessages.h"
 #include "chrome/DrawHelpers.h"
+#include "common/CAppShared.h"
+#include "common/FrameMessages.h"
 #include "platform/IconHandles.h"
 
 CTabEx::CTabEx() {
@@ -105,13 +104,13 @@ int CTabEx::SetItemIcon(int index, int iconIndex) {
     if (!valid(index)) {
         return -2;
     }
-    if (iconIndex >= theApp.m_arrIconHandles.GetSize()) {
+    if (iconIndex >= App().m_arrIconHandles.GetSize()) {
         return -2;
     }
     std::uint32_t handle = 0;
     if (iconIndex > 0) {
         try {
-            handle = theApp.m_arrIconHandles.GetAt(iconIndex);
+            handle = App().m_arrIconHandles.GetAt(iconIndex);
         } catch (...) {
             return -2;
         }
@@ -410,8 +409,7 @@ void CTabEx::OnLButtonDblClk(platform::Point p) {
 }
 
 void CTabEx::NotifyFrame(int index, int code, platform::Point p) {
-    platform::Window* target =
-        m_pNotifyTarget ? m_pNotifyTarget : static_cast<platform::Window*>(theApp.m_pMainWnd);
+    platform::Window* target = m_pNotifyTarget ? m_pNotifyTarget : App().m_pMainWnd;
     if (index >= GetItemCount() || !target) {
         return;
     }

@@ -1,9 +1,8 @@
 #include "chrome/CTabRow.h"
 
-#include "app/CCorvaneApp.h"
-#include "app/CMainFrame.h"
-#include "app/FrameMessages.h"
 #include "chrome/DrawHelpers.h"
+#include "common/CAppShared.h"
+#include "common/FrameMessages.h"
 #include "records/CURLRecords.h"
 #include "resources/Dialogs.h"
 
@@ -65,7 +64,7 @@ void CTabRow::RemoveTab(CCorvaneView* view) {
     }
     m_tab.SetItemData(index, 0);
     static const std::string blank = "about:blank";
-    platform::send_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS,
+    platform::send_message(App().m_pMainWnd, WM_OPEN_ADDRESS,
                            reinterpret_cast<platform::WParam>(&blank), kOpenReuseTab);
 }
 
@@ -73,7 +72,7 @@ void CTabRow::ShowRecycleBin() {
     std::vector<CURLRecords::ClosedPageEntry> entries = theRecords.ListClosedPages();
     if (entries.empty()) {
         CCleanBoxTip tip;
-        tip.do_modal(theApp.m_pMainWnd);
+        tip.do_modal(App().m_pMainWnd);
         return;
     }
     platform::Rect b = m_btnRecycle.window_rect();
@@ -92,7 +91,7 @@ void CTabRow::OnEraseBkgnd(platform::CDC* dc) {
     platform::Rect r = client_rect();
     int h = r.height();
     DrawBitmapResource(dc, r.left, r.top, 231, true, r.width(), h);
-    DrawBitmapResource(dc, r.left - theApp.m_nBandLeftMargin, r.top, 244, true, 8, h);
+    DrawBitmapResource(dc, r.left - App().m_nBandLeftMargin, r.top, 244, true, 8, h);
     if (RowReachesRebarRight(this)) {
         DrawBitmapResource(dc, r.right - 8, r.top, 245, true, 8, h);
     }

@@ -1,9 +1,8 @@
 #include "chrome/CTitleRow.h"
 
-#include "app/CCorvaneApp.h"
-#include "app/CMainFrame.h"
 #include "chrome/CBKView.h"
 #include "chrome/DrawHelpers.h"
+#include "common/CAppShared.h"
 #include "platform/Menu.h"
 #include "resources/Dialogs.h"
 #include "resources/Menus.h"
@@ -17,7 +16,7 @@ constexpr int kMainMenu = 247;
 }  // namespace
 
 CTitleRow::CTitleRow() : platform::Dialog(*resources::dialog(kTemplate)) {
-    theApp.m_bMaximized = false;
+    App().m_bMaximized = false;
 }
 
 CTitleRow::~CTitleRow() = default;
@@ -52,21 +51,21 @@ void CTitleRow::OnEraseBkgnd(platform::CDC* dc) {
     platform::Rect r = client_rect();
     int h = r.height();
     DrawBitmapResource(dc, r.left, r.top, 216, true, r.width(), h);
-    DrawBitmapResource(dc, r.left - theApp.m_nBandLeftMargin, r.top + 1, 244, true, 8, h);
+    DrawBitmapResource(dc, r.left - App().m_nBandLeftMargin, r.top + 1, 244, true, 8, h);
     if (RowReachesRebarRight(this)) {
         DrawBitmapResource(dc, r.right - 2, r.top + 1, 246, true, 2, h);
     }
 }
 
 void CTitleRow::OnLButtonDown(platform::Point point) {
-    if (!theApp.m_bMaximized && theApp.m_pMainWnd) {
-        platform::post_message(theApp.m_pMainWnd, WM_NCLBUTTONDOWN, HTCAPTION,
+    if (!App().m_bMaximized && App().m_pMainWnd) {
+        platform::post_message(App().m_pMainWnd, WM_NCLBUTTONDOWN, HTCAPTION,
                                MAKELPARAM(point.x, point.y - 30));
     }
 }
 
 int CTitleRow::OnNcHitTest(platform::Point screen) {
-    if (theApp.m_bMaximized) {
+    if (App().m_bMaximized) {
         return HTCLIENT;
     }
     return EdgeHitTest(window_rect(), screen, true, false);
@@ -103,11 +102,11 @@ platform::Rect CTitleRow::TaskbarFromWorkArea(const platform::Rect& s, const pla
 }
 
 void CTitleRow::ToggleMaximize() {
-    CMainFrame* frame = theApp.m_pMainWnd;
+    platform::Window* frame = App().m_pMainWnd;
     if (!frame) {
         return;
     }
-    if (!theApp.m_bMaximized) {
+    if (!App().m_bMaximized) {
         m_rcRestore = frame->window_rect();
         m_btnMax.SetBitmaps(157, 158, 159, "");
         platform::Rect screen = platform::Window::screen_rect();
@@ -125,20 +124,20 @@ void CTitleRow::ToggleMaximize() {
         frame->move_window(m_rcRestore, true);
         m_btnMax.SetBitmaps(169, 170, 168, "");
     }
-    theApp.m_bMaximized = !theApp.m_bMaximized;
+    App().m_bMaximized = !App().m_bMaximized;
 }
 
 void CTitleRow::ShowMainMenu() {
     const platform::MenuTemplate* menu = resources::menu(kMainMenu);
-    if (!menu || !theApp.m_pMainWnd) {
+    if (!menu || !App().m_pMainWnd) {
         return;
     }
     platform::Rect r = m_btnMenu.window_rect();
-    platform::track_popup_menu(*menu, platform::Point{r.left, r.bottom}, theApp.m_pMainWnd);
+    platform::track_popup_menu(*menu, platform::Point{r.left, r.bottom}, App().m_pMainWnd);
 }
 
 void CTitleRow::OnCommand(int id) {
-    CMainFrame* frame = theApp.m_pMainWnd;
+    platform::Window* frame = App().m_pMainWnd;
     switch (id) {
         case kCloseButton:
             platform::post_message(frame, WM_CLOSE, 0, 0);

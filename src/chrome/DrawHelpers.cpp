@@ -1,7 +1,6 @@
 #include "chrome/DrawHelpers.h"
 
-#include "app/CCorvaneApp.h"
-#include "app/CMainFrame.h"
+#include "common/CAppShared.h"
 
 void DrawBitmapResource(platform::CDC* dc, int x, int y, int id, bool stretch, int cx, int cy) {
     if (!dc) {
@@ -21,7 +20,7 @@ void DrawIconResource(platform::CDC* dc, int id, int x, int y) {
 }
 
 int OnNcHitTestRow(platform::Window* row, platform::Point screen) {
-    if (theApp.m_bMaximized || !row) {
+    if (App().m_bMaximized || !row) {
         return HTCLIENT;
     }
     platform::Rect r = row->window_rect();
@@ -35,12 +34,12 @@ int OnNcHitTestRow(platform::Window* row, platform::Point screen) {
 }
 
 void OnNcLButtonDownRow(platform::Window*, int hit, platform::Point screen) {
-    if (theApp.m_bMaximized || !theApp.m_pMainWnd) {
+    if (App().m_bMaximized || !App().m_pMainWnd) {
         return;
     }
     if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
         // SC_SIZE + 1 is the left edge, + 2 the right one, and so on.
-        platform::send_message(theApp.m_pMainWnd, WM_SYSCOMMAND,
+        platform::send_message(App().m_pMainWnd, WM_SYSCOMMAND,
                                SC_SIZE + static_cast<unsigned>(hit - HTLEFT + 1),
                                MAKELPARAM(screen.x, screen.y));
     }
@@ -62,6 +61,7 @@ bool OnNcMessageRow(platform::Window* row, unsigned msg, platform::WParam wp, pl
 }
 
 bool RowReachesRebarRight(const platform::Window* row) {
-    CMainFrame* frame = theApp.m_pMainWnd;
-    return frame && row->window_rect().right >= frame->m_wndReBar.window_rect().right;
+    // The rows are the rebar's bands, so their parent is the rebar.
+    const platform::Window* rebar = row->parent();
+    return rebar && row->window_rect().right >= rebar->window_rect().right;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CMyMutex.h"
+#include "common/CMyMutex.h"
 #include "navbar/CWebSiteLogo.h"
 #include "navbar/SiteIcons.h"
 #include "platform/core/WorkerPool.h"

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "app/CCorvaneApp.h"
-#include "app/CMainFrame.h"
-#include "app/FrameMessages.h"
 #include "chrome/DrawHelpers.h"
+#include "common/CAppShared.h"
+#include "common/FrameMessages.h"
 #include "navbar/SearchEngines.h"
 #include "platform/UrlHistoryStore.h"
 #include "platform/core/Files.h"
@@ -102,32 +101,32 @@ void CNavRow::OnEraseBkgnd(platform::CDC* dc) {
         DrawBitmapResource(mem.get(), 215, 5, 242, true, cx - 534, 25);
         dc->bit_blt(0, 0, cx, cy, *mem, 0, 0);
     }
-    DrawBitmapResource(dc, -theApp.m_nBandLeftMargin, 0, 244, true, 8, cy);
+    DrawBitmapResource(dc, -App().m_nBandLeftMargin, 0, 244, true, 8, cy);
     if (RowReachesRebarRight(this)) {
         DrawBitmapResource(dc, cx - 8, 0, 245, true, 8, cy);
     }
 }
 
 void CNavRow::OnBack() {
-    platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageBack, 0);
+    platform::send_message(App().m_pMainWnd, WM_PAGE_COMMAND, kPageBack, 0);
 }
 void CNavRow::OnForward() {
-    platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageForward, 0);
+    platform::send_message(App().m_pMainWnd, WM_PAGE_COMMAND, kPageForward, 0);
 }
 void CNavRow::OnStop() {
-    platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageStop, 0);
+    platform::send_message(App().m_pMainWnd, WM_PAGE_COMMAND, kPageStop, 0);
 }
 void CNavRow::OnRefresh() {
-    platform::send_message(theApp.m_pMainWnd, WM_PAGE_COMMAND, kPageReload, 0);
+    platform::send_message(App().m_pMainWnd, WM_PAGE_COMMAND, kPageReload, 0);
 }
 void CNavRow::OnHome() {
     std::string host = HomePageHost();
-    platform::send_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS,
+    platform::send_message(App().m_pMainWnd, WM_OPEN_ADDRESS,
                            reinterpret_cast<platform::WParam>(&host), kOpenNavigate);
 }
 
 void CNavRow::OnSearch() {
-    platform::send_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenSearchBox);
+    platform::send_message(App().m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenSearchBox);
 }
 
 void CNavRow::OnAddBookmark() {
@@ -179,7 +178,7 @@ void CNavRow::LoadTypedUrls() {
     // left out rather than read as an empty address, so a damaged "COUNT"
     // cannot make a list of that many empty entries.
     for (platform::NumberedEntry& entry :
-         platform::profile_read_list(kTypedList, 2047, theApp.m_strInputIni)) {
+         platform::profile_read_list(kTypedList, 2047, App().m_strInputIni)) {
         m_arrTypedUrls.push_back(std::move(entry.values.front()));
     }
 }
@@ -190,7 +189,7 @@ void CNavRow::WriteTypedUrls() {
     for (const std::string& url : m_arrTypedUrls) {
         rows.push_back({url});
     }
-    platform::profile_write_list(kTypedList, rows, theApp.m_strInputIni);
+    platform::profile_write_list(kTypedList, rows, App().m_strInputIni);
 }
 
 void CNavRow::StoreTypedUrl(const std::string& url) {
@@ -212,7 +211,7 @@ void CNavRow::StoreTypedUrl(const std::string& url) {
 void CNavRow::ClearTypedUrls() {
     m_arrTypedUrls.clear();
     m_bTypedLoaded = true;
-    platform::delete_file(theApp.m_strInputIni);
+    platform::delete_file(App().m_strInputIni);
 }
 
 void CNavRow::OnCommand(int id) {
@@ -276,10 +275,10 @@ bool CNavRow::pre_translate_message(unsigned msg, platform::WParam wp, platform:
     if (msg == WM_KEYDOWN && wp == VK_RETURN) {
         platform::Window* focus = platform::Window::focus_window();
         if (focus == &m_editSearch) {
-            platform::send_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenSearchBox);
+            platform::send_message(App().m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenSearchBox);
         }
         if (focus == &m_editAddress) {
-            platform::post_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenAddressBox);
+            platform::post_message(App().m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenAddressBox);
         }
         return false;
     }

@@ -1,8 +1,7 @@
 #include "navbar/CPopWnd.h"
 
-#include "app/CCorvaneApp.h"
-#include "app/CMainFrame.h"
-#include "app/FrameMessages.h"
+#include "common/CAppShared.h"
+#include "common/FrameMessages.h"
 
 CPopWnd::CPopWnd() {
     m_font.family = "Tahoma";
@@ -97,8 +96,8 @@ void CPopWnd::Notify(int index) {
     } else if (m_nNotify == kPopupEngines) {
         msg = WM_ENGINE_CHOSEN;
     }
-    if (msg && theApp.m_pMainWnd) {
-        platform::post_message(theApp.m_pMainWnd, msg, reinterpret_cast<platform::WParam>(this),
+    if (msg && App().m_pMainWnd) {
+        platform::post_message(App().m_pMainWnd, msg, reinterpret_cast<platform::WParam>(this),
                                index);
     }
 }
@@ -153,7 +152,7 @@ void CPopWnd::OnPaint(platform::CDC& dc) {
 }
 
 void CPopWnd::OnTimer(unsigned id) {
-    if (id == kTipTimer && (m_strText.empty() || !theApp.m_bInfoBar)) {
+    if (id == kTipTimer && (m_strText.empty() || !App().m_bInfoBar)) {
         show_window(false);
     }
 }

@@ -1,6 +1,6 @@
 #include "navbar/SearchEngines.h"
 
-#include "app/CCorvaneApp.h"
+#include "common/CAppShared.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Settings.h"
@@ -53,7 +53,7 @@ std::string BuildSearchUrlFor(int engine, const std::string& term) {
 }
 
 std::string BuildSearchUrl(const std::string& term) {
-    int engine = platform::profile_get_int("SERACH", "ENGINE", 0, theApp.m_strConfigIni);
+    int engine = platform::profile_get_int("SERACH", "ENGINE", 0, App().m_strConfigIni);
     return BuildSearchUrlFor(engine, term);
 }
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/CCorvaneApp.h"
+#include "common/CAppShared.h"
 #include "navbar/CLogoList.h"
 #include "platform/Dc.h"
 #include "platform/IconHandles.h"
@@ -44,7 +44,7 @@ platform::HttpOptions IconHttpOptions() {
 }
 
 SiteIconStore AppIconStore() {
-    return SiteIconStore{theApp.m_strIconFolder, &theApp.m_arrIconHandles, IconHttpOptions()};
+    return SiteIconStore{App().m_strIconFolder, &App().m_arrIconHandles, IconHttpOptions()};
 }
 
 std::string GetSiteRoot(const std::string& url) {
@@ -95,7 +95,7 @@ bool GetIconFiles(const std::string& url, const std::string& iconFolder, std::st
 }
 
 bool GetIconFiles(const std::string& url, std::string& iconUrl, std::string& filePath) {
-    return GetIconFiles(url, theApp.m_strIconFolder, iconUrl, filePath);
+    return GetIconFiles(url, App().m_strIconFolder, iconUrl, filePath);
 }
 
 bool CreateFolderPath(const std::string& path) {
@@ -189,5 +189,5 @@ void DrawSiteIcon(platform::CDC* pDC, const std::string& url, int x, int y,
 }
 
 void DrawSiteIcon(platform::CDC* pDC, const std::string& url, int x, int y) {
-    DrawSiteIcon(pDC, url, x, y, theApp.m_strIconFolder);
+    DrawSiteIcon(pDC, url, x, y, App().m_strIconFolder);
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/CDWordArrayEx.h"
+#include "common/CDWordArrayEx.h"
 #include "platform/Http.h"
 
 namespace platform {

@@ -3,9 +3,8 @@
 #include <ctime>
 #include <optional>
 
-#include "app/CCorvaneApp.h"
-#include "app/CMainFrame.h"
-#include "app/FrameMessages.h"
+#include "common/CAppShared.h"
+#include "common/FrameMessages.h"
 #include "platform/EngineSettings.h"
 #include "platform/WebBrowser.h"
 #include "platform/core/Files.h"
@@ -51,7 +50,7 @@ void CCorvaneView::FocusPage() {
 }
 
 void CCorvaneView::ShowInternetOptions() {
-    platform::show_engine_settings_dialog(theApp.m_pMainWnd);
+    platform::show_engine_settings_dialog(App().m_pMainWnd);
 }
 
 CCorvaneView::PagingToken CCorvaneView::FindPagingToken(const std::string& url,
@@ -89,7 +88,7 @@ CCorvaneView::PagingToken CCorvaneView::FindPagingToken(const std::string& url,
 }
 
 void CCorvaneView::PostChanged(int flags) {
-    platform::post_message(theApp.m_pMainWnd, WM_PAGE_CHANGED,
+    platform::post_message(App().m_pMainWnd, WM_PAGE_CHANGED,
                            reinterpret_cast<platform::WParam>(this), flags);
 }
 
@@ -150,8 +149,8 @@ void CCorvaneView::on_title_change(const std::string& title) {
 
 void CCorvaneView::on_new_window(platform::BrowserControl&, platform::BrowserControl*& new_control,
                                  bool& cancel) {
-    CMainFrame* frame = theApp.m_pMainWnd;
-    CCorvaneView* view = frame ? frame->OpenPage("", false, this) : nullptr;
+    auto* view = reinterpret_cast<CCorvaneView*>(platform::send_message(
+        App().m_pMainWnd, WM_OPEN_NEW_WINDOW, reinterpret_cast<platform::WParam>(this), 0));
     if (view && view->has_window() && view->m_browser) {
         new_control = view->m_browser.get();
         cancel = false;
@@ -161,23 +160,23 @@ void CCorvaneView::on_new_window(platform::BrowserControl&, platform::BrowserCon
 }
 
 void CCorvaneView::on_window_closed() {
-    platform::post_message(theApp.m_pMainWnd, WM_PAGE_CLOSED,
+    platform::post_message(App().m_pMainWnd, WM_PAGE_CLOSED,
                            reinterpret_cast<platform::WParam>(this), 0);
 }
 
 void CCorvaneView::on_external_call(const std::string& name) {
     const unsigned long gestures = m_browser ? m_browser->user_gestures() : 0;
     if (m_external.Invoke(CExternalImp::GetIDOfName(name), gestures)) {
-        platform::post_message(theApp.m_pMainWnd, WM_EXTERNAL_CALL,
+        platform::post_message(App().m_pMainWnd, WM_EXTERNAL_CALL,
                                reinterpret_cast<platform::WParam>(this), 0);
     }
 }
 
-void CCorvaneView::OnPlacePage(platform::Window* background) {
-    // The pointer came through the queue: use it only while it is still the
-    // frame's background window.
-    CMainFrame* frame = theApp.m_pMainWnd;
-    if (!frame || background != &frame->m_wndBKView || !background->has_window() || !parent()) {
+void CCorvaneView::OnPlacePage(platform::WindowId backgroundId) {
+    // The message names the background window by id: one closed since it was
+    // posted is no longer found.
+    auto* background = dynamic_cast<platform::Window*>(platform::find_target(backgroundId));
+    if (!background || !background->has_window() || !parent()) {
         return;
     }
     platform::Rect r = background->client_rect();
@@ -198,14 +197,12 @@ platform::LResult CCorvaneView::window_proc(unsigned msg, platform::WParam wp,
                                             platform::LParam lp) {
     switch (msg) {
         case WM_PLACE_PAGE:
-            OnPlacePage(reinterpret_cast<platform::Window*>(wp));
+            OnPlacePage(static_cast<platform::WindowId>(wp));
             return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_MOUSELEAVE:
-            if (auto* frame = theApp.m_pMainWnd) {
-                frame->m_wndStatusTip.show_window(false);
-            }
+            platform::send_message(App().m_pMainWnd, WM_HIDE_STATUS_TIP, 0, 0);
             track_mouse_leave();
             return 0;
         case WM_CLOSE:

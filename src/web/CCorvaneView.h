@@ -59,7 +59,7 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
 
   private:
     void PostChanged(int flags);
-    void OnPlacePage(platform::Window* background);
+    void OnPlacePage(platform::WindowId backgroundId);
     void OnClose();
 
     std::unique_ptr<platform::WebBrowser> m_browser;

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CDWordArrayEx.h"
+#include "common/CDWordArrayEx.h"
 #include "navbar/CLogoList.h"
 #include "navbar/SiteIcons.h"
 #include "platform/IconHandles.h"

@@ -12,7 +12,7 @@
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
-#include "app/FrameMessages.h"
+#include "common/FrameMessages.h"
 #include "platform/Ui.h"
 #include "records/CURLRecords.h"
 #include "tests/support/Later.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameMessages.h"
+#include "common/FrameMessages.h"
 #include "chrome/CTabEx.h"
 #include "platform/Ui.h"
 

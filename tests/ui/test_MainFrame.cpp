@@ -9,7 +9,7 @@
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
+#include "common/FrameCommands.h"
 #include "platform/Menu.h"
 #include "platform/Ui.h"
 #include "platform/core/Profile.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameCommands.h"
+#include "common/FrameCommands.h"
 #include "platform/Menu.h"
 #include "platform/Ui.h"
 #include "resources/Menus.h"

@@ -16,7 +16,7 @@
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
-#include "app/FrameMessages.h"
+#include "common/FrameMessages.h"
 #include "platform/Ui.h"
 #include "platform/UrlHistoryStore.h"
 #include "platform/WebBrowser.h"

@@ -10,8 +10,8 @@
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
-#include "app/FrameMessages.h"
+#include "common/FrameCommands.h"
+#include "common/FrameMessages.h"
 #include "platform/Ui.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/CCorvaneApp.h"
-#include "app/CDWordArrayEx.h"
+#include "common/CDWordArrayEx.h"
 #include "navbar/CLogoList.h"
 #include "navbar/SiteIcons.h"
 #include "platform/Dc.h"

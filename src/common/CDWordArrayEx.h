@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/CMyMutex.h"
+#include "common/CMyMutex.h"
 
 class CDWordArrayEx : public CMyMutex {
   public:

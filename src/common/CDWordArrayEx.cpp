@@ -1,4 +1,4 @@
-#include "app/CDWordArrayEx.h"
+#include "common/CDWordArrayEx.h"
 
 #include <stdexcept>
 

@@ -18,9 +18,15 @@ inline constexpr unsigned WM_RUN_UPDATE = WM_USER + 102;  // wParam: UpdateReque
 inline constexpr unsigned WM_EXTERNAL_CALL = WM_USER + 110;  // wParam: the view; lParam 0
 // The start-up loader has handed over the bookmarks and the history.
 inline constexpr unsigned WM_RECORDS_LOADED = WM_USER + 111;  // wParam 0; lParam 0
+// The pointer left the pages for the chrome: the frame hides its status tip.
+inline constexpr unsigned WM_HIDE_STATUS_TIP = WM_USER + 112;  // sent; wParam 0, lParam 0
+// A page opens a window: the frame opens a new page related to it (sent;
+// wParam: the opener view) and returns the new view, or 0 when none was made.
+inline constexpr unsigned WM_OPEN_NEW_WINDOW = WM_USER + 113;
 
 // Messages to other windows.
-inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;  // to a view; wParam: background window
+// To a view; wParam: the window id of the frame's background window.
+inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;
 inline constexpr unsigned WM_UPDATE_PROGRESS = WM_USER + 2000;  // to the update dialog
 
 // Codes of WM_OPEN_ADDRESS (lParam).
