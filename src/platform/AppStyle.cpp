@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/Fonts.h"
+
 namespace platform {
 
 namespace {
@@ -59,16 +61,16 @@ std::string css_string(const std::string& s) {
     return out + "\"";
 }
 
-// The same families the painting code asks for: the dialog fonts of the old
-// desktop are rarely installed, so a common sans and one that covers Chinese
-// follow them.
+// The families the painting code asks for, as a CSS list.
 std::string css_families(const std::string& family) {
-    std::string list = family.empty() ? std::string() : css_string(family) + ", ";
-    if (family.empty() || g_ascii_strcasecmp(family.c_str(), "Tahoma") == 0 ||
-        g_ascii_strncasecmp(family.c_str(), "MS Shell Dlg", 12) == 0) {
-        list += "\"DejaVu Sans\", ";
+    std::string list;
+    for (const std::string& f : font_families(family)) {
+        if (!list.empty()) {
+            list += ", ";
+        }
+        list += f == kGenericFamily ? f : css_string(f);
     }
-    return list + "\"WenQuanYi Micro Hei\", sans-serif";
+    return list;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/Fonts.h"
+#include "platform/core/Files.h"
 #include "platform/core/Text.h"
 #include "resources/ImageTable.h"
 
@@ -172,16 +174,13 @@ void paint_image(cairo_t* cr, cairo_surface_t* image, double x, double y, double
 // ---------------------------------------------------------------------------
 // Text.
 
-// Dialog fonts of the old desktop are not installed here; the family stays
-// first so a metric-compatible font is used once installed, then the list
-// falls back to a sans that is always present and one that covers Chinese.
+// The families of font_families as Pango reads a list.
 std::string family_list(const std::string& family) {
-    constexpr const char* kFallback = "WenQuanYi Micro Hei, sans-serif";
-    if (family.empty() || iequals_ascii(family, "Tahoma") ||
-        iequals_ascii(family, "MS Shell Dlg") || iequals_ascii(family, "MS Shell Dlg 2")) {
-        return std::string("Tahoma, DejaVu Sans, ") + kFallback;
+    std::string list;
+    for (const std::string& f : font_families(family)) {
+        list += list.empty() ? f : ", " + f;
     }
-    return family + ", " + kFallback;
+    return list;
 }
 
 struct FontDescDeleter {
@@ -342,37 +341,8 @@ void cut_with_ellipsis(PangoLayout* layout, const std::string& line, int avail) 
 
 // Site icons are small; anything bigger is not one, and refusing it before
 // decoding bounds the memory and time a hostile file can cost.
-constexpr off_t kMaxImageFileBytes = 4 << 20;
+constexpr std::size_t kMaxImageFileBytes = 4 << 20;
 constexpr int kMaxImageSide = 1024;
-
-bool read_small_file(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              st.st_size <= kMaxImageFileBytes;
-    if (ok) {
-        // Read one byte past the limit so a file that grew meanwhile is seen.
-        bytes.resize(static_cast<std::size_t>(kMaxImageFileBytes) + 1);
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        bytes.resize(got);
-        ok = got > 0 && got <= static_cast<std::size_t>(kMaxImageFileBytes);
-    }
-    ::close(fd);
-    return ok;
-}
 
 unsigned read_le(const std::string& b, std::size_t at, int n) {
     unsigned v = 0;
@@ -566,7 +536,7 @@ std::unique_ptr<Image> Image::load_file(const std::string& path, int size) {
         return nullptr;
     }
     std::string bytes;
-    if (!read_small_file(path, bytes)) {
+    if (!read_file(path, bytes, kMaxImageFileBytes) || bytes.empty()) {
         return nullptr;
     }
     GObjectPtr<GdkPixbuf> pixbuf = decode_image(best_icon_frame(bytes, size));

@@ -17,6 +17,12 @@ class Window;
 inline constexpr const char* kInternetOptionsKey =
     "HKEY_CURRENT_USER\\Software\\tarnel\\InternetOptions";
 
+// The script-debugger switch: "yes" (in any letter case) under this key
+// turns the pages' developer extras off. Start-up writes it.
+inline constexpr const char* kScriptDebuggerKey =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
+inline constexpr const char* kScriptDebuggerValue = "Disable Script Debugger";
+
 enum class EngineSetting { JavaScript, Images, PopUps, Cookies };
 inline constexpr std::size_t kEngineSettingCount = 4;
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -125,21 +124,6 @@ bool is_success(long code) {
     return code >= 200 && code <= 299;
 }
 
-bool write_all(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        const ssize_t written = ::write(fd, data, n);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        n -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 size_t download_body(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<DownloadState*>(user);
     const size_t n = size * count;
@@ -155,7 +139,7 @@ size_t download_body(char* data, size_t size, size_t count, void* user) {
     if (state->max_bytes > 0 && state->received + static_cast<std::int64_t>(n) > state->max_bytes) {
         return 0;
     }
-    if (!write_all(state->fd, data, n)) {
+    if (!write_all(state->fd, std::string_view(data, n))) {
         return 0;
     }
     state->received += static_cast<std::int64_t>(n);

@@ -122,10 +122,6 @@ constexpr const char* kCrashNotice =
 // process that cannot start at all is not restarted for ever.
 constexpr int kNoticeTries = 3;
 
-constexpr const char* kMainSettingsKey =
-    "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
-constexpr const char* kScriptDebuggerValue = "Disable Script Debugger";
-
 constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",      "about",
                                              "data", "blob",  "javascript"};
 
@@ -183,7 +179,7 @@ Engine* make_engine() {
     // engine has no plug-ins any more, so there is nothing to switch off.
     webkit_settings_set_allow_file_access_from_file_urls(e->settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(e->settings, FALSE);
-    auto debugger_off = RegistryStore::user().get_value(kMainSettingsKey, kScriptDebuggerValue);
+    auto debugger_off = RegistryStore::user().get_value(kScriptDebuggerKey, kScriptDebuggerValue);
     webkit_settings_set_enable_developer_extras(
         e->settings, !(debugger_off && iequals_ascii(*debugger_off, "yes")));
     apply_to_engine(*e, EngineSettings::load());

@@ -469,8 +469,11 @@ gboolean check_app_active(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+// How long the focus takes to settle when it moves between top levels.
+constexpr guint kFocusSettleMs = 50;
+
 void on_is_active(GObject*, GParamSpec*, gpointer) {
-    g_timeout_add(50, check_app_active, nullptr);
+    g_timeout_add(kFocusSettleMs, check_app_active, nullptr);
 }
 
 void on_theme_changed(GObject*, GParamSpec*, gpointer) {
@@ -550,33 +553,33 @@ unsigned vk_from_keyval(guint keyval) {
         return '0' + (keyval - GDK_KEY_0);
     }
     if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) {
-        return 0x70 + (keyval - GDK_KEY_F1);
+        return VK_F1 + (keyval - GDK_KEY_F1);
     }
     switch (keyval) {
         case GDK_KEY_Return:
         case GDK_KEY_KP_Enter:
-            return 0x0D;
+            return VK_RETURN;
         case GDK_KEY_BackSpace:
-            return 0x08;
+            return VK_BACK;
         case GDK_KEY_Tab:
         case GDK_KEY_ISO_Left_Tab:
-            return 0x09;
+            return VK_TAB;
         case GDK_KEY_Escape:
-            return 0x1B;
+            return VK_ESCAPE;
         case GDK_KEY_Delete:
         case GDK_KEY_KP_Delete:
-            return 0x2E;
+            return VK_DELETE;
         case GDK_KEY_Insert:
         case GDK_KEY_KP_Insert:
-            return 0x2D;
+            return VK_INSERT;
         case GDK_KEY_Up:
-            return 0x26;
+            return VK_UP;
         case GDK_KEY_Down:
-            return 0x28;
+            return VK_DOWN;
         case GDK_KEY_Left:
-            return 0x25;
+            return VK_LEFT;
         case GDK_KEY_Right:
-            return 0x27;
+            return VK_RIGHT;
         default:
             return 0;
     }
@@ -634,11 +637,11 @@ bool pre_translate_scroll(GdkEventScroll* ev) {
     }
     int delta = 0;
     if (ev->direction == GDK_SCROLL_UP)
-        delta = 120;
+        delta = WHEEL_DELTA;
     if (ev->direction == GDK_SCROLL_DOWN)
-        delta = -120;
+        delta = -WHEEL_DELTA;
     if (ev->direction == GDK_SCROLL_SMOOTH)
-        delta = static_cast<int>(-ev->delta_y * 120);
+        delta = static_cast<int>(-ev->delta_y * WHEEL_DELTA);
     return offer_to_chain(start, WM_MOUSEWHEEL, MAKELPARAM(0, delta),
                           screen_lparam(ev->x_root, ev->y_root));
 }

@@ -9,6 +9,8 @@
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
 
+#include "platform/core/Text.h"
+
 CURLRecords theRecords;
 
 namespace {
@@ -26,14 +28,6 @@ int find_url(const std::vector<CURLItem>& list, std::string_view url) {
         }
     }
     return -1;
-}
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-    auto lower = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Stored index of public index `i`, or -1 when there is no such entry.
@@ -119,7 +113,7 @@ int CURLRecords::FindClosedPage(std::string_view url) const {
 
 int CURLRecords::AddClosedPage(const CURLItem& item) {
     // A blank tab is not worth reopening.
-    if (item.m_strURL.empty() || iequals_ascii(item.m_strURL, "about:blank")) {
+    if (item.m_strURL.empty() || platform::iequals_ascii(item.m_strURL, "about:blank")) {
         return -1;
     }
     auto lock = Lock();

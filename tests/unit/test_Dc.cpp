@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Fonts.h"
 #include "resources/ImageTable.h"
 
 using namespace platform;
@@ -662,6 +663,28 @@ TEST(DcText, FontsResolveToSizesAt96DpiWithChineseGlyphs) {
                                    (i + 1) * c.ideograph_pixels, 40))
                 << "character " << i;
         }
+    }
+}
+
+TEST(DcText, DialogFamiliesAndOthersFallBackToTheSameFonts) {
+    // Painted text and the toolkit's controls both ask for this list.
+    struct Case {
+        const char* family;
+        const char* first;
+    } cases[] = {
+        {"", "Tahoma"},
+        {"tahoma", "Tahoma"},
+        {"MS Shell Dlg", "Tahoma"},
+        {"ms shell dlg 2", "Tahoma"},
+        {"MS Shell Dlg 3", "MS Shell Dlg 3"},
+        {"Noto Serif", "Noto Serif"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> list = platform::font_families(c.family);
+        ASSERT_GE(list.size(), 3u) << c.family;
+        EXPECT_EQ(list.front(), c.first) << c.family;
+        EXPECT_EQ(list[list.size() - 2], "WenQuanYi Micro Hei") << c.family;
+        EXPECT_EQ(list.back(), "sans-serif") << c.family;
     }
 }
 

@@ -88,6 +88,8 @@ TEST(TextAscii, CaseFoldingTouchesOnlyAsciiLetters) {
     EXPECT_EQ(ascii_lower('Z'), 'z');
     EXPECT_EQ(ascii_lower('['), '[');
     EXPECT_EQ(ascii_lower('@'), '@');
+    // '`' and '{' lie just outside 'a' … 'z'.
+    EXPECT_EQ(ascii_upper("urls count-9 `{ 网址 àé"), "URLS COUNT-9 `{ 网址 àé");
 
     EXPECT_TRUE(iequals_ascii("HKEY_Current_User", "hkey_current_user"));
     EXPECT_TRUE(iequals_ascii("", ""));
@@ -179,6 +181,8 @@ TEST(TextBlanks, TrimAndAffixes) {
     EXPECT_EQ(trim_blanks(" \t a b \r\n"), "a b");
     EXPECT_EQ(trim_blanks(" \t "), "");
     EXPECT_EQ(trim_blanks("网址"), "网址");
+    // The six ASCII blanks, and nothing else (NUL and NBSP are text).
+    EXPECT_EQ(trim_blanks(std::string("\v\f\0x\xc2\xa0", 6)), std::string("\0x\xc2\xa0", 4));
     EXPECT_TRUE(starts_with("HKEY_CURRENT_USER\\x", "HKEY_"));
     EXPECT_FALSE(starts_with("HK", "HKEY"));
     EXPECT_TRUE(ends_with("a.url", ".url"));

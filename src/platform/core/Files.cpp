@@ -16,14 +16,15 @@
 
 namespace platform {
 
-bool read_file(const std::string& path, std::string& contents) {
+bool read_file(const std::string& path, std::string& contents, std::size_t max_bytes) {
     contents.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
         ::close(fd);
         return false;
     }
@@ -42,12 +43,18 @@ bool read_file(const std::string& path, std::string& contents) {
             break;
         }
         contents.append(buf, static_cast<std::size_t>(n));
+        // A file that grew past the limit since fstat is refused as well.
+        if (contents.size() > max_bytes) {
+            ::close(fd);
+            contents.clear();
+            return false;
+        }
     }
     ::close(fd);
     return true;
 }
 
-static bool write_all(int fd, const std::string& data) {
+bool write_all(int fd, std::string_view data) {
     std::size_t off = 0;
     while (off < data.size()) {
         ssize_t n = ::write(fd, data.data() + off, data.size() - off);

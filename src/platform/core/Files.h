@@ -4,13 +4,20 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <string_view>
 
 struct stat;
 
 namespace platform {
 
-// The whole file, or false when it cannot be read.
-bool read_file(const std::string& path, std::string& contents);
+// The whole file, or false when it cannot be read or is not a regular file;
+// also false for a file of more than `max_bytes`.
+bool read_file(const std::string& path, std::string& contents,
+               std::size_t max_bytes = static_cast<std::size_t>(-1));
+
+// Writes all of `data` to `fd`, going on after interrupted and partial
+// writes; false when a write fails.
+bool write_all(int fd, std::string_view data);
 
 // Replaces `path` with `contents` atomically: a temporary file beside it is
 // written, flushed and renamed over it. The folder must exist; on any failure

@@ -79,11 +79,11 @@ void append_utf16le_unit(std::string& out, char32_t unit) {
     out += static_cast<char>((unit >> 8) & 0xFF);
 }
 
-bool is_blank(char c) {
+}  // namespace
+
+bool is_ascii_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-}  // namespace
 
 std::size_t utf8_length(std::string_view s) {
     std::size_t count = 0;
@@ -146,6 +146,16 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
+std::string ascii_upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
 bool iequals_ascii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -172,7 +182,7 @@ std::size_t ifind_ascii(std::string_view hay, std::string_view needle) {
 
 int wtoi(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && is_blank(s[i])) {
+    while (i < s.size() && is_ascii_blank(s[i])) {
         ++i;
     }
     bool negative = false;
@@ -253,10 +263,10 @@ std::string from_utf16le(std::string_view bytes) {
 std::string trim_blanks(std::string_view s) {
     std::size_t begin = 0;
     std::size_t end = s.size();
-    while (begin < end && is_blank(s[begin])) {
+    while (begin < end && is_ascii_blank(s[begin])) {
         ++begin;
     }
-    while (end > begin && is_blank(s[end - 1])) {
+    while (end > begin && is_ascii_blank(s[end - 1])) {
         --end;
     }
     return std::string(s.substr(begin, end - begin));

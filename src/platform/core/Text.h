@@ -15,8 +15,11 @@ std::string utf8_truncate(std::string_view s, std::size_t max_chars);
 std::string utf8_sanitize(std::string_view s);
 bool utf8_valid(std::string_view s);
 
+// Case changes of ASCII letters only, whatever the locale, so that a host
+// name or a key compares the same on every machine.
 char ascii_lower(char c);
 std::string ascii_lower(std::string_view s);
+std::string ascii_upper(std::string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b);
 // Position of `needle` in `hay` ignoring ASCII case, or npos.
 std::size_t ifind_ascii(std::string_view hay, std::string_view needle);
@@ -33,7 +36,9 @@ std::string to_utf16le(std::string_view s, bool with_bom);
 // UTF-8 from UTF-16LE bytes (without BOM); unpaired surrogates become U+FFFD.
 std::string from_utf16le(std::string_view bytes);
 
-// s without the ASCII white space (space, tab, CR, LF, VT, FF) around it.
+// ASCII white space: space, tab, CR, LF, VT, FF.
+bool is_ascii_blank(char c);
+// s without the ASCII white space around it.
 std::string trim_blanks(std::string_view s);
 bool starts_with(std::string_view s, std::string_view prefix);
 bool ends_with(std::string_view s, std::string_view suffix);

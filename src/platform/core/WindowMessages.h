@@ -95,6 +95,9 @@ constexpr platform::LParam MAKELPARAM(int lo, int hi) {
         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(lo))) |
         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16));
 }
+// WM_MOUSEWHEEL: one notch of the wheel, as the high word of wParam carries it.
+inline constexpr int WHEEL_DELTA = 120;
+
 constexpr int GET_X_LPARAM(platform::LParam lp) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(lp & 0xFFFF));
 }
