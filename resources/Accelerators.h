@@ -8,6 +8,9 @@
 
 namespace resources {
 
+// The frame's table, loaded with the frame.
+inline constexpr int IDR_MAINFRAME = 128;
+
 namespace detail {
 
 inline constexpr unsigned kCtrl = kModControl;
@@ -29,7 +32,8 @@ inline constexpr platform::Accelerator kFrameAccelerators[] = {
 
 }  // namespace detail
 
-inline constexpr platform::AcceleratorTable kAcceleratorsFrame{128, detail::kFrameAccelerators};
+inline constexpr platform::AcceleratorTable kAcceleratorsFrame{IDR_MAINFRAME,
+                                                               detail::kFrameAccelerators};
 
 // The table with this number, or nullptr.
 constexpr const platform::AcceleratorTable* accelerators(int id) {

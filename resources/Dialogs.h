@@ -4,6 +4,7 @@
 // named only by its kind, it carries that kind's usual styles: push buttons,
 // check boxes and framed edit boxes are tab stops.
 #include "platform/Templates.h"
+#include "resources/ImageTable.h"
 
 namespace resources {
 
@@ -14,6 +15,19 @@ using platform::kStyleAutoHScroll;
 using platform::kStyleBorder;
 using platform::kStyleHidden;
 using platform::kStyleTabStop;
+
+// The templates by number.
+inline constexpr int IDD_ABOUT = 100;
+inline constexpr int IDD_NAV_ROW = 130;
+inline constexpr int IDD_TAB_ROW = 133;
+inline constexpr int IDD_FIND_ROW = 150;
+inline constexpr int IDD_TITLE_ROW = 151;
+inline constexpr int IDD_SET_DEFAULT = 163;
+inline constexpr int IDD_UPDATE = 181;
+inline constexpr int IDD_ADD_BOOKMARK = 248;
+inline constexpr int IDD_CLEAN_BOX_TIP = 261;
+inline constexpr int IDD_CLEAN_RECORDS = 262;
+inline constexpr int IDD_UPDATE_TIP = 263;
 
 // A control that nothing binds.
 inline constexpr int IDC_STATIC = -1;
@@ -65,9 +79,6 @@ inline constexpr int IDC_CLEAN_PROGRESS = 1009;
 
 // Update offer (263).
 inline constexpr int IDC_UPDATETIP_ICON = 1014;
-
-// The program's icon, shown by the About box and the notices.
-inline constexpr int IDI_PROGRAM = 128;
 
 namespace detail {
 
@@ -176,29 +187,29 @@ inline constexpr ControlTemplate kUpdateTipControls[] = {
 
 }  // namespace detail
 
-inline constexpr DialogTemplate kDialogAbout{100, "Tarnel浏览器",        "MS Shell Dlg", 8, 170,
-                                             62,  detail::kAboutControls};
+inline constexpr DialogTemplate kDialogAbout{
+    IDD_ABOUT, "Tarnel浏览器", "MS Shell Dlg", 8, 170, 62, detail::kAboutControls};
 inline constexpr DialogTemplate kDialogNavRow{
-    130, "", "Tahoma", 9, 718, 22, detail::kNavRowControls};
-inline constexpr DialogTemplate kDialogTabRow{133, "", "MS Shell Dlg",         8,
-                                              524, 16, detail::kTabRowControls};
+    IDD_NAV_ROW, "", "Tahoma", 9, 718, 22, detail::kNavRowControls};
+inline constexpr DialogTemplate kDialogTabRow{IDD_TAB_ROW, "", "MS Shell Dlg",         8,
+                                              524,         16, detail::kTabRowControls};
 // The frame keeps a find row but never creates it, and no size or control of
 // it is known: the template is empty.
-inline constexpr DialogTemplate kDialogFindRow{150, "", "MS Shell Dlg", 8, 0, 0, {}};
-inline constexpr DialogTemplate kDialogTitleRow{151, "", "MS Shell Dlg",           8,
-                                                521, 17, detail::kTitleRowControls};
+inline constexpr DialogTemplate kDialogFindRow{IDD_FIND_ROW, "", "MS Shell Dlg", 8, 0, 0, {}};
+inline constexpr DialogTemplate kDialogTitleRow{IDD_TITLE_ROW, "", "MS Shell Dlg",           8,
+                                                521,           17, detail::kTitleRowControls};
 inline constexpr DialogTemplate kDialogSetDefault{
-    163, "默认浏览器", "MS Shell Dlg", 9, 166, 71, detail::kSetDefaultControls};
-inline constexpr DialogTemplate kDialogUpdate{181, "正在更新", "MS Shell Dlg",         8,
-                                              257, 78,         detail::kUpdateControls};
+    IDD_SET_DEFAULT, "默认浏览器", "MS Shell Dlg", 9, 166, 71, detail::kSetDefaultControls};
+inline constexpr DialogTemplate kDialogUpdate{IDD_UPDATE, "正在更新", "MS Shell Dlg",         8,
+                                              257,        78,         detail::kUpdateControls};
 inline constexpr DialogTemplate kDialogAddBookmark{
-    248, "添加到书签管理器", "MS Shell Dlg", 8, 187, 67, detail::kAddBookmarkControls};
+    IDD_ADD_BOOKMARK, "添加到书签管理器", "MS Shell Dlg", 8, 187, 67, detail::kAddBookmarkControls};
 inline constexpr DialogTemplate kDialogCleanBoxTip{
-    261, "友情提示", "MS Shell Dlg", 8, 192, 66, detail::kCleanBoxTipControls};
+    IDD_CLEAN_BOX_TIP, "友情提示", "MS Shell Dlg", 8, 192, 66, detail::kCleanBoxTipControls};
 inline constexpr DialogTemplate kDialogCleanRecords{
-    262, "清除历史记录", "MS Shell Dlg", 8, 262, 145, detail::kCleanRecordsControls};
+    IDD_CLEAN_RECORDS, "清除历史记录", "MS Shell Dlg", 8, 262, 145, detail::kCleanRecordsControls};
 inline constexpr DialogTemplate kDialogUpdateTip{
-    263, "版本更新", "MS Shell Dlg", 9, 183, 55, detail::kUpdateTipControls};
+    IDD_UPDATE_TIP, "版本更新", "MS Shell Dlg", 9, 183, 55, detail::kUpdateTipControls};
 
 inline constexpr const DialogTemplate* kDialogs[] = {
     &kDialogAbout,       &kDialogNavRow,       &kDialogTabRow,    &kDialogFindRow,

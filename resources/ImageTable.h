@@ -21,6 +21,77 @@ struct ImageInfo {
     int height;
 };
 
+// The ids by name; the rows of kImages below give their sizes and purposes.
+enum BitmapId : int {
+    IDB_TAB_SEL_LEFT = 135,
+    IDB_TAB_SEL_MIDDLE = 136,
+    IDB_TAB_SEL_RIGHT = 137,
+    IDB_TAB_CLOSE_SEL = 139,
+    IDB_TAB_CLOSE_HOT = 140,
+    IDB_TAB_LEFT = 141,
+    IDB_TAB_MIDDLE = 142,
+    IDB_TAB_RIGHT = 143,
+    IDB_NEW_TAB = 145,
+    IDB_NEW_TAB_HOVER = 147,
+    IDB_NEW_TAB_PRESSED = 149,
+    IDB_MENU_PRESSED = 153,
+    IDB_MENU = 154,
+    IDB_MENU_HOVER = 155,
+    IDB_MIN_PRESSED = 156,
+    IDB_RESTORE = 157,
+    IDB_RESTORE_HOVER = 158,
+    IDB_RESTORE_PRESSED = 159,
+    IDB_CLOSE = 160,
+    IDB_CLOSE_HOVER = 161,
+    IDB_CLOSE_PRESSED = 162,
+    IDB_MIN = 163,
+    IDB_MIN_HOVER = 164,
+    IDB_MAX_PRESSED = 168,
+    IDB_MAX = 169,
+    IDB_MAX_HOVER = 170,
+    IDB_FORWARD_HOVER = 173,
+    IDB_FORWARD_PRESSED = 174,
+    IDB_FORWARD = 175,
+    IDB_REFRESH_HOVER = 179,
+    IDB_REFRESH_PRESSED = 180,
+    IDB_REFRESH = 181,
+    IDB_STOP_HOVER = 185,
+    IDB_STOP_PRESSED = 186,
+    IDB_STOP = 187,
+    IDB_BACK_HOVER = 188,
+    IDB_BACK_PRESSED = 189,
+    IDB_BACK = 190,
+    IDB_ADD_BOOKMARK_PRESSED = 191,
+    IDB_CAPTION_ROW = 216,
+    IDB_ADDRESS_LIST = 225,
+    IDB_TAB_ROW = 231,
+    IDB_REBAR = 232,
+    IDB_NAV_ROW = 233,
+    IDB_HOME = 234,
+    IDB_ENGINE_CHOOSER = 235,
+    IDB_ADD_BOOKMARK = 236,
+    IDB_SEARCH = 237,
+    IDB_LIST_HIGHLIGHT = 240,
+    IDB_BOX_FRAME = 242,
+    IDB_EDGE_LEFT = 244,
+    IDB_EDGE_RIGHT = 245,
+    IDB_EDGE_CAPTION_RIGHT = 246,
+    IDB_EDGE_BOTTOM = 249,
+    IDB_RECYCLE = 254,
+    IDB_HOME_HOVER = 255,
+    IDB_HOME_PRESSED = 256,
+    IDB_BACK_DISABLED = 257,
+    IDB_FORWARD_DISABLED = 258,
+    IDB_TAB_CLOSE = 260,
+};
+enum IconId : int {
+    IDI_PROGRAM = 128,
+    IDI_PAGE = 144,
+    IDI_ENGINE_BAIDU = 250,
+    IDI_ENGINE_GOOGLE = 252,
+    IDI_ENGINE_TAOBAO = 253,
+};
+
 // Icons are always drawn 16 × 16, whatever the artwork holds.
 inline constexpr int kIconSize = 16;
 
@@ -29,96 +100,96 @@ inline constexpr const char kImageResourcePrefix[] = "/org/tarnel/images/";
 // One row per line: the artwork generator parses them.
 inline constexpr ImageInfo kImages[] = {
     // Tab strip: selected tab left, middle (stretched), right.
-    {135, ImageKind::Bitmap, 7, 28},
-    {136, ImageKind::Bitmap, 10, 28},
-    {137, ImageKind::Bitmap, 6, 28},
+    {IDB_TAB_SEL_LEFT, ImageKind::Bitmap, 7, 28},
+    {IDB_TAB_SEL_MIDDLE, ImageKind::Bitmap, 10, 28},
+    {IDB_TAB_SEL_RIGHT, ImageKind::Bitmap, 6, 28},
     // Tab close box: plain on the selected tab, hot on any tab.
-    {139, ImageKind::Bitmap, 17, 16},
-    {140, ImageKind::Bitmap, 17, 16},
+    {IDB_TAB_CLOSE_SEL, ImageKind::Bitmap, 17, 16},
+    {IDB_TAB_CLOSE_HOT, ImageKind::Bitmap, 17, 16},
     // Unselected tab left, middle (stretched), right.
-    {141, ImageKind::Bitmap, 6, 28},
-    {142, ImageKind::Bitmap, 10, 28},
-    {143, ImageKind::Bitmap, 7, 28},
+    {IDB_TAB_LEFT, ImageKind::Bitmap, 6, 28},
+    {IDB_TAB_MIDDLE, ImageKind::Bitmap, 10, 28},
+    {IDB_TAB_RIGHT, ImageKind::Bitmap, 7, 28},
     // New-tab button: normal, hover, pressed.
-    {145, ImageKind::Bitmap, 34, 26},
-    {147, ImageKind::Bitmap, 34, 26},
-    {149, ImageKind::Bitmap, 34, 26},
+    {IDB_NEW_TAB, ImageKind::Bitmap, 34, 26},
+    {IDB_NEW_TAB_HOVER, ImageKind::Bitmap, 34, 26},
+    {IDB_NEW_TAB_PRESSED, ImageKind::Bitmap, 34, 26},
     // Main menu: pressed, normal, hover.
-    {153, ImageKind::Bitmap, 72, 21},
-    {154, ImageKind::Bitmap, 72, 21},
-    {155, ImageKind::Bitmap, 72, 21},
+    {IDB_MENU_PRESSED, ImageKind::Bitmap, 72, 21},
+    {IDB_MENU, ImageKind::Bitmap, 72, 21},
+    {IDB_MENU_HOVER, ImageKind::Bitmap, 72, 21},
     // Minimise pressed; restore normal, hover, pressed; close normal, hover, pressed.
-    {156, ImageKind::Bitmap, 32, 17},
-    {157, ImageKind::Bitmap, 31, 17},
-    {158, ImageKind::Bitmap, 31, 17},
-    {159, ImageKind::Bitmap, 31, 17},
-    {160, ImageKind::Bitmap, 31, 17},
-    {161, ImageKind::Bitmap, 31, 17},
-    {162, ImageKind::Bitmap, 31, 17},
+    {IDB_MIN_PRESSED, ImageKind::Bitmap, 32, 17},
+    {IDB_RESTORE, ImageKind::Bitmap, 31, 17},
+    {IDB_RESTORE_HOVER, ImageKind::Bitmap, 31, 17},
+    {IDB_RESTORE_PRESSED, ImageKind::Bitmap, 31, 17},
+    {IDB_CLOSE, ImageKind::Bitmap, 31, 17},
+    {IDB_CLOSE_HOVER, ImageKind::Bitmap, 31, 17},
+    {IDB_CLOSE_PRESSED, ImageKind::Bitmap, 31, 17},
     // Minimise normal, hover.
-    {163, ImageKind::Bitmap, 32, 17},
-    {164, ImageKind::Bitmap, 32, 17},
+    {IDB_MIN, ImageKind::Bitmap, 32, 17},
+    {IDB_MIN_HOVER, ImageKind::Bitmap, 32, 17},
     // Maximise pressed, normal, hover.
-    {168, ImageKind::Bitmap, 31, 17},
-    {169, ImageKind::Bitmap, 31, 17},
-    {170, ImageKind::Bitmap, 31, 17},
+    {IDB_MAX_PRESSED, ImageKind::Bitmap, 31, 17},
+    {IDB_MAX, ImageKind::Bitmap, 31, 17},
+    {IDB_MAX_HOVER, ImageKind::Bitmap, 31, 17},
     // Navigation row: forward hover, pressed, normal.
-    {173, ImageKind::Bitmap, 29, 23},
-    {174, ImageKind::Bitmap, 29, 23},
-    {175, ImageKind::Bitmap, 29, 23},
+    {IDB_FORWARD_HOVER, ImageKind::Bitmap, 29, 23},
+    {IDB_FORWARD_PRESSED, ImageKind::Bitmap, 29, 23},
+    {IDB_FORWARD, ImageKind::Bitmap, 29, 23},
     // Refresh hover, pressed, normal.
-    {179, ImageKind::Bitmap, 29, 23},
-    {180, ImageKind::Bitmap, 29, 23},
-    {181, ImageKind::Bitmap, 29, 23},
+    {IDB_REFRESH_HOVER, ImageKind::Bitmap, 29, 23},
+    {IDB_REFRESH_PRESSED, ImageKind::Bitmap, 29, 23},
+    {IDB_REFRESH, ImageKind::Bitmap, 29, 23},
     // Stop hover, pressed, normal.
-    {185, ImageKind::Bitmap, 29, 23},
-    {186, ImageKind::Bitmap, 29, 23},
-    {187, ImageKind::Bitmap, 29, 23},
+    {IDB_STOP_HOVER, ImageKind::Bitmap, 29, 23},
+    {IDB_STOP_PRESSED, ImageKind::Bitmap, 29, 23},
+    {IDB_STOP, ImageKind::Bitmap, 29, 23},
     // Back hover, pressed, normal.
-    {188, ImageKind::Bitmap, 30, 23},
-    {189, ImageKind::Bitmap, 30, 23},
-    {190, ImageKind::Bitmap, 30, 23},
+    {IDB_BACK_HOVER, ImageKind::Bitmap, 30, 23},
+    {IDB_BACK_PRESSED, ImageKind::Bitmap, 30, 23},
+    {IDB_BACK, ImageKind::Bitmap, 30, 23},
     // Add bookmark pressed.
-    {191, ImageKind::Bitmap, 31, 25},
+    {IDB_ADD_BOOKMARK_PRESSED, ImageKind::Bitmap, 31, 25},
     // Caption row background (stretched).
-    {216, ImageKind::Bitmap, 18, 28},
+    {IDB_CAPTION_ROW, ImageKind::Bitmap, 18, 28},
     // Address drop-down: the right end of the address box.
-    {225, ImageKind::Bitmap, 25, 25},
+    {IDB_ADDRESS_LIST, ImageKind::Bitmap, 25, 25},
     // Tab row background, rebar background, navigation row background (stretched).
-    {231, ImageKind::Bitmap, 3, 29},
-    {232, ImageKind::Bitmap, 2, 91},
-    {233, ImageKind::Bitmap, 3, 35},
+    {IDB_TAB_ROW, ImageKind::Bitmap, 3, 29},
+    {IDB_REBAR, ImageKind::Bitmap, 2, 91},
+    {IDB_NAV_ROW, ImageKind::Bitmap, 3, 35},
     // Home normal.
-    {234, ImageKind::Bitmap, 29, 23},
+    {IDB_HOME, ImageKind::Bitmap, 29, 23},
     // Search-engine chooser (the engine icon is drawn on it), add bookmark, search.
-    {235, ImageKind::Bitmap, 35, 25},
-    {236, ImageKind::Bitmap, 31, 25},
-    {237, ImageKind::Bitmap, 48, 25},
+    {IDB_ENGINE_CHOOSER, ImageKind::Bitmap, 35, 25},
+    {IDB_ADD_BOOKMARK, ImageKind::Bitmap, 31, 25},
+    {IDB_SEARCH, ImageKind::Bitmap, 48, 25},
     // Pop-up list highlight, frame behind the address and search boxes (stretched).
-    {240, ImageKind::Bitmap, 3, 20},
-    {242, ImageKind::Bitmap, 3, 25},
+    {IDB_LIST_HIGHLIGHT, ImageKind::Bitmap, 3, 20},
+    {IDB_BOX_FRAME, ImageKind::Bitmap, 3, 25},
     // Window edges: left, right, caption right, bottom (stretched).
-    {244, ImageKind::Bitmap, 8, 8},
-    {245, ImageKind::Bitmap, 8, 8},
-    {246, ImageKind::Bitmap, 2, 8},
-    {249, ImageKind::Bitmap, 4, 8},
+    {IDB_EDGE_LEFT, ImageKind::Bitmap, 8, 8},
+    {IDB_EDGE_RIGHT, ImageKind::Bitmap, 8, 8},
+    {IDB_EDGE_CAPTION_RIGHT, ImageKind::Bitmap, 2, 8},
+    {IDB_EDGE_BOTTOM, ImageKind::Bitmap, 4, 8},
     // Recently closed pages button.
-    {254, ImageKind::Bitmap, 20, 23},
+    {IDB_RECYCLE, ImageKind::Bitmap, 20, 23},
     // Home hover, pressed.
-    {255, ImageKind::Bitmap, 29, 23},
-    {256, ImageKind::Bitmap, 29, 23},
+    {IDB_HOME_HOVER, ImageKind::Bitmap, 29, 23},
+    {IDB_HOME_PRESSED, ImageKind::Bitmap, 29, 23},
     // Back and forward while disabled.
-    {257, ImageKind::Bitmap, 30, 23},
-    {258, ImageKind::Bitmap, 29, 23},
+    {IDB_BACK_DISABLED, ImageKind::Bitmap, 30, 23},
+    {IDB_FORWARD_DISABLED, ImageKind::Bitmap, 29, 23},
     // Tab close box, plain on an unselected tab.
-    {260, ImageKind::Bitmap, 17, 18},
+    {IDB_TAB_CLOSE, ImageKind::Bitmap, 17, 18},
     // The program; the default page icon.
-    {128, ImageKind::Icon, kIconSize, kIconSize},
-    {144, ImageKind::Icon, kIconSize, kIconSize},
+    {IDI_PROGRAM, ImageKind::Icon, kIconSize, kIconSize},
+    {IDI_PAGE, ImageKind::Icon, kIconSize, kIconSize},
     // Search engines: 1 (Chinese web search), 0 (web search), 2 (shopping search).
-    {250, ImageKind::Icon, kIconSize, kIconSize},
-    {252, ImageKind::Icon, kIconSize, kIconSize},
-    {253, ImageKind::Icon, kIconSize, kIconSize},
+    {IDI_ENGINE_BAIDU, ImageKind::Icon, kIconSize, kIconSize},
+    {IDI_ENGINE_GOOGLE, ImageKind::Icon, kIconSize, kIconSize},
+    {IDI_ENGINE_TAOBAO, ImageKind::Icon, kIconSize, kIconSize},
 };
 
 // The entry for an id of one kind, or nullptr: bitmap and icon numbers are
@@ -144,6 +215,16 @@ constexpr bool ids_are_unique() {
 }  // namespace detail
 
 static_assert(detail::ids_are_unique(), "an id appears twice for the same kind");
+
+// The window's border: the left and right edges are as wide as their images
+// and the bottom edge as high as its image. The pages lie inside it.
+inline constexpr int kWindowBorder = find_image(IDB_EDGE_LEFT, ImageKind::Bitmap)->width;
+static_assert(find_image(IDB_EDGE_RIGHT, ImageKind::Bitmap)->width == kWindowBorder &&
+                  find_image(IDB_EDGE_BOTTOM, ImageKind::Bitmap)->height == kWindowBorder,
+              "the window's edges differ in size");
+// The caption row's right edge, narrower than the others.
+inline constexpr int kCaptionRightEdge =
+    find_image(IDB_EDGE_CAPTION_RIGHT, ImageKind::Bitmap)->width;
 
 // File name of an image inside the images folder (and under
 // kImageResourcePrefix): scale 1 gives the plain name, scale 2 the "@2x" one.

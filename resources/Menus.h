@@ -6,6 +6,8 @@
 
 namespace resources {
 
+inline constexpr int IDR_MAIN_MENU = 247;
+
 namespace detail {
 
 // A separator has command 0.
@@ -27,7 +29,7 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
 
 }  // namespace detail
 
-inline constexpr platform::MenuTemplate kMenuMain{247, detail::kMainMenuItems};
+inline constexpr platform::MenuTemplate kMenuMain{IDR_MAIN_MENU, detail::kMainMenuItems};
 
 // The menu with this number, or nullptr.
 constexpr const platform::MenuTemplate* menu(int id) {

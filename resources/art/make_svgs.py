@@ -492,13 +492,16 @@ def bookmark_glyph():
 
 def read_table():
     text = open(TABLE, encoding="utf-8").read()
-    rows = re.findall(r"\{(\d+),\s*ImageKind::(Bitmap|Icon),\s*(\w+),\s*(\w+)\}", text)
+    # The rows name their ids; the enums above them give the numbers.
+    number = {name: int(value) for name, value in
+              re.findall(r"^\s*(ID[BI]_\w+) = (\d+),", text, re.MULTILINE)}
+    rows = re.findall(r"\{(\w+),\s*ImageKind::(Bitmap|Icon),\s*(\w+),\s*(\w+)\}", text)
     size = {"kIconSize": 16}
     table = {}
     for ident, kind, w, h in rows:
         w = size.get(w) or int(w)
         h = size.get(h) or int(h)
-        table[(kind, int(ident))] = (w, h)
+        table[(kind, number[ident])] = (w, h)
     if not table:
         raise SystemExit(f"no image rows found in {TABLE}")
     return table

@@ -5,6 +5,5 @@
 
 class CAboutDlg : public platform::Dialog {
   public:
-    static constexpr int kTemplate = 100;
-    CAboutDlg() : platform::Dialog(*resources::dialog(kTemplate)) {}
+    CAboutDlg() : platform::Dialog(*resources::dialog(resources::IDD_ABOUT)) {}
 };

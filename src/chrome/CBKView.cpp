@@ -3,6 +3,7 @@
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
 #include "common/FrameMessages.h"
+#include "resources/ImageTable.h"
 
 int EdgeHitTest(const platform::Rect& r, platform::Point p, bool top_edge, bool bottom_edge) {
     bool left = p.x <= r.left + 3;
@@ -35,9 +36,12 @@ void CBKView::OnEraseBkgnd(platform::CDC* dc) {
         return;
     }
     dc->fill_solid_rect(r, platform::RGB(255, 255, 255));
-    DrawBitmapResource(dc, r.left, r.top, 244, true, 8, r.height());
-    DrawBitmapResource(dc, r.right - 8, r.top, 245, true, 8, r.height());
-    DrawBitmapResource(dc, 1, r.bottom - 8, 249, true, r.width() - 2, 8);
+    using namespace resources;
+    DrawBitmapResource(dc, r.left, r.top, IDB_EDGE_LEFT, true, kWindowBorder, r.height());
+    DrawBitmapResource(dc, r.right - kWindowBorder, r.top, IDB_EDGE_RIGHT, true, kWindowBorder,
+                       r.height());
+    DrawBitmapResource(dc, 1, r.bottom - kWindowBorder, IDB_EDGE_BOTTOM, true, r.width() - 2,
+                       kWindowBorder);
 }
 
 void CBKView::OnMouseMove() {

@@ -5,6 +5,5 @@
 
 class CFindRow : public platform::Dialog {
   public:
-    static constexpr int kTemplate = 150;
-    CFindRow() : platform::Dialog(*resources::dialog(kTemplate)) {}
+    CFindRow() : platform::Dialog(*resources::dialog(resources::IDD_FIND_ROW)) {}
 };

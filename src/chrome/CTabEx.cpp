@@ -6,6 +6,7 @@
 #include "common/CAppShared.h"
 #include "common/FrameMessages.h"
 #include "platform/IconHandles.h"
+#include "resources/ImageTable.h"
 
 CTabEx::CTabEx() {
     m_font = platform::Font{"Tahoma", 9, 400};
@@ -241,14 +242,18 @@ int CTabEx::CloseBoxAt(platform::Point p) const {
 void CTabEx::PaintTab(platform::CDC& dc, const CTabExItem& item) {
     const platform::Rect& t = item.m_rcTab;
     bool sel = item.m_bSelected;
-    DrawBitmapResource(&dc, t.left, t.top, sel ? 135 : 141);
-    DrawBitmapResource(&dc, t.left + 5, t.top, sel ? 136 : 142, true, t.width() - 11, kTabHeight);
-    DrawBitmapResource(&dc, t.right - 6, t.top, sel ? 137 : 143);
+    using namespace resources;
+    DrawBitmapResource(&dc, t.left, t.top, sel ? IDB_TAB_SEL_LEFT : IDB_TAB_LEFT);
+    DrawBitmapResource(&dc, t.left + 5, t.top, sel ? IDB_TAB_SEL_MIDDLE : IDB_TAB_MIDDLE, true,
+                       t.width() - 11, kTabHeight);
+    DrawBitmapResource(&dc, t.right - 6, t.top, sel ? IDB_TAB_SEL_RIGHT : IDB_TAB_RIGHT);
     if (item.m_bHover) {
         if (item.m_bCloseHot) {
-            DrawBitmapResource(&dc, item.m_rcClose.left, item.m_rcClose.top + (sel ? 0 : 1), 140);
+            DrawBitmapResource(&dc, item.m_rcClose.left, item.m_rcClose.top + (sel ? 0 : 1),
+                               IDB_TAB_CLOSE_HOT);
         } else {
-            DrawBitmapResource(&dc, item.m_rcClose.left, item.m_rcClose.top, sel ? 139 : 260);
+            DrawBitmapResource(&dc, item.m_rcClose.left, item.m_rcClose.top,
+                               sel ? IDB_TAB_CLOSE_SEL : IDB_TAB_CLOSE);
         }
     }
     if (t.width() < 40 && sel) {
@@ -258,7 +263,7 @@ void CTabEx::PaintTab(platform::CDC& dc, const CTabExItem& item) {
     if (icon) {
         dc.draw_image(*icon, item.m_rcIcon.left, item.m_rcIcon.top, 16, 16);
     } else {
-        DrawIconResource(&dc, 144, item.m_rcIcon.left, item.m_rcIcon.top);
+        DrawIconResource(&dc, IDI_PAGE, item.m_rcIcon.left, item.m_rcIcon.top);
     }
     dc.select_font(sel ? m_fontSel : m_font);
     dc.set_text_color(platform::RGB(0, 0, 0));
@@ -268,7 +273,7 @@ void CTabEx::PaintTab(platform::CDC& dc, const CTabExItem& item) {
 
 void CTabEx::OnPaint(platform::CDC& dc) {
     platform::Rect r = client_rect();
-    DrawBitmapResource(&dc, 0, 0, 231, true, r.width(), r.height());
+    DrawBitmapResource(&dc, 0, 0, resources::IDB_TAB_ROW, true, r.width(), r.height());
     dc.line(0, r.height() - 1, r.width(), r.height() - 1, platform::RGB(108, 122, 137));
     for (const auto& item : m_items) {
         // Tabs scrolled past the right edge would only be clipped away.
@@ -277,7 +282,9 @@ void CTabEx::OnPaint(platform::CDC& dc) {
         }
     }
     platform::Rect plus = PlusRect();
-    int face = m_bPlusPressed ? 149 : m_bPlusHover ? 147 : 145;
+    int face = m_bPlusPressed ? resources::IDB_NEW_TAB_PRESSED
+               : m_bPlusHover ? resources::IDB_NEW_TAB_HOVER
+                              : resources::IDB_NEW_TAB;
     DrawBitmapResource(&dc, plus.left, plus.top, face);
     m_bPlusHover = false;
 }

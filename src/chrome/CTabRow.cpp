@@ -5,26 +5,23 @@
 #include "common/FrameMessages.h"
 #include "records/CURLRecords.h"
 #include "resources/Dialogs.h"
+#include "resources/ImageTable.h"
 
-namespace {
-constexpr int kTabStrip = 1014;
-constexpr int kRecycleButton = 1010;
-}  // namespace
+CCleanBoxTip::CCleanBoxTip() : platform::Dialog(*resources::dialog(resources::IDD_CLEAN_BOX_TIP)) {}
 
-CCleanBoxTip::CCleanBoxTip() : platform::Dialog(*resources::dialog(kTemplate)) {}
-
-CTabRow::CTabRow() : platform::Dialog(*resources::dialog(kTemplate)) {}
+CTabRow::CTabRow() : platform::Dialog(*resources::dialog(resources::IDD_TAB_ROW)) {}
 CTabRow::~CTabRow() = default;
 
 void CTabRow::do_data_exchange() {
-    bind(kTabStrip, m_tab);
-    bind(kRecycleButton, m_btnRecycle);
+    bind(resources::IDC_TAB_STRIP, m_tab);
+    bind(resources::IDC_TAB_RECYCLE, m_btnRecycle);
 }
 
 bool CTabRow::on_init_dialog() {
     m_popClosed.m_nNotify = kPopupRecycleBin;
     m_popClosed.m_list.m_nIconMode = CListBoxEx::kClosedPages;
-    m_btnRecycle.SetBitmaps(254, 254, 254, "");
+    m_btnRecycle.SetBitmaps(resources::IDB_RECYCLE, resources::IDB_RECYCLE, resources::IDB_RECYCLE,
+                            "");
     return true;
 }
 
@@ -82,7 +79,7 @@ void CTabRow::ShowRecycleBin() {
         titles.push_back(e.title);
         addresses.push_back(e.url);
     }
-    // The height counts every closed page, also those past the 30 listed.
+    // The height counts every closed page, also those past the ones listed.
     m_popClosed.ShowList(titles, platform::Rect{b.left - 270, b.bottom, b.left, b.bottom},
                          static_cast<int>(titles.size()), addresses);
 }
@@ -90,10 +87,13 @@ void CTabRow::ShowRecycleBin() {
 void CTabRow::OnEraseBkgnd(platform::CDC* dc) {
     platform::Rect r = client_rect();
     int h = r.height();
-    DrawBitmapResource(dc, r.left, r.top, 231, true, r.width(), h);
-    DrawBitmapResource(dc, r.left - App().m_nBandLeftMargin, r.top, 244, true, 8, h);
+    using namespace resources;
+    DrawBitmapResource(dc, r.left, r.top, IDB_TAB_ROW, true, r.width(), h);
+    DrawBitmapResource(dc, r.left - App().m_nBandLeftMargin, r.top, IDB_EDGE_LEFT, true,
+                       kWindowBorder, h);
     if (RowReachesRebarRight(this)) {
-        DrawBitmapResource(dc, r.right - 8, r.top, 245, true, 8, h);
+        DrawBitmapResource(dc, r.right - kWindowBorder, r.top, IDB_EDGE_RIGHT, true, kWindowBorder,
+                           h);
     }
 }
 
@@ -107,7 +107,7 @@ platform::LResult CTabRow::window_proc(unsigned msg, platform::WParam wp, platfo
             OnSize();
             return 0;
         case WM_COMMAND:
-            if ((wp & 0xFFFF) == kRecycleButton) {
+            if ((wp & 0xFFFF) == resources::IDC_TAB_RECYCLE) {
                 ShowRecycleBin();
             }
             return 0;

@@ -14,14 +14,11 @@ class CCorvaneView;
 // The notice shown when the recycle bin is empty.
 class CCleanBoxTip : public platform::Dialog {
   public:
-    static constexpr int kTemplate = 261;
     CCleanBoxTip();
 };
 
 class CTabRow : public platform::Dialog {
   public:
-    static constexpr int kTemplate = 133;
-
     CTabRow();
     ~CTabRow() override;
 

@@ -5,34 +5,28 @@
 #include "common/CAppShared.h"
 #include "platform/Menu.h"
 #include "resources/Dialogs.h"
+#include "resources/ImageTable.h"
 #include "resources/Menus.h"
 
-namespace {
-constexpr int kMenuButton = 1016;
-constexpr int kMinButton = 1017;
-constexpr int kMaxButton = 1018;
-constexpr int kCloseButton = 1019;
-constexpr int kMainMenu = 247;
-}  // namespace
-
-CTitleRow::CTitleRow() : platform::Dialog(*resources::dialog(kTemplate)) {
+CTitleRow::CTitleRow() : platform::Dialog(*resources::dialog(resources::IDD_TITLE_ROW)) {
     App().m_bMaximized = false;
 }
 
 CTitleRow::~CTitleRow() = default;
 
 void CTitleRow::do_data_exchange() {
-    bind(kMenuButton, m_btnMenu);
-    bind(kMinButton, m_btnMin);
-    bind(kMaxButton, m_btnMax);
-    bind(kCloseButton, m_btnClose);
+    bind(resources::IDC_TITLE_MENU, m_btnMenu);
+    bind(resources::IDC_TITLE_MIN, m_btnMin);
+    bind(resources::IDC_TITLE_MAX, m_btnMax);
+    bind(resources::IDC_TITLE_CLOSE, m_btnClose);
 }
 
 bool CTitleRow::on_init_dialog() {
-    m_btnMenu.SetBitmaps(154, 155, 153, "");
-    m_btnMin.SetBitmaps(163, 164, 156, "");
-    m_btnMax.SetBitmaps(169, 170, 168, "");
-    m_btnClose.SetBitmaps(160, 161, 162, "");
+    using namespace resources;
+    m_btnMenu.SetBitmaps(IDB_MENU, IDB_MENU_HOVER, IDB_MENU_PRESSED, "");
+    m_btnMin.SetBitmaps(IDB_MIN, IDB_MIN_HOVER, IDB_MIN_PRESSED, "");
+    m_btnMax.SetBitmaps(IDB_MAX, IDB_MAX_HOVER, IDB_MAX_PRESSED, "");
+    m_btnClose.SetBitmaps(IDB_CLOSE, IDB_CLOSE_HOVER, IDB_CLOSE_PRESSED, "");
     return true;
 }
 
@@ -50,10 +44,13 @@ void CTitleRow::OnSize() {
 void CTitleRow::OnEraseBkgnd(platform::CDC* dc) {
     platform::Rect r = client_rect();
     int h = r.height();
-    DrawBitmapResource(dc, r.left, r.top, 216, true, r.width(), h);
-    DrawBitmapResource(dc, r.left - App().m_nBandLeftMargin, r.top + 1, 244, true, 8, h);
+    using namespace resources;
+    DrawBitmapResource(dc, r.left, r.top, IDB_CAPTION_ROW, true, r.width(), h);
+    DrawBitmapResource(dc, r.left - App().m_nBandLeftMargin, r.top + 1, IDB_EDGE_LEFT, true,
+                       kWindowBorder, h);
     if (RowReachesRebarRight(this)) {
-        DrawBitmapResource(dc, r.right - 2, r.top + 1, 246, true, 2, h);
+        DrawBitmapResource(dc, r.right - kCaptionRightEdge, r.top + 1, IDB_EDGE_CAPTION_RIGHT, true,
+                           kCaptionRightEdge, h);
     }
 }
 
@@ -108,7 +105,8 @@ void CTitleRow::ToggleMaximize() {
     }
     if (!App().m_bMaximized) {
         m_rcRestore = frame->window_rect();
-        m_btnMax.SetBitmaps(157, 158, 159, "");
+        m_btnMax.SetBitmaps(resources::IDB_RESTORE, resources::IDB_RESTORE_HOVER,
+                            resources::IDB_RESTORE_PRESSED, "");
         platform::Rect screen = platform::Window::screen_rect();
         platform::Rect work = platform::Window::work_area();
         platform::Rect target = MaximizedRect(screen, TaskbarFromWorkArea(screen, work));
@@ -122,13 +120,14 @@ void CTitleRow::ToggleMaximize() {
         }
     } else {
         frame->move_window(m_rcRestore, true);
-        m_btnMax.SetBitmaps(169, 170, 168, "");
+        m_btnMax.SetBitmaps(resources::IDB_MAX, resources::IDB_MAX_HOVER,
+                            resources::IDB_MAX_PRESSED, "");
     }
     App().m_bMaximized = !App().m_bMaximized;
 }
 
 void CTitleRow::ShowMainMenu() {
-    const platform::MenuTemplate* menu = resources::menu(kMainMenu);
+    const platform::MenuTemplate* menu = resources::menu(resources::IDR_MAIN_MENU);
     if (!menu || !App().m_pMainWnd) {
         return;
     }
@@ -139,16 +138,16 @@ void CTitleRow::ShowMainMenu() {
 void CTitleRow::OnCommand(int id) {
     platform::Window* frame = App().m_pMainWnd;
     switch (id) {
-        case kCloseButton:
+        case resources::IDC_TITLE_CLOSE:
             platform::post_message(frame, WM_CLOSE, 0, 0);
             break;
-        case kMinButton:
+        case resources::IDC_TITLE_MIN:
             platform::post_message(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
             break;
-        case kMaxButton:
+        case resources::IDC_TITLE_MAX:
             ToggleMaximize();
             break;
-        case kMenuButton:
+        case resources::IDC_TITLE_MENU:
             ShowMainMenu();
             break;
         default:

@@ -8,8 +8,6 @@
 
 class CTitleRow : public platform::Dialog {
   public:
-    static constexpr int kTemplate = 151;
-
     CTitleRow();
     ~CTitleRow() override;
 

@@ -73,8 +73,7 @@ enum UpdateProgressPart : int {
     kUpdateInfoAndButton = 1,
 };
 
-// The tab strip and its notifications (WM_NOTIFY).
-inline constexpr int kTabStripId = 1014;
+// The tab strip's notifications (WM_NOTIFY).
 enum TabNotification : int {
     kTabSelected = 5,
     kTabCloseClicked = 6,

@@ -1,13 +1,11 @@
 #include "navbar/CLogoList.h"
 
-#include "platform/core/Text.h"
-
 int CLogoList::GetIconIndex(const std::string& url) {
     // The frame calls this from the user-interface thread, so nothing may
     // escape; a failure shows as the default icon.
     try {
         auto lock = ScopedLock();
-        if (!platform::starts_with(url, "http://") && !platform::starts_with(url, "https://")) {
+        if (!IsWebAddress(url)) {
             return -1;
         }
         const std::string site = GetSiteRoot(url);

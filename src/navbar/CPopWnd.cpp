@@ -43,12 +43,11 @@ void CPopWnd::ResetItems() {
 
 void CPopWnd::ShowList(const std::vector<std::string>& items, const platform::Rect& rc, int rows,
                        const std::vector<std::string>& addresses) {
-    constexpr std::size_t kMaxListed = 30;
     if (!has_window()) {
         CreatePopup();
     }
     ResetItems();
-    for (std::size_t i = 0; i < items.size() && i < kMaxListed; ++i) {
+    for (std::size_t i = 0; i < items.size() && i < kMaxRows; ++i) {
         AddItem(items[i], i < addresses.size() ? addresses[i] : std::string());
     }
     if (is_visible()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The chrome's floating window: a drop-down list that never takes the
 // keyboard focus, or a one-line status tip near the bottom of the frame.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,14 @@ class CPopWnd : public platform::Window {
     platform::Font m_font;
 
     static constexpr int kListId = 1000;
+    // A list shows at most this many entries.
+    static constexpr std::size_t kMaxRows = 30;
     static constexpr unsigned kTipTimer = 1;
     static constexpr unsigned kTipTimerMs = 1000;
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
-    // Fills the list with at most 30 of `items` (and their `addresses`, when
+    // Fills the list with at most kMaxRows of `items` (and their `addresses`, when
     // given) and shows it at `rc` (screen coordinates, `rows` rows of 20
     // pixels high plus 5 spare), then takes the pointer; a list that is still
     // open is hidden instead. An empty list is never shown.

@@ -8,31 +8,7 @@
 #include "platform/IconHandles.h"
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
-
-namespace {
-
-constexpr int kIconSize = 16;
-
-// Only ASCII letters change, whatever the locale, so a host name gives the
-// same file name on every machine.
-std::string ascii_upper(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return s;
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-bool is_web_address(const std::string& url) {
-    return platform::starts_with(url, "http://") || platform::starts_with(url, "https://");
-}
-
-}  // namespace
+#include "resources/ImageTable.h"
 
 platform::HttpOptions IconHttpOptions() {
     platform::HttpOptions options;
@@ -47,8 +23,12 @@ SiteIconStore AppIconStore() {
     return SiteIconStore{App().m_strIconFolder, &App().m_arrIconHandles, IconHttpOptions()};
 }
 
+bool IsWebAddress(const std::string& url) {
+    return platform::starts_with(url, "http://") || platform::starts_with(url, "https://");
+}
+
 std::string GetSiteRoot(const std::string& url) {
-    if (!is_web_address(url)) {
+    if (!IsWebAddress(url)) {
         return {};
     }
     const std::size_t i = url.find("://");
@@ -61,7 +41,7 @@ std::string GetSiteRoot(const std::string& url) {
 
 std::string GetHostKey(const std::string& url) {
     std::size_t first = 0;
-    while (first < url.size() && is_blank(url[first])) {
+    while (first < url.size() && platform::is_ascii_blank(url[first])) {
         ++first;
     }
     const std::string text = url.substr(first);
@@ -75,7 +55,7 @@ std::string GetHostKey(const std::string& url) {
     // upper-case it, so they always get the mark. Existing icon file names
     // depend on this rule.
     const std::size_t dot = key.find('.');
-    if (!key.empty() && !is_web_address(text) && dot == key.size() - 1) {
+    if (!key.empty() && !IsWebAddress(text) && dot == key.size() - 1) {
         key = "*." + key;
     }
     return key;
@@ -83,7 +63,7 @@ std::string GetHostKey(const std::string& url) {
 
 bool GetIconFiles(const std::string& url, const std::string& iconFolder, std::string& iconUrl,
                   std::string& filePath) {
-    const std::string key = GetHostKey(ascii_upper(url));
+    const std::string key = GetHostKey(platform::ascii_upper(url));
     if (key.find('.') == std::string::npos) {
         return false;
     }
@@ -144,7 +124,7 @@ int LoadCachedIcon(const std::string& url, const SiteIconStore& store) {
     if (filePath.empty() || !store.pIconHandles) {
         return -3;
     }
-    const std::uint32_t handle = platform::load_icon_handle(filePath, kIconSize);
+    const std::uint32_t handle = platform::load_icon_handle(filePath, resources::kIconSize);
     if (handle == 0) {
         return -3;
     }
@@ -179,12 +159,12 @@ void DrawSiteIcon(platform::CDC* pDC, const std::string& url, int x, int y,
     std::string iconUrl, filePath;
     std::unique_ptr<platform::Image> icon;
     if (GetIconFiles(url, iconFolder, iconUrl, filePath)) {
-        icon = platform::Image::load_file(filePath, kIconSize);
+        icon = platform::Image::load_file(filePath, resources::kIconSize);
     }
     if (icon) {
-        pDC->draw_image(*icon, x, y, kIconSize, kIconSize);
+        pDC->draw_image(*icon, x, y, resources::kIconSize, resources::kIconSize);
     } else {
-        pDC->draw_icon(kDefaultPageIcon, x, y, kIconSize);
+        pDC->draw_icon(resources::IDI_PAGE, x, y, resources::kIconSize);
     }
 }
 

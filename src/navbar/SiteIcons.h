@@ -13,8 +13,6 @@ class CDC;
 }
 class CLogoList;
 
-// The icon returned by lists and tabs for a page without an icon of its own.
-inline constexpr int kDefaultPageIcon = 144;
 // Length of "favicon.ico", which the worker's address carries after the site
 // root.
 inline constexpr std::size_t kFaviconNameLength = 11;
@@ -33,6 +31,8 @@ platform::HttpOptions IconHttpOptions();
 // The application's icon folder and handle array with IconHttpOptions().
 SiteIconStore AppIconStore();
 
+// Whether an address begins with "http://" or "https://" (lower case).
+bool IsWebAddress(const std::string& url);
 // Scheme, host and "/" of an "http://" or "https://" address, else "".
 std::string GetSiteRoot(const std::string& url);
 // The host part of an address (the caller upper-cases it): the file stem of

@@ -12,6 +12,7 @@
 #include "platform/core/Text.h"
 #include "records/BookmarkPage.h"
 #include "records/HistoryPage.h"
+#include "resources/ImageTable.h"
 
 namespace {
 // Deleting a view from inside its own destruction is unsafe, so the view
@@ -179,10 +180,11 @@ void CCorvaneView::OnPlacePage(platform::WindowId backgroundId) {
     if (!background || !background->has_window() || !parent()) {
         return;
     }
+    // Inside the window's border, which the background window paints.
     platform::Rect r = background->client_rect();
-    r.left += 8;
-    r.right -= 8;
-    r.bottom -= 8;
+    r.left += resources::kWindowBorder;
+    r.right -= resources::kWindowBorder;
+    r.bottom -= resources::kWindowBorder;
     platform::Point tl = parent()->screen_to_client(background->client_to_screen({r.left, r.top}));
     move_window(tl.x, tl.y, r.width(), r.height(), true);
 }

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/FrameMessages.h"
 #include "chrome/CTabEx.h"
+#include "common/FrameMessages.h"
 #include "platform/Ui.h"
+#include "resources/Dialogs.h"
 
 using platform::Point;
 using platform::Rect;
@@ -40,7 +41,7 @@ class TabStripTest : public ::testing::Test {
         ASSERT_TRUE(host_.create_frame("strip", Rect{50, 50, 650, 150}));
         host_.show_window(true);
         tabs_.m_pNotifyTarget = &host_;
-        ASSERT_TRUE(tabs_.create_child(&host_, Rect{0, 0, 500, 28}, kTabStripId));
+        ASSERT_TRUE(tabs_.create_child(&host_, Rect{0, 0, 500, 28}, resources::IDC_TAB_STRIP));
     }
     void add(int n) {
         for (int i = 0; i < n; ++i) {

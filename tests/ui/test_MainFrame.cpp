@@ -13,6 +13,7 @@
 #include "platform/Menu.h"
 #include "platform/Ui.h"
 #include "platform/core/Profile.h"
+#include "resources/Dialogs.h"
 
 using platform::Point;
 using platform::Rect;
@@ -123,14 +124,14 @@ TEST_F(MainFrameTest, MaximiseFillsTheWorkAreaAndRestoreGoesBack) {
     const Rect before{120, 90, 920, 690};
     move_frame(before);
     CTitleRow& row = frame_->m_wndTitleRow;
-    EXPECT_EQ(row.m_btnMax.NormalBitmap(), 169);
+    EXPECT_EQ(row.m_btnMax.NormalBitmap(), resources::IDB_MAX);
 
-    row.window_proc(WM_COMMAND, 1018, 0);
+    row.window_proc(WM_COMMAND, resources::IDC_TITLE_MAX, 0);
     Rect work = platform::Window::work_area();
     platform::run_until([&] { return frame_->window_rect() == work; }, 3000);
     EXPECT_TRUE(theApp.m_bMaximized);
     EXPECT_EQ(frame_->window_rect(), work);
-    EXPECT_EQ(row.m_btnMax.NormalBitmap(), 157);
+    EXPECT_EQ(row.m_btnMax.NormalBitmap(), resources::IDB_RESTORE);
 
     // While maximised no row offers sizing or dragging.
     Rect title = row.window_rect();
@@ -143,7 +144,7 @@ TEST_F(MainFrameTest, MaximiseFillsTheWorkAreaAndRestoreGoesBack) {
     platform::run_until([&] { return frame_->window_rect() == before; }, 3000);
     EXPECT_FALSE(theApp.m_bMaximized);
     EXPECT_EQ(frame_->window_rect(), before);
-    EXPECT_EQ(row.m_btnMax.NormalBitmap(), 169);
+    EXPECT_EQ(row.m_btnMax.NormalBitmap(), resources::IDB_MAX);
 }
 
 TEST_F(MainFrameTest, OuterPixelsOfTheChromeAreSizingBorders) {
@@ -233,7 +234,7 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
     ASSERT_TRUE(platform::profile_write_string("TOOLS", "INFORBAR", "1", theApp.m_strConfigIni));
     MenuReader reader;
     platform::set_timer(&reader, 1, 50);
-    frame_->m_wndTitleRow.window_proc(WM_COMMAND, 1016, 0);
+    frame_->m_wndTitleRow.window_proc(WM_COMMAND, resources::IDC_TITLE_MENU, 0);
     ASSERT_FALSE(reader.items.empty());
     std::vector<std::pair<int, std::string>> seen;
     bool info_checked = false;

@@ -78,8 +78,8 @@ class MenuTest : public ::testing::Test {
     }
 
     int show() {
-        return track_popup_menu(*resources::menu(247), owner_.client_to_screen(Point{20, 20}),
-                                &owner_);
+        return track_popup_menu(*resources::menu(resources::IDR_MAIN_MENU),
+                                owner_.client_to_screen(Point{20, 20}), &owner_);
     }
 
     Owner owner_;
@@ -110,7 +110,7 @@ TEST_F(MenuTest, ShowsTheTemplatesItemsInOrderWithTheOwnersCheckMark) {
         EXPECT_FALSE(guard.fired);
         EXPECT_EQ(init_calls_when_shown, 1);
 
-        const MenuTemplate& menu = *resources::menu(247);
+        const MenuTemplate& menu = *resources::menu(resources::IDR_MAIN_MENU);
         ASSERT_EQ(shown.size(), menu.items.size());
         for (std::size_t i = 0; i < shown.size(); ++i) {
             SCOPED_TRACE(i);

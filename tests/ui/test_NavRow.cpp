@@ -25,6 +25,7 @@
 #include "platform/core/RegistryStore.h"
 #include "platform/core/Settings.h"
 #include "records/CURLRecords.h"
+#include "resources/Dialogs.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/PageScript.h"
 #include "web/CCorvaneView.h"
@@ -199,7 +200,7 @@ TEST_F(NavRowTest, AReadOnlyTypedListKeepsTheAddressInMemoryOnly) {
 TEST_F(NavRowTest, DropDownShowsThirtyOfFortyFiveEntries) {
     write_typed(45, 45);
     start();
-    row().window_proc(WM_COMMAND, 1010, 0);
+    row().window_proc(WM_COMMAND, resources::IDC_NAV_ADDRESS_LIST, 0);
     CPopWnd& pop = row().m_wndAddressPop;
     ASSERT_TRUE(pop.is_visible());
     EXPECT_EQ(pop.m_list.count(), 30);
@@ -267,7 +268,7 @@ TEST_F(NavRowTest, DropDownsAnswerRealClicks) {
 
 TEST_F(NavRowTest, EngineChooserStoresTheChoice) {
     start();
-    row().window_proc(WM_COMMAND, 1030, 0);
+    row().window_proc(WM_COMMAND, resources::IDC_NAV_ENGINE, 0);
     CPopWnd& pop = row().m_wndEnginePop;
     ASSERT_TRUE(pop.is_visible());
     EXPECT_EQ(pop.m_arrItems, (std::vector<std::string>{"Google", "百度", "淘宝"}));
@@ -280,9 +281,9 @@ TEST_F(NavRowTest, EngineChooserStoresTheChoice) {
         },
         2000));
     // A second press while the list is open closes it.
-    row().window_proc(WM_COMMAND, 1030, 0);
+    row().window_proc(WM_COMMAND, resources::IDC_NAV_ENGINE, 0);
     ASSERT_TRUE(pop.is_visible());
-    row().window_proc(WM_COMMAND, 1030, 0);
+    row().window_proc(WM_COMMAND, resources::IDC_NAV_ENGINE, 0);
     EXPECT_FALSE(pop.is_visible());
 }
 

@@ -17,6 +17,7 @@
 #include "platform/core/RegistryStore.h"
 #include "platform/core/Settings.h"
 #include "records/CURLRecords.h"
+#include "resources/Dialogs.h"
 #include "tests/support/Later.h"
 #include "tests/support/LoopbackServer.h"
 #include "web/CCorvaneView.h"
@@ -162,7 +163,7 @@ TEST_F(PageSetTest, RecycleBinIsNewestFirstWithoutDuplicatesAndReopensPages) {
     EXPECT_EQ(theRecords.GetClosedPageURL(1), server_.url("/c"));
 
     // Reopening the newest entry opens it in a new tab and takes it out.
-    frame_->m_wndTabRow.window_proc(WM_COMMAND, 1010, 0);
+    frame_->m_wndTabRow.window_proc(WM_COMMAND, resources::IDC_TAB_RECYCLE, 0);
     CPopWnd& pop = frame_->m_wndTabRow.m_popClosed;
     ASSERT_TRUE(pop.is_visible());
     EXPECT_EQ(pop.window_rect().height(), 2 * 20 + 10);
@@ -188,7 +189,7 @@ TEST_F(PageSetTest, PressOnOneEntryAndReleaseOnAnotherChoosesNothing) {
     open_url(server_.url("/c"));
     ASSERT_TRUE(wait_title(1, "Page c"));
     frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
-    frame_->m_wndTabRow.window_proc(WM_COMMAND, 1010, 0);
+    frame_->m_wndTabRow.window_proc(WM_COMMAND, resources::IDC_TAB_RECYCLE, 0);
     CPopWnd& pop = frame_->m_wndTabRow.m_popClosed;
     ASSERT_TRUE(pop.is_visible());
     pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(40, 5 + 10));
@@ -225,7 +226,7 @@ TEST_F(PageSetTest, EmptyRecycleBinShowsTheNoticeInstead) {
         }
     } closer;
     platform::set_timer(&closer, 1, 500);
-    frame_->m_wndTabRow.window_proc(WM_COMMAND, 1010, 0);
+    frame_->m_wndTabRow.window_proc(WM_COMMAND, resources::IDC_TAB_RECYCLE, 0);
     EXPECT_TRUE(closer.saw_modal);
     EXPECT_FALSE(frame_->m_wndTabRow.m_popClosed.is_visible());
 }
@@ -274,11 +275,11 @@ TEST_F(PageSetTest, DoubleClickOnATabSelectsThenClosesIt) {
 TEST_F(PageSetTest, BackAndForwardButtonsFollowTheSelectedPage) {
     CNavRow& row = frame_->m_wndNavRow;
     EXPECT_FALSE(row.m_btnBack.is_enabled());
-    EXPECT_EQ(row.m_btnBack.NormalBitmap(), 257);
+    EXPECT_EQ(row.m_btnBack.NormalBitmap(), resources::IDB_BACK_DISABLED);
     frame_->GetSelectedView()->Browser()->navigate(server_.url("/b"));
     ASSERT_TRUE(wait_title(0, "Page b"));
     ASSERT_TRUE(wait([&] { return row.m_btnBack.is_enabled(); }));
-    EXPECT_EQ(row.m_btnBack.NormalBitmap(), 190);
+    EXPECT_EQ(row.m_btnBack.NormalBitmap(), resources::IDB_BACK);
 
     // A new page shows its own (disabled) state at once.
     open_url(server_.url("/c"));
@@ -290,7 +291,7 @@ TEST_F(PageSetTest, BackAndForwardButtonsFollowTheSelectedPage) {
     platform::send_message(frame_.get(), WM_PAGE_COMMAND, kPageBack, 0);
     ASSERT_TRUE(wait_title(0, "Page a"));
     ASSERT_TRUE(wait([&] { return row.m_btnForward.is_enabled(); }));
-    EXPECT_EQ(row.m_btnForward.NormalBitmap(), 175);
+    EXPECT_EQ(row.m_btnForward.NormalBitmap(), resources::IDB_FORWARD);
 }
 
 TEST_F(PageSetTest, PagesOpenedByAScriptBecomeTabsAndCloseThemselves) {
@@ -368,7 +369,7 @@ TEST_F(PageSetTest, TheRecycleBinReopensTheAddressThatWasChosen) {
     ASSERT_TRUE(wait_title(1, "Page a"));
     CPopWnd& pop = frame_->m_wndTabRow.m_popClosed;
     auto choose = [&](int row) {
-        frame_->m_wndTabRow.window_proc(WM_COMMAND, 1010, 0);
+        frame_->m_wndTabRow.window_proc(WM_COMMAND, resources::IDC_TAB_RECYCLE, 0);
         ASSERT_TRUE(pop.is_visible());
         pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(40, 5 + 20 * row + 10));
         pop.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(40, 5 + 20 * row + 10));

@@ -25,6 +25,7 @@
 #include "platform/Dc.h"
 #include "platform/Http.h"
 #include "platform/IconHandles.h"
+#include "resources/ImageTable.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace fs = std::filesystem;
@@ -455,7 +456,7 @@ TEST(SiteIconDraw, DrawsTheIconFileOrTheDefaultPageIcon) {
     EXPECT_EQ(pixel_at(red.surface, 26, 26), 0u);
 
     Canvas expected;
-    ASSERT_TRUE(expected.dc->draw_icon(kDefaultPageIcon, 10, 10, 16));
+    ASSERT_TRUE(expected.dc->draw_icon(resources::IDI_PAGE, 10, 10, 16));
     const std::string fallbacks[] = {"http://text.com/", "http://missing.com/", "http://intranet/",
                                      "about:blank"};
     for (const std::string& url : fallbacks) {
