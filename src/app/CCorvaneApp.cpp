@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/CMainFrame.h"
+#include "common/ProfileKeys.h"
+#include "platform/EngineSettings.h"
 #include "platform/Ui.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
@@ -11,6 +13,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/Settings.h"
+#include "platform/core/Text.h"
 #include "system/ProgramVersion.h"
 
 CCorvaneApp theApp;
@@ -38,7 +41,8 @@ void RemoveCrashFilter(CCrashFilter* p) {
 }
 
 void DisableScriptDebugger() {
-    platform::RegistryStore::user().set_value(kScriptDebuggerKey, kScriptDebuggerValue, "yes");
+    platform::RegistryStore::user().set_value(platform::kScriptDebuggerKey,
+                                              platform::kScriptDebuggerValue, "yes");
 }
 
 std::string CCorvaneApp::MakeDataFolder(const std::string& documents) {
@@ -149,7 +153,7 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
         m_strStartURL = addresses.front();
         m_arrMoreURLs.assign(addresses.begin() + 1, addresses.end());
     }
-    m_bInfoBar = platform::profile_get_int("TOOLS", "INFORBAR", 0, m_strConfigIni);
+    LoadInfoBar();
 
     m_frame = std::make_unique<CMainFrame>();
     m_pMainWnd = m_frame.get();
@@ -161,9 +165,9 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
 }
 
 void CCorvaneApp::PrepareProfiles() {
-    m_strInputIni = m_strDataFolder + "Input.ini";
-    m_strBookmarkIni = m_strDataFolder + "bookmark.ini";
-    m_strConfigIni = m_strDataFolder + "config.ini";
+    m_strInputIni = m_strDataFolder + std::string(profile::kInputIni);
+    m_strBookmarkIni = m_strDataFolder + std::string(profile::kBookmarkIni);
+    m_strConfigIni = m_strDataFolder + std::string(profile::kConfigIni);
 
     // The profile functions never create folders, so on a fresh machine every
     // setting the user chose would be silently lost; create both homes here.
@@ -180,6 +184,16 @@ void CCorvaneApp::PrepareProfiles() {
     platform::remove_stale_temporaries(platform::program_config_folder());
     platform::seed_settings();
     RecordProgramVersion();
+}
+
+void CCorvaneApp::LoadInfoBar() {
+    m_bInfoBar =
+        platform::profile_get_int(profile::kToolsSection, profile::kInfoBarKey, 0, m_strConfigIni);
+}
+
+void CCorvaneApp::SaveInfoBar() {
+    platform::profile_write_string(profile::kToolsSection, profile::kInfoBarKey,
+                                   platform::format_int(m_bInfoBar), m_strConfigIni);
 }
 
 int CCorvaneApp::Run() {

@@ -26,10 +26,6 @@ extern CCrashFilter* g_pCrashFilter;
 // pages' developer extras follow it.
 void DisableScriptDebugger();
 
-inline constexpr const char* kScriptDebuggerKey =
-    "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
-inline constexpr const char* kScriptDebuggerValue = "Disable Script Debugger";
-
 class CCorvaneApp : public CAppShared {
   public:
     CCorvaneApp();
@@ -44,6 +40,9 @@ class CCorvaneApp : public CAppShared {
     // store's folder exist, with the built-in settings seeded; removes the
     // temporary files that ended runs left in them.
     void PrepareProfiles();
+    // m_bInfoBar from config.ini (0 when missing), and back into it.
+    void LoadInfoBar();
+    void SaveInfoBar();
 
     // The data folder for a documents folder: trailing separators removed,
     // then "/tarnel/" appended; "" stays "".

@@ -8,6 +8,7 @@
 #include "app/CCorvaneApp.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
+#include "common/ProfileKeys.h"
 #include "navbar/SearchEngines.h"
 #include "platform/Menu.h"
 #include "platform/core/Process.h"
@@ -19,6 +20,8 @@
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
 #include "resources/Accelerators.h"
+#include "resources/Dialogs.h"
+#include "resources/ImageTable.h"
 #include "system/CSetDefaultDlg.h"
 #include "system/CUpdateDialog.h"
 #include "system/CUpdateTipDlg.h"
@@ -29,13 +32,26 @@
 namespace {
 
 constexpr int kRebarId = 0xE804;
-constexpr int kAcceleratorTable = 128;
 
 enum FrameTimer : unsigned {
     kTrimTimer = 1,
     kLoaderTimer = 2,
     kDefaultBrowserTimer = 3,
     kUpdateCheckTimer = 4,
+};
+
+// Started with the frame: the working-set trim every minute; the bookmark and
+// history loader and the default-browser check after 5 s and the update
+// check after 1 s, each once.
+struct TimerStart {
+    FrameTimer id;
+    unsigned ms;
+};
+constexpr TimerStart kFrameTimers[] = {
+    {kTrimTimer, 60'000},
+    {kLoaderTimer, 5'000},
+    {kDefaultBrowserTimer, 5'000},
+    {kUpdateCheckTimer, 1'000},
 };
 
 struct BandSize {
@@ -103,10 +119,9 @@ int CMainFrame::OnCreate() {
     }
     set_layout(&m_wndReBar, &m_wndBKView);
 
-    platform::set_timer(this, kTrimTimer, 60000);
-    platform::set_timer(this, kLoaderTimer, 5000);
-    platform::set_timer(this, kDefaultBrowserTimer, 5000);
-    platform::set_timer(this, kUpdateCheckTimer, 1000);
+    for (const TimerStart& timer : kFrameTimers) {
+        platform::set_timer(this, timer.id, timer.ms);
+    }
     return 0;
 }
 
@@ -167,7 +182,8 @@ platform::LResult CMainFrame::OnRunUpdate(int request) {
 }
 
 platform::Rect CMainFrame::StatusTipRect(const platform::Rect& f) {
-    int x = f.left + 8;
+    // Over the lower left corner of the page area, inside the window's border.
+    int x = f.left + resources::kWindowBorder;
     int y = f.bottom - 28;
     return platform::Rect{x, y, x + f.width() / 3, y + 20};
 }
@@ -320,19 +336,7 @@ void CMainFrame::UpdateTabIcon(CCorvaneView* view) {
 }
 
 void CMainFrame::ShowNavButtons(CCorvaneView* view) {
-    CNavRow& row = m_wndNavRow;
-    row.m_btnBack.enable_window(view->m_bCanGoBack);
-    if (view->m_bCanGoBack) {
-        row.m_btnBack.SetBitmaps(190, 188, 189, "");
-    } else {
-        row.m_btnBack.SetBitmaps(257, 257, 257, "");
-    }
-    row.m_btnForward.enable_window(view->m_bCanGoForward);
-    if (view->m_bCanGoForward) {
-        row.m_btnForward.SetBitmaps(175, 173, 174, "");
-    } else {
-        row.m_btnForward.SetBitmaps(258, 258, 258, "");
-    }
+    m_wndNavRow.ShowBackForward(view->m_bCanGoBack, view->m_bCanGoForward);
 }
 
 void CMainFrame::ShowStatusText(CCorvaneView* view) {
@@ -432,8 +436,8 @@ void CMainFrame::OnPopupChosen(CPopWnd* pop, int index) {
 }
 
 void CMainFrame::OnEngineChosen(int index) {
-    platform::profile_write_string("SERACH", "ENGINE", platform::format_int(index),
-                                   theApp.m_strConfigIni);
+    platform::profile_write_string(profile::kSearchSection, profile::kEngineKey,
+                                   platform::format_int(index), theApp.m_strConfigIni);
     invalidate(true);
     m_wndNavRow.m_btnEngine.invalidate(true);
 }
@@ -463,7 +467,7 @@ void CMainFrame::OnPageCommand(int code) {
 }
 
 void CMainFrame::OnNotify(const NMTABEX* rec) {
-    if (!rec || rec->hdr.id_from != kTabStripId) {
+    if (!rec || rec->hdr.id_from != resources::IDC_TAB_STRIP) {
         return;
     }
     auto* view = reinterpret_cast<CCorvaneView*>(rec->dwData);
@@ -610,8 +614,7 @@ void CMainFrame::OnActivateApp(bool active) {
 
 void CMainFrame::OnInfoBar() {
     theApp.m_bInfoBar = theApp.m_bInfoBar ? 0 : 1;
-    platform::profile_write_string("TOOLS", "INFORBAR", platform::format_int(theApp.m_bInfoBar),
-                                   theApp.m_strConfigIni);
+    theApp.SaveInfoBar();
 }
 
 void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
@@ -619,7 +622,7 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
         return;
     }
     // Read anew every time: the file may have been edited by hand.
-    theApp.m_bInfoBar = platform::profile_get_int("TOOLS", "INFORBAR", 0, theApp.m_strConfigIni);
+    theApp.LoadInfoBar();
     state->set_check(ID_INFO_BAR, theApp.m_bInfoBar != 0);
     // FIXME: clearing browsing records (its dialog, worker and the engine's
     // stores) is not built yet; its item stays disabled until it is.
@@ -707,7 +710,8 @@ bool CMainFrame::pre_translate_message(unsigned msg, platform::WParam wp, platfo
         return OnEscape();
     }
     if (msg == WM_KEYDOWN) {
-        if (const platform::AcceleratorTable* table = resources::accelerators(kAcceleratorTable)) {
+        if (const platform::AcceleratorTable* table =
+                resources::accelerators(resources::IDR_MAINFRAME)) {
             return platform::translate_accelerator(*table, this, msg, wp, lp);
         }
     }

@@ -1,21 +1,8 @@
 #include "chrome/CSkinButton.h"
 
 #include "chrome/DrawHelpers.h"
-#include "common/CAppShared.h"
-#include "platform/core/Profile.h"
-
-int EngineIconId(int engine) {
-    switch (engine) {
-        case 0:
-            return 252;
-        case 1:
-            return 250;
-        case 2:
-            return 253;
-        default:
-            return 0;
-    }
-}
+#include "navbar/SearchEngines.h"
+#include "resources/ImageTable.h"
 
 CSkinButton::CSkinButton() = default;
 CSkinButton::~CSkinButton() = default;
@@ -60,10 +47,10 @@ void CSkinButton::draw_item(const platform::DrawItemInfo& info) {
         return;
     }
     DrawBitmapResource(info.dc, 0, 0, face);
-    if (m_nNormalBitmap == kEngineButtonBitmap) {
+    if (m_nNormalBitmap == resources::IDB_ENGINE_CHOOSER) {
+        // The search-engine chooser's face carries the engine's icon.
         // Read at every paint: the engine may change from the chooser.
-        int engine = platform::profile_get_int("SERACH", "ENGINE", 0, App().m_strConfigIni);
-        if (int icon = EngineIconId(engine)) {
+        if (int icon = EngineIconId(StoredEngine())) {
             DrawIconResource(info.dc, icon, 5, 5);
         }
     }

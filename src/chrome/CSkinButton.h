@@ -25,8 +25,6 @@ class CSkinButton : public platform::Button {
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
-    // The search-engine chooser's face carries the engine's icon.
-    static constexpr int kEngineButtonBitmap = 235;
     static constexpr unsigned kHoverTimer = 1;
     static constexpr unsigned kHoverPollMs = 25;
 
@@ -48,6 +46,3 @@ class CSkinButton : public platform::Button {
     bool m_bHandCursor = false;
     bool m_bHover = false;
 };
-
-// The icon of search engine `engine` (0, 1, 2), or 0 for any other value.
-int EngineIconId(int engine);

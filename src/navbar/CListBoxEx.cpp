@@ -2,21 +2,13 @@
 
 #include "chrome/DrawHelpers.h"
 #include "navbar/CPopWnd.h"
+#include "navbar/SearchEngines.h"
 #include "navbar/SiteIcons.h"
+#include "resources/ImageTable.h"
 
 CListBoxEx::CListBoxEx() {
     m_font = platform::Font{"Tahoma", 9, 400};
     set_item_height(kRowHeight);
-}
-
-int CListBoxEx::EngineIconForText(const std::string& text) {
-    if (text == "百度")
-        return 250;
-    if (text == "Google")
-        return 252;
-    if (text == "淘宝")
-        return 253;
-    return 0;
 }
 
 std::string CListBoxEx::ClosedPageAddress(int row) const {
@@ -38,7 +30,8 @@ void CListBoxEx::draw_item(const platform::DrawItemInfo& info) {
     dc->select_font(m_font);
     platform::Rect r = info.item_rect;
     if (info.item_state & platform::ODS_SELECTED) {
-        DrawBitmapResource(dc, r.left, r.top, 240, true, r.width(), r.height());
+        DrawBitmapResource(dc, r.left, r.top, resources::IDB_LIST_HIGHLIGHT, true, r.width(),
+                           r.height());
         dc->set_text_color(platform::RGB(255, 255, 255));
     } else {
         dc->fill_solid_rect(r, platform::RGB(255, 255, 255));
@@ -50,7 +43,7 @@ void CListBoxEx::draw_item(const platform::DrawItemInfo& info) {
             DrawSiteIcon(dc, text, r.left, r.top + 2);
             break;
         case kEngineIcons:
-            if (int icon = EngineIconForText(text)) {
+            if (int icon = EngineIconForName(text)) {
                 DrawIconResource(dc, icon, r.left + 4, r.top + 2);
             }
             break;

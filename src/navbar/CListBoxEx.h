@@ -21,9 +21,6 @@ class CListBoxEx : public platform::ListBox {
 
     static constexpr int kRowHeight = 20;
 
-    // The engine icon for an entry text, 0 when it names no engine.
-    static int EngineIconForText(const std::string& text);
-
   protected:
     void draw_item(const platform::DrawItemInfo& info) override;
 

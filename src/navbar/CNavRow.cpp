@@ -5,6 +5,7 @@
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
 #include "common/FrameMessages.h"
+#include "common/ProfileKeys.h"
 #include "navbar/SearchEngines.h"
 #include "platform/UrlHistoryStore.h"
 #include "platform/core/Files.h"
@@ -12,45 +13,57 @@
 #include "platform/core/Text.h"
 #include "records/CAddBookmark.h"
 #include "resources/Dialogs.h"
+#include "resources/ImageTable.h"
 #include "web/CCorvaneView.h"
 
-namespace {
-constexpr int kBack = 1000, kForward = 1001, kStop = 1004, kRefresh = 1005, kHome = 1007;
-constexpr int kAddBookmark = 1029, kEngine = 1030, kSearch = 1012, kSearchBox = 1015;
-constexpr int kAddressBox = 1016, kAddressList = 1010;
-}  // namespace
-
-CNavRow::CNavRow() : platform::Dialog(*resources::dialog(kTemplate)) {}
+CNavRow::CNavRow() : platform::Dialog(*resources::dialog(resources::IDD_NAV_ROW)) {}
 CNavRow::~CNavRow() = default;
 
 void CNavRow::do_data_exchange() {
-    bind(kBack, m_btnBack);
-    bind(kForward, m_btnForward);
-    bind(kStop, m_btnStop);
-    bind(kRefresh, m_btnRefresh);
-    bind(kHome, m_btnHome);
-    bind(kAddBookmark, m_btnAddBookmark);
-    bind(kEngine, m_btnEngine);
-    bind(kSearch, m_btnSearch);
-    bind(kSearchBox, m_editSearch);
-    bind(kAddressBox, m_editAddress);
-    bind(kAddressList, m_btnAddressList);
+    bind(resources::IDC_NAV_BACK, m_btnBack);
+    bind(resources::IDC_NAV_FORWARD, m_btnForward);
+    bind(resources::IDC_NAV_STOP, m_btnStop);
+    bind(resources::IDC_NAV_REFRESH, m_btnRefresh);
+    bind(resources::IDC_NAV_HOME, m_btnHome);
+    bind(resources::IDC_NAV_ADD_BOOKMARK, m_btnAddBookmark);
+    bind(resources::IDC_NAV_ENGINE, m_btnEngine);
+    bind(resources::IDC_NAV_SEARCH, m_btnSearch);
+    bind(resources::IDC_NAV_SEARCH_EDIT, m_editSearch);
+    bind(resources::IDC_NAV_ADDRESS, m_editAddress);
+    bind(resources::IDC_NAV_ADDRESS_LIST, m_btnAddressList);
 }
 
 bool CNavRow::on_init_dialog() {
-    m_btnBack.SetBitmaps(190, 188, 189, "");
-    m_btnForward.SetBitmaps(175, 173, 174, "");
-    m_btnStop.SetBitmaps(187, 185, 186, "");
-    m_btnRefresh.SetBitmaps(181, 179, 180, "");
-    m_btnHome.SetBitmaps(234, 255, 256, "");
-    m_btnAddBookmark.SetBitmaps(236, 236, 191, "");
-    m_btnEngine.SetBitmaps(235, 235, 235, "");
-    m_btnSearch.SetBitmaps(237, 237, 237, "");
-    m_btnAddressList.SetBitmaps(225, 225, 225, "");
+    using namespace resources;
+    ShowBackForward(true, true);
+    m_btnStop.SetBitmaps(IDB_STOP, IDB_STOP_HOVER, IDB_STOP_PRESSED, "");
+    m_btnRefresh.SetBitmaps(IDB_REFRESH, IDB_REFRESH_HOVER, IDB_REFRESH_PRESSED, "");
+    m_btnHome.SetBitmaps(IDB_HOME, IDB_HOME_HOVER, IDB_HOME_PRESSED, "");
+    m_btnAddBookmark.SetBitmaps(IDB_ADD_BOOKMARK, IDB_ADD_BOOKMARK, IDB_ADD_BOOKMARK_PRESSED, "");
+    m_btnEngine.SetBitmaps(IDB_ENGINE_CHOOSER, IDB_ENGINE_CHOOSER, IDB_ENGINE_CHOOSER, "");
+    m_btnSearch.SetBitmaps(IDB_SEARCH, IDB_SEARCH, IDB_SEARCH, "");
+    m_btnAddressList.SetBitmaps(IDB_ADDRESS_LIST, IDB_ADDRESS_LIST, IDB_ADDRESS_LIST, "");
     m_wndAddressPop.m_nNotify = kPopupTypedAddresses;
     m_wndAddressPop.CreatePopup();
     m_editAddress.set_completion([this](const std::string& typed) { return Completions(typed); });
     return true;
+}
+
+void CNavRow::ShowBackForward(bool canGoBack, bool canGoForward) {
+    using namespace resources;
+    m_btnBack.enable_window(canGoBack);
+    if (canGoBack) {
+        m_btnBack.SetBitmaps(IDB_BACK, IDB_BACK_HOVER, IDB_BACK_PRESSED, "");
+    } else {
+        m_btnBack.SetBitmaps(IDB_BACK_DISABLED, IDB_BACK_DISABLED, IDB_BACK_DISABLED, "");
+    }
+    m_btnForward.enable_window(canGoForward);
+    if (canGoForward) {
+        m_btnForward.SetBitmaps(IDB_FORWARD, IDB_FORWARD_HOVER, IDB_FORWARD_PRESSED, "");
+    } else {
+        m_btnForward.SetBitmaps(IDB_FORWARD_DISABLED, IDB_FORWARD_DISABLED, IDB_FORWARD_DISABLED,
+                                "");
+    }
 }
 
 std::vector<std::string> CNavRow::Completions(const std::string& typed) {
@@ -96,14 +109,16 @@ void CNavRow::OnEraseBkgnd(platform::CDC* dc) {
     // The strip and the two box frames are composed off screen and copied
     // in one go, so the boxes never flicker over a half-drawn background.
     if (auto mem = platform::CDC::create_memory(cx, cy)) {
-        DrawBitmapResource(mem.get(), 0, 0, 233, true, cx, cy);
-        DrawBitmapResource(mem.get(), cx - 254, 5, 242, true, 224, 25);
-        DrawBitmapResource(mem.get(), 215, 5, 242, true, cx - 534, 25);
+        DrawBitmapResource(mem.get(), 0, 0, resources::IDB_NAV_ROW, true, cx, cy);
+        DrawBitmapResource(mem.get(), cx - 254, 5, resources::IDB_BOX_FRAME, true, 224, 25);
+        DrawBitmapResource(mem.get(), 215, 5, resources::IDB_BOX_FRAME, true, cx - 534, 25);
         dc->bit_blt(0, 0, cx, cy, *mem, 0, 0);
     }
-    DrawBitmapResource(dc, -App().m_nBandLeftMargin, 0, 244, true, 8, cy);
+    DrawBitmapResource(dc, -App().m_nBandLeftMargin, 0, resources::IDB_EDGE_LEFT, true,
+                       resources::kWindowBorder, cy);
     if (RowReachesRebarRight(this)) {
-        DrawBitmapResource(dc, cx - 8, 0, 245, true, 8, cy);
+        DrawBitmapResource(dc, cx - resources::kWindowBorder, 0, resources::IDB_EDGE_RIGHT, true,
+                           resources::kWindowBorder, cy);
     }
 }
 
@@ -143,7 +158,7 @@ void CNavRow::OnAddBookmark() {
 
 void CNavRow::ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
                             const platform::Rect& rc) {
-    int rows = static_cast<int>(std::min<std::size_t>(items.size(), 30));
+    int rows = static_cast<int>(std::min(items.size(), CPopWnd::kMaxRows));
     pop->ShowList(items, rc, rows);
 }
 
@@ -168,17 +183,14 @@ void CNavRow::OnAddressList() {
     m_editAddress.set_focus();
 }
 
-// "COUNT" and "NO0", "NO1" … of section "URLS" in "Input.ini".
-static const platform::NumberedKeys kTypedList{"URLS", "COUNT", "NO", {""}};
-
 void CNavRow::LoadTypedUrls() {
     m_arrTypedUrls.clear();
     m_bTypedLoaded = true;
     // One parse, bounded by the keys present: a key missing from the file is
     // left out rather than read as an empty address, so a damaged "COUNT"
     // cannot make a list of that many empty entries.
-    for (platform::NumberedEntry& entry :
-         platform::profile_read_list(kTypedList, 2047, App().m_strInputIni)) {
+    for (platform::NumberedEntry& entry : platform::profile_read_list(
+             profile::kTypedUrls, profile::kValueChars, App().m_strInputIni)) {
         m_arrTypedUrls.push_back(std::move(entry.values.front()));
     }
 }
@@ -189,7 +201,7 @@ void CNavRow::WriteTypedUrls() {
     for (const std::string& url : m_arrTypedUrls) {
         rows.push_back({url});
     }
-    platform::profile_write_list(kTypedList, rows, App().m_strInputIni);
+    platform::profile_write_list(profile::kTypedUrls, rows, App().m_strInputIni);
 }
 
 void CNavRow::StoreTypedUrl(const std::string& url) {
@@ -216,31 +228,31 @@ void CNavRow::ClearTypedUrls() {
 
 void CNavRow::OnCommand(int id) {
     switch (id) {
-        case kBack:
+        case resources::IDC_NAV_BACK:
             OnBack();
             break;
-        case kForward:
+        case resources::IDC_NAV_FORWARD:
             OnForward();
             break;
-        case kStop:
+        case resources::IDC_NAV_STOP:
             OnStop();
             break;
-        case kRefresh:
+        case resources::IDC_NAV_REFRESH:
             OnRefresh();
             break;
-        case kHome:
+        case resources::IDC_NAV_HOME:
             OnHome();
             break;
-        case kSearch:
+        case resources::IDC_NAV_SEARCH:
             OnSearch();
             break;
-        case kAddBookmark:
+        case resources::IDC_NAV_ADD_BOOKMARK:
             OnAddBookmark();
             break;
-        case kEngine:
+        case resources::IDC_NAV_ENGINE:
             OnEngineList();
             break;
-        case kAddressList:
+        case resources::IDC_NAV_ADDRESS_LIST:
             OnAddressList();
             break;
         default:

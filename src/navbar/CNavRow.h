@@ -11,8 +11,6 @@
 
 class CNavRow : public platform::Dialog {
   public:
-    static constexpr int kTemplate = 130;
-
     CNavRow();
     ~CNavRow() override;
 
@@ -37,6 +35,8 @@ class CNavRow : public platform::Dialog {
     // held is lost.
     void StoreTypedUrl(const std::string& url);
     void LoadTypedUrls();
+    // Enables or disables the back and forward buttons, each with its faces.
+    void ShowBackForward(bool canGoBack, bool canGoForward);
     void ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
                        const platform::Rect& rc);
     // What the address box offers for a text typed so far: matching typed

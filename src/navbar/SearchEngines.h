@@ -8,6 +8,14 @@ inline constexpr int kEngineCount = 3;
 // The engine names as the chooser lists them; an engine's number is its
 // position.
 const char* EngineName(int engine);
+// The icon of engine `engine` (0, 1, 2), or 0 for any other number.
+int EngineIconId(int engine);
+// The icon of the engine with this name, or 0 when it names none.
+int EngineIconForName(const std::string& name);
+
+// The engine stored in config.ini (0 when none is stored; the value is not
+// checked).
+int StoredEngine();
 
 // The chosen engine's result page for `term`, or "" when the stored engine is
 // not 0, 1 or 2. The term is percent-encoded whole, in GB18030 for the engine

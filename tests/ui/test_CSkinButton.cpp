@@ -10,8 +10,10 @@
 
 #include "app/CCorvaneApp.h"
 #include "chrome/CSkinButton.h"
+#include "navbar/SearchEngines.h"
 #include "platform/Ui.h"
 #include "platform/core/Profile.h"
+#include "resources/ImageTable.h"
 
 using platform::Point;
 using platform::Rect;
@@ -37,7 +39,8 @@ class SkinButtonTest : public ::testing::Test {
         parent_.show_window(true);
         ASSERT_TRUE(button_.create(&parent_, platform::ControlKind::OwnerDraw, "",
                                    Rect{40, 30, 60, 50}, kId));
-        button_.SetBitmaps(190, 188, 189, "");
+        button_.SetBitmaps(resources::IDB_BACK, resources::IDB_BACK_HOVER,
+                           resources::IDB_BACK_PRESSED, "");
         // Wait until the window manager has placed the frame.
         platform::run_until([&] { return parent_.is_visible(); }, 2000);
         platform::run_for(300);
@@ -59,7 +62,7 @@ class SkinButtonTest : public ::testing::Test {
 TEST_F(SkinButtonTest, TakesTheSizeOfItsNormalBitmapAtItsCorner) {
     Point origin = parent_.client_to_screen({40, 30});
     EXPECT_EQ(button_.window_rect(), (Rect{origin.x, origin.y, origin.x + 30, origin.y + 23}));
-    button_.SetBitmaps(237, 237, 237, "");
+    button_.SetBitmaps(resources::IDB_SEARCH, resources::IDB_SEARCH, resources::IDB_SEARCH, "");
     EXPECT_EQ(button_.window_rect(), (Rect{origin.x, origin.y, origin.x + 48, origin.y + 25}));
 }
 
@@ -68,7 +71,7 @@ TEST_F(SkinButtonTest, HoverLastsUntilThePollFindsThePointerOutside) {
     button_.window_proc(WM_MOUSEMOVE, 0, at(5, 5));
     EXPECT_TRUE(button_.IsHovering());
     EXPECT_FALSE(button_.IsPollIdle());
-    EXPECT_EQ(button_.FaceFor(false), 188);
+    EXPECT_EQ(button_.FaceFor(false), resources::IDB_BACK_HOVER);
 
     platform::run_for(100);  // several ticks with the pointer still inside
     EXPECT_TRUE(button_.IsHovering());
@@ -76,13 +79,13 @@ TEST_F(SkinButtonTest, HoverLastsUntilThePollFindsThePointerOutside) {
     platform::set_cursor_pos(10, 10);
     EXPECT_TRUE(platform::run_until([&] { return !button_.IsHovering(); }, 1000));
     EXPECT_TRUE(button_.IsPollIdle());
-    EXPECT_EQ(button_.FaceFor(false), 190);
+    EXPECT_EQ(button_.FaceFor(false), resources::IDB_BACK);
 }
 
 TEST_F(SkinButtonTest, PressDragOffAndReleaseOutsideClicksNothing) {
     button_.window_proc(WM_LBUTTONDOWN, 0, at(5, 5));
     EXPECT_TRUE(button_.is_pressed());
-    EXPECT_EQ(button_.FaceFor(button_.is_pressed()), 189);
+    EXPECT_EQ(button_.FaceFor(button_.is_pressed()), resources::IDB_BACK_PRESSED);
     button_.window_proc(WM_MOUSEMOVE, 0, at(80, 5));
     EXPECT_FALSE(button_.is_pressed());
     button_.window_proc(WM_MOUSEMOVE, 0, at(6, 6));
@@ -134,9 +137,9 @@ TEST_F(SkinButtonTest, DisabledButtonIgnoresThePointer) {
 }
 
 TEST(EngineOverlay, OnlyTheThreeEnginesHaveAnIcon) {
-    EXPECT_EQ(EngineIconId(0), 252);
-    EXPECT_EQ(EngineIconId(1), 250);
-    EXPECT_EQ(EngineIconId(2), 253);
+    EXPECT_EQ(EngineIconId(0), resources::IDI_ENGINE_GOOGLE);
+    EXPECT_EQ(EngineIconId(1), resources::IDI_ENGINE_BAIDU);
+    EXPECT_EQ(EngineIconId(2), resources::IDI_ENGINE_TAOBAO);
     EXPECT_EQ(EngineIconId(3), 0);
     EXPECT_EQ(EngineIconId(-1), 0);
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/CCorvaneApp.h"
+#include "platform/EngineSettings.h"
 #include "platform/Http.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
@@ -69,9 +70,10 @@ TEST(CCorvaneAppCommandLine, AddressesAreTheNonOptionArgumentsInOrder) {
 
 TEST(DisableScriptDebugger, WritesYesWhateverTheValueWas) {
     auto& store = platform::RegistryStore::user();
-    ASSERT_TRUE(store.set_value(kScriptDebuggerKey, kScriptDebuggerValue, "no"));
+    ASSERT_TRUE(
+        store.set_value(platform::kScriptDebuggerKey, platform::kScriptDebuggerValue, "no"));
     DisableScriptDebugger();
-    EXPECT_EQ(store.get_value(kScriptDebuggerKey, kScriptDebuggerValue), "yes");
+    EXPECT_EQ(store.get_value(platform::kScriptDebuggerKey, platform::kScriptDebuggerValue), "yes");
 }
 
 namespace {

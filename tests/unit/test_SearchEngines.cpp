@@ -64,6 +64,17 @@ TEST_F(SearchEnginesTest, MissingSettingMeansTheFirstEngine) {
     EXPECT_EQ(BuildSearchUrl("w"), "http://g.test/search?ie=gb2312&q=w");
 }
 
+TEST(EngineTable, TheChooserAndTheButtonShowTheSameIconForAnEngine) {
+    for (int engine = 0; engine < kEngineCount; ++engine) {
+        EXPECT_NE(EngineIconId(engine), 0) << engine;
+        EXPECT_EQ(EngineIconForName(EngineName(engine)), EngineIconId(engine)) << engine;
+    }
+    EXPECT_EQ(EngineIconId(kEngineCount), 0);
+    EXPECT_EQ(EngineIconId(-1), 0);
+    EXPECT_EQ(EngineIconForName("http://www.baidu.com/"), 0);
+    EXPECT_EQ(EngineIconForName(""), 0);
+}
+
 TEST(AddressOrSearch, ADotAnywhereOrNothingIsAnAddress) {
     struct Case {
         const char* text;
