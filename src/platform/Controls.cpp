@@ -7,6 +7,7 @@
 
 #include "platform/AppStyle.h"
 #include "platform/WindowNative.h"
+#include "platform/core/Barrier.h"
 
 namespace platform {
 
@@ -46,7 +47,7 @@ GtkEditable* editable_of(Window* w) {
 }
 
 void on_edit_changed(GtkEditable*, gpointer data) {
-    static_cast<Edit*>(data)->on_changed();
+    call_guarded("edit box change", [data] { static_cast<Edit*>(data)->on_changed(); });
 }
 
 }  // namespace

@@ -10,21 +10,16 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/Barrier.h"
 #include "platform/core/Files.h"
+#include "platform/core/Holder.h"
 
 namespace platform {
 
 namespace {
 
-struct CurlEasyDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
-
-struct CurlSlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlSlistPtr = std::unique_ptr<curl_slist, CurlSlistDeleter>;
+using CurlEasyPtr = Holder<CURL, curl_easy_cleanup>;
+using CurlSlistPtr = Holder<curl_slist, curl_slist_free_all>;
 
 // libcurl's global set-up is not safe to race with itself, and worker threads
 // may make the first request at the same moment.
@@ -151,12 +146,9 @@ int download_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off
     if (!state->progress || !*state->progress) {
         return 0;
     }
-    // An exception must not unwind through libcurl's C frames.
-    try {
-        return (*state->progress)(dlnow, dltotal) ? 0 : 1;
-    } catch (...) {
-        return 1;
-    }
+    // A handler that throws ends the download.
+    return call_guarded("download progress", 1,
+                        [&] { return (*state->progress)(dlnow, dltotal) ? 0 : 1; });
 }
 
 // A temporary file beside `path`, unique per call so that two downloads of

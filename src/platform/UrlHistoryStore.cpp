@@ -11,19 +11,14 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/Holder.h"
 #include "platform/core/Process.h"
 
 namespace platform {
 namespace {
 
-struct CloseConnection {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct FinalizeStatement {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseConnection>;
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+using Connection = Holder<sqlite3, sqlite3_close_v2>;
+using Statement = Holder<sqlite3_stmt, sqlite3_finalize>;
 
 // Leaves a prepared statement ready for its next use, whatever path the
 // caller takes out.

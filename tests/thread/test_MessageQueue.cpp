@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -109,6 +110,36 @@ TEST_F(MessageQueueTest, MessagesForADestroyedTargetAreDropped) {
     // A new target never inherits the old id.
     Recorder other;
     EXPECT_NE(other.window_id(), id);
+}
+
+// A handler that throws stops at the barrier: the message answers 0, the
+// loop goes on with the next message and a worker's send is released.
+TEST_F(MessageQueueTest, AHandlerThatThrowsEndsOnlyItsOwnMessage) {
+    struct Thrower : Recorder {
+        LResult window_proc(unsigned msg, WParam wp, LParam lp) override {
+            Recorder::window_proc(msg, wp, lp);
+            if (wp == 1) {
+                throw std::runtime_error("handler failed");
+            }
+            if (wp == 2) {
+                throw 2;
+            }
+            return 7;
+        }
+    } target;
+    post_message(&target, WM_USER, 1, 0);
+    post_message(&target, WM_USER, 3, 0);
+    ASSERT_TRUE(pump_until([&] { return target.seen.size() == 2; }));
+    EXPECT_EQ(target.seen[1].second, 3u);
+
+    EXPECT_EQ(send_message(&target, WM_USER, 2, 0), 0);
+    std::atomic<LResult> result{-1};
+    std::thread worker([&] { result = send_message(target.window_id(), WM_USER, 1, 0); });
+    ASSERT_TRUE(pump_until([&] { return result.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(send_message(&target, WM_USER, 4, 0), 7);
+    EXPECT_EQ(target.seen.size(), 5u);
 }
 
 TEST_F(MessageQueueTest, HandlerThatPostsDoesNotStarveTheLoop) {

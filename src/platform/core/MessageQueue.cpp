@@ -11,6 +11,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/core/Barrier.h"
+
 namespace platform {
 namespace {
 
@@ -72,7 +74,7 @@ LResult deliver(const Message& m) {
         return 1;
     }
     MessageTarget* t = find_target(m.target);
-    return t ? t->window_proc(m.msg, m.wp, m.lp) : 0;
+    return t ? t->deliver(m.msg, m.wp, m.lp) : 0;
 }
 
 // Pops one message, sent ones first. Taking one at a time keeps the queue
@@ -144,7 +146,7 @@ struct TimerData {
 gboolean on_timer(gpointer data) {
     auto* td = static_cast<TimerData*>(data);
     if (MessageTarget* t = find_target(td->target)) {
-        t->window_proc(WM_TIMER, td->id, 0);
+        t->deliver(WM_TIMER, td->id, 0);
     }
     return G_SOURCE_CONTINUE;
 }
@@ -179,6 +181,10 @@ MessageTarget::~MessageTarget() {
     if (is_ui_thread()) {
         remove_timers_of(id_);
     }
+}
+
+LResult MessageTarget::deliver(unsigned msg, WParam wp, LParam lp) noexcept {
+    return call_guarded("window procedure", LResult{0}, [&] { return window_proc(msg, wp, lp); });
 }
 
 void attach_message_queue() {
@@ -283,7 +289,7 @@ LResult send_message(MessageTarget* target, unsigned msg, WParam wp, LParam lp) 
     if (!target) {
         return 0;
     }
-    return is_ui_thread() ? target->window_proc(msg, wp, lp)
+    return is_ui_thread() ? target->deliver(msg, wp, lp)
                           : send_message(target->window_id(), msg, wp, lp);
 }
 

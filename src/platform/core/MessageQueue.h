@@ -25,6 +25,10 @@ class MessageTarget {
 
     WindowId window_id() const { return id_; }
     virtual LResult window_proc(unsigned msg, WParam wp, LParam lp) = 0;
+    // window_proc behind the exception barrier: how the queue, the timers and
+    // the toolkit's callbacks call it. A handler's exception ends here and
+    // the answer is then 0.
+    LResult deliver(unsigned msg, WParam wp, LParam lp) noexcept;
 
   private:
     WindowId id_;

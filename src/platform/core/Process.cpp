@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/core/Barrier.h"
+
 namespace platform {
 namespace {
 
@@ -133,10 +135,7 @@ void terminate_process(int exit_code) {
         std::lock_guard lock(t.mutex);
         for (const auto& [id, hook] : t.hooks) {
             // The process ends whatever a hook does.
-            try {
-                hook();
-            } catch (...) {
-            }
+            call_guarded("terminate hook", hook);
         }
     }
     ::_exit(exit_code);

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/Barrier.h"
+
 namespace platform {
 
 WorkerPool::WorkerPool(std::size_t max_threads) : max_threads_(max_threads ? max_threads : 1) {}
@@ -53,10 +55,7 @@ void WorkerPool::run() {
         std::function<void()> job = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
-        try {
-            job();
-        } catch (...) {
-        }
+        call_guarded("worker job", job);
         // The job's captures go before the lock is taken again.
         job = nullptr;
         lock.lock();
