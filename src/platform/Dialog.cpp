@@ -92,16 +92,6 @@ std::vector<Dialog*>& modal_stack() {
     return stack;
 }
 
-void on_dialog_destroy(GtkWidget*, gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    auto* n = w->native();
-    n->widget = nullptr;
-    n->box = nullptr;
-    n->content = nullptr;
-    n->destroy_handler = 0;
-    w->window_proc(WM_DESTROY, 0, 0);
-}
-
 // A modal dialog that goes away under the loop (its owner was destroyed)
 // ends it as if cancelled.
 void on_modal_destroy(GtkWidget*, gpointer data) {
@@ -111,25 +101,6 @@ void on_modal_destroy(GtkWidget*, gpointer data) {
         run->result = IDCANCEL;
     }
     g_main_loop_quit(run->loop);
-}
-
-gboolean on_dialog_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    static_cast<Window*>(data)->window_proc(WM_CLOSE, 0, 0);
-    return TRUE;
-}
-
-gboolean on_dialog_configure(GtkWidget* widget, GdkEventConfigure* ev, gpointer data) {
-    auto* w = static_cast<Window*>(data);
-    auto* n = w->native();
-    int x = ev->x, y = ev->y;
-    if (GdkWindow* gw = gtk_widget_get_window(widget)) {
-        gdk_window_get_origin(gw, &x, &y);
-    }
-    if (x != n->rect.left || y != n->rect.top) {
-        n->rect = Rect{x, y, x + n->rect.width(), y + n->rect.height()};
-        w->window_proc(WM_MOVE, 0, MAKELPARAM(x, y));
-    }
-    return FALSE;
 }
 
 }  // namespace
@@ -241,7 +212,6 @@ int Dialog::do_modal(Window* owner) {
     native_->kind = WindowKind::Dialog;
     parent_ = nullptr;
     GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    native_->widget = top;
     native_->rect = Rect{x, y, x + s.cx, y + s.cy};
     gtk_window_set_title(GTK_WINDOW(top), template_.caption ? template_.caption : "");
     gtk_window_set_type_hint(GTK_WINDOW(top), GDK_WINDOW_TYPE_HINT_DIALOG);
@@ -251,15 +221,8 @@ int Dialog::do_modal(Window* owner) {
         gtk_window_set_transient_for(GTK_WINDOW(top), owner_top);
     }
     gtk_window_move(GTK_WINDOW(top), x, y);
-    native_->box = tarnel_box_new(this);
+    attach_toplevel(this, top, true);
     gtk_widget_set_size_request(native_->box, s.cx, s.cy);
-    gtk_container_add(GTK_CONTAINER(top), native_->box);
-    gtk_widget_show(native_->box);
-    g_object_set_data(G_OBJECT(top), "tarnel-window", this);
-    g_signal_connect(top, "delete-event", G_CALLBACK(on_dialog_delete), this);
-    g_signal_connect(top, "configure-event", G_CALLBACK(on_dialog_configure), this);
-    native_->destroy_handler =
-        g_signal_connect(top, "destroy", G_CALLBACK(on_dialog_destroy), this);
 
     ModalRun run;
     run.loop = g_main_loop_new(nullptr, FALSE);

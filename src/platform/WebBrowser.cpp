@@ -10,13 +10,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/Bundle.h"
 #include "platform/EngineSettings.h"
 #include "platform/Ui.h"
 #include "platform/UrlHistoryStore.h"
+#include "platform/WebEngine.h"
 #include "platform/WindowNative.h"
+#include "platform/core/Barrier.h"
 #include "platform/core/Files.h"
-#include "platform/core/Folders.h"
-#include "platform/core/RegistryStore.h"
 #include "platform/core/Text.h"
 
 namespace platform {
@@ -30,92 +31,27 @@ constexpr const char* kExternalSignal = "script-message-received::tarnelExternal
 // by the script and does nothing, so it never reaches this side.
 constexpr std::string_view kExternalCalls[] = {"goNextPage", "gbLastPage"};
 
-// Defines window.external in every frame before the page's own scripts run.
-// The property can be neither replaced nor deleted, and the object is a
-// Proxy so that "addFavorite" resolves in any case while every other name is
-// undefined (so calling it throws a TypeError, which shows no dialog). The
-// channel's postMessage is bound now, before a page could tamper with it.
-constexpr const char* kExternalScript = R"js((function () {
-    'use strict';
-    var handlers = window.webkit && window.webkit.messageHandlers;
-    var channel = handlers && handlers.tarnelExternal;
-    if (!channel) {
-        return;
-    }
-    var post = channel.postMessage.bind(channel);
-    var addFavorite = function addFavorite() {};
-    var goNextPage = function goNextPage() { post('goNextPage'); };
-    var gbLastPage = function gbLastPage() { post('gbLastPage'); };
-    var lookup = function (name) {
-        if (typeof name !== 'string') {
-            return undefined;
-        }
-        if (name === 'goNextPage') {
-            return goNextPage;
-        }
-        if (name === 'gbLastPage') {
-            return gbLastPage;
-        }
-        return name.toLowerCase() === 'addfavorite' ? addFavorite : undefined;
-    };
-    var refuse = function () { return false; };
-    var external = new Proxy({}, {
-        get: function (target, name) { return lookup(name); },
-        has: function (target, name) { return lookup(name) !== undefined; },
-        set: refuse,
-        defineProperty: refuse,
-        deleteProperty: refuse,
-        preventExtensions: refuse,
-        setPrototypeOf: refuse
-    });
-    try {
-        Object.defineProperty(window, 'external', {
-            value: external, writable: false, configurable: false, enumerable: true
-        });
-    } catch (e) {
-    }
-})();)js";
+// Defines window.external in every frame before the page's own scripts run
+// (what it allows is explained in the script).
+constexpr const char* kExternalScript = "/org/tarnel/web/external.js";
 
-// Copies the selection of the focused frame, if it has one, in the page
-// itself: the engine's Copy command empties the clipboard when nothing is
-// selected and its editor state claims a selection in any page. Doing the
-// check and the copy in one script also keeps them in order with whatever
-// the page or the user does next. A focused frame of another origin cannot
-// be looked into; the answer "unknown" leaves that case to the engine.
-constexpr const char* kCopyScript = R"js((function () {
-    var copyIn = function (win) {
-        var doc = win.document;
-        var active = doc.activeElement;
-        if (active && (active.tagName === 'IFRAME' || active.tagName === 'FRAME')) {
-            var inner = null;
-            try {
-                inner = active.contentWindow.document && active.contentWindow;
-            } catch (e) {
-                return 'unknown';
-            }
-            if (inner) {
-                return copyIn(inner);
-            }
-        }
-        var selection = win.getSelection();
-        var selected = !!selection && !selection.isCollapsed && selection.toString().length > 0;
-        if (!selected && active && typeof active.selectionStart === 'number') {
-            selected = active.selectionStart !== active.selectionEnd;
-        }
-        if (!selected) {
-            return 'none';
-        }
-        return doc.execCommand('copy') ? 'copied' : 'unknown';
-    };
-    return copyIn(window);
-})())js";
+// Copies the focused frame's selection, if it has one, in the page itself
+// and answers "copied", "none" or "unknown" (see the script).
+constexpr const char* kCopyScript = "/org/tarnel/web/copy.js";
 
 // Shown in place of a page whose process ended. It has no title, so the tab
 // keeps the page's own title while the notice is up.
-constexpr const char* kCrashNotice =
-    "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><style>"
-    "body{font:15px sans-serif;color:#333;margin:48px}</style></head>"
-    "<body><p>此网页已崩溃。请点击刷新重新载入。</p></body></html>";
+constexpr const char* kCrashNotice = "/org/tarnel/web/crash.html";
+
+// A script or page of the bundle, read once (UI thread only).
+const std::string& bundled_text(const char* path) {
+    static std::unordered_map<std::string, std::string> texts;
+    auto found = texts.find(path);
+    if (found == texts.end()) {
+        found = texts.emplace(path, bundled_file(path)).first;
+    }
+    return found->second;
+}
 
 // How many notices in a row are loaded into page processes that end before
 // one shows: enough for a person who kills a page again and again, and a
@@ -124,72 +60,6 @@ constexpr int kNoticeTries = 3;
 
 constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",      "about",
                                              "data", "blob",  "javascript"};
-
-// The engine's objects shared by every view. They live as long as the
-// process: views and pending operations of the engine refer to them.
-struct Engine {
-    WebKitWebContext* context = nullptr;
-    WebKitWebsiteDataManager* data = nullptr;
-    WebKitSettings* settings = nullptr;
-};
-
-void apply_to_engine(Engine& e, const EngineSettings& s) {
-    // "JavaScript off" stops the pages' scripts (elements, event attributes,
-    // javascript: links) but not the layer's own: switching the engine's
-    // whole script support off would also stop window.external's definition
-    // and the selection check of copy().
-    webkit_settings_set_enable_javascript_markup(e.settings, s.javascript());
-    webkit_settings_set_auto_load_images(e.settings, s.images());
-    webkit_settings_set_javascript_can_open_windows_automatically(e.settings, s.popups());
-    WebKitCookieAcceptPolicy policy = WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
-    switch (s.cookies()) {
-        case CookiePolicy::AcceptAll:
-            policy = WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS;
-            break;
-        case CookiePolicy::NoThirdParty:
-            policy = WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
-            break;
-        case CookiePolicy::None:
-            policy = WEBKIT_COOKIE_POLICY_ACCEPT_NEVER;
-            break;
-    }
-    webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(e.data),
-                                            policy);
-}
-
-Engine* make_engine() {
-    auto* e = new Engine;
-    const std::string data_dir = data_home() + "/tarnel/webkit";
-    const std::string cache_dir = cache_home() + "/tarnel/webkit";
-    create_folder_path(data_dir, 0700);
-    create_folder_path(cache_dir, 0700);
-    e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                              "base-cache-directory", cache_dir.c_str(), nullptr);
-    e->context = webkit_web_context_new_with_website_data_manager(e->data);
-    // The sandbox is off by default in this API and must be switched on
-    // before the first page process starts.
-    webkit_web_context_set_sandbox_enabled(e->context, TRUE);
-    webkit_web_context_set_cache_model(e->context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(e->data),
-        (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-
-    e->settings = webkit_settings_new();
-    // Local pages may neither read other files nor reach other origins. The
-    // engine has no plug-ins any more, so there is nothing to switch off.
-    webkit_settings_set_allow_file_access_from_file_urls(e->settings, FALSE);
-    webkit_settings_set_allow_universal_access_from_file_urls(e->settings, FALSE);
-    auto debugger_off = RegistryStore::user().get_value(kScriptDebuggerKey, kScriptDebuggerValue);
-    webkit_settings_set_enable_developer_extras(
-        e->settings, !(debugger_off && iequals_ascii(*debugger_off, "yes")));
-    apply_to_engine(*e, EngineSettings::load());
-    return e;
-}
-
-Engine& engine() {
-    static Engine* e = make_engine();
-    return *e;
-}
 
 // A history entry is worth keeping only for an address one can go back to.
 // data: addresses carry a whole document and are left out as well.
@@ -256,13 +126,7 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // Raises one event; an exception must never unwind into the engine.
     template <typename Fn>
     void raise(Fn&& fn) {
-        try {
-            fn(*events);
-        } catch (const std::exception& ex) {
-            g_warning("web view event handler threw: %s", ex.what());
-        } catch (...) {
-            g_warning("web view event handler threw");
-        }
+        call_guarded("web view event handler", [&] { fn(*events); });
     }
 
     void set_status_text(std::string text) {
@@ -494,7 +358,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     if (s->notice_tries < kNoticeTries) {
         ++s->notice_tries;
         webkit_web_view_load_alternate_html(
-            view, kCrashNotice, s->location.empty() ? "about:blank" : s->location.c_str(), nullptr);
+            view, bundled_text(kCrashNotice).c_str(),
+            s->location.empty() ? "about:blank" : s->location.c_str(), nullptr);
     }
     s->notice = State::Notice::Loading;
     s->set_status_text(std::string());
@@ -583,11 +448,7 @@ void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
     if (!state || state->destroyed || !call->done) {
         return;
     }
-    try {
-        call->done(std::move(text));
-    } catch (...) {
-        g_warning("script callback threw");
-    }
+    call_guarded("script callback", [&] { call->done(std::move(text)); });
 }
 
 struct ClearCall {
@@ -629,9 +490,9 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
     // Each view has its own content manager: the message channel does not
     // say which view a message came from.
     s.content = webkit_user_content_manager_new();
-    WebKitUserScript* script =
-        webkit_user_script_new(kExternalScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(
+        bundled_text(kExternalScript).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(s.content, script);
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler(s.content, kExternalChannel);
@@ -747,7 +608,7 @@ std::string WebBrowser::location_url() const {
 }
 
 void WebBrowser::copy() {
-    run_script(kCopyScript, [s = s_.get()](std::optional<std::string> result) {
+    run_script(bundled_text(kCopyScript), [s = s_.get()](std::optional<std::string> result) {
         if (result == "unknown" && s->view_alive) {
             webkit_web_view_execute_editing_command(s->view, WEBKIT_EDITING_COMMAND_COPY);
         }

@@ -30,14 +30,33 @@ struct Window::Native {
 };
 
 // The client box widget: a container of our own with its own GdkWindow that
-// places children at absolute rectangles (see PLATFORM.md: GtkFixed never
-// shrinks its children).
+// places children at absolute rectangles, each at exactly the size given.
+// GtkFixed would not do: it never gives a child less than the child asks for,
+// and it enlarges entries.
 GtkWidget* tarnel_box_new(Window* owner);
 void tarnel_box_set_owner(GtkWidget* box, Window* owner);
 void tarnel_box_put(GtkWidget* box, GtkWidget* child, const Rect& r);
 void tarnel_box_move(GtkWidget* box, GtkWidget* child, const Rect& r);
 // The Window whose client box holds this widget (walking up), or nullptr.
 Window* window_from_widget(GtkWidget* w);
+
+// The window holding the pointer capture, or nullptr (UI thread only).
+extern Window* g_capture;
+// Ends the capture: the record, the pointer grab (unless `ungrab` is false
+// because the grab is gone already) and the holder's WM_CAPTURECHANGED.
+void end_capture(bool ungrab);
+// Shows cursor `c` over the window's client box.
+void show_cursor(Window* w, Cursor c);
+// Screen coordinates as a message's lParam.
+LParam screen_lparam(double x_root, double y_root);
+
+// Makes `top` (a new GtkWindow) the outermost widget of `w`, holding a fresh
+// client box, and connects what every top level reports: WM_MOVE when it
+// moves, WM_DESTROY when it goes and, when `closable`, WM_CLOSE when the
+// window manager closes it.
+void attach_toplevel(Window* w, GtkWidget* top, bool closable);
+// Delivers `msg` to every frame.
+void send_to_frames(unsigned msg, WParam wp);
 
 // Puts the layer's event hook in place (keys, the wheel and presses are
 // offered to the windows before the toolkit); called once the display is open.

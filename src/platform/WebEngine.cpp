@@ -1,0 +1,74 @@
+#include "platform/WebEngine.h"
+
+#include <string>
+
+#include "platform/core/Files.h"
+#include "platform/core/Folders.h"
+#include "platform/core/RegistryStore.h"
+#include "platform/core/Text.h"
+
+namespace platform {
+
+void apply_to_engine(Engine& e, const EngineSettings& s) {
+    // "JavaScript off" stops the pages' scripts (elements, event attributes,
+    // javascript: links) but not the layer's own: switching the engine's
+    // whole script support off would also stop window.external's definition
+    // and the selection check of copy().
+    webkit_settings_set_enable_javascript_markup(e.settings, s.javascript());
+    webkit_settings_set_auto_load_images(e.settings, s.images());
+    webkit_settings_set_javascript_can_open_windows_automatically(e.settings, s.popups());
+    WebKitCookieAcceptPolicy policy = WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
+    switch (s.cookies()) {
+        case CookiePolicy::AcceptAll:
+            policy = WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS;
+            break;
+        case CookiePolicy::NoThirdParty:
+            policy = WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
+            break;
+        case CookiePolicy::None:
+            policy = WEBKIT_COOKIE_POLICY_ACCEPT_NEVER;
+            break;
+    }
+    webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(e.data),
+                                            policy);
+}
+
+namespace {
+
+Engine* make_engine() {
+    auto* e = new Engine;
+    const std::string data_dir = data_home() + "/tarnel/webkit";
+    const std::string cache_dir = cache_home() + "/tarnel/webkit";
+    create_folder_path(data_dir, 0700);
+    create_folder_path(cache_dir, 0700);
+    e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                              "base-cache-directory", cache_dir.c_str(), nullptr);
+    e->context = webkit_web_context_new_with_website_data_manager(e->data);
+    // The sandbox is off by default in this API and must be switched on
+    // before the first page process starts.
+    webkit_web_context_set_sandbox_enabled(e->context, TRUE);
+    webkit_web_context_set_cache_model(e->context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(e->data),
+        (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+    e->settings = webkit_settings_new();
+    // Local pages may neither read other files nor reach other origins. The
+    // engine has no plug-ins any more, so there is nothing to switch off.
+    webkit_settings_set_allow_file_access_from_file_urls(e->settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(e->settings, FALSE);
+    auto debugger_off = RegistryStore::user().get_value(kScriptDebuggerKey, kScriptDebuggerValue);
+    webkit_settings_set_enable_developer_extras(
+        e->settings, !(debugger_off && iequals_ascii(*debugger_off, "yes")));
+    apply_to_engine(*e, EngineSettings::load());
+    return e;
+}
+
+}  // namespace
+
+Engine& engine() {
+    static Engine* e = make_engine();
+    return *e;
+}
+
+}  // namespace platform
