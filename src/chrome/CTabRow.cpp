@@ -9,7 +9,7 @@
 
 CCleanBoxTip::CCleanBoxTip() : platform::Dialog(*resources::dialog(resources::IDD_CLEAN_BOX_TIP)) {}
 
-CTabRow::CTabRow() : platform::Dialog(*resources::dialog(resources::IDD_TAB_ROW)) {}
+CTabRow::CTabRow() : CSkinRow(*resources::dialog(resources::IDD_TAB_ROW)) {}
 CTabRow::~CTabRow() = default;
 
 void CTabRow::do_data_exchange() {
@@ -87,14 +87,8 @@ void CTabRow::ShowRecycleBin() {
 void CTabRow::OnEraseBkgnd(platform::CDC* dc) {
     platform::Rect r = client_rect();
     int h = r.height();
-    using namespace resources;
-    DrawBitmapResource(dc, r.left, r.top, IDB_TAB_ROW, true, r.width(), h);
-    DrawBitmapResource(dc, r.left - App().m_nBandLeftMargin, r.top, IDB_EDGE_LEFT, true,
-                       kWindowBorder, h);
-    if (RowReachesRebarRight(this)) {
-        DrawBitmapResource(dc, r.right - kWindowBorder, r.top, IDB_EDGE_RIGHT, true, kWindowBorder,
-                           h);
-    }
+    DrawBitmapResource(dc, r.left, r.top, resources::IDB_TAB_ROW, true, r.width(), h);
+    DrawBorders(dc, r.top, resources::IDB_EDGE_RIGHT, resources::kWindowBorder);
 }
 
 platform::LResult CTabRow::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
@@ -111,9 +105,7 @@ platform::LResult CTabRow::window_proc(unsigned msg, platform::WParam wp, platfo
                 ShowRecycleBin();
             }
             return 0;
-        default: {
-            platform::LResult result = 0;
-            return OnNcMessageRow(this, msg, wp, lp, result) ? result : default_proc(msg, wp, lp);
-        }
+        default:
+            return CSkinRow::window_proc(msg, wp, lp);
     }
 }

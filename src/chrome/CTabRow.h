@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chrome/CSkinButton.h"
+#include "chrome/CSkinRow.h"
 #include "chrome/CTabEx.h"
 #include "navbar/CPopWnd.h"
 #include "platform/Dialog.h"
@@ -17,7 +18,7 @@ class CCleanBoxTip : public platform::Dialog {
     CCleanBoxTip();
 };
 
-class CTabRow : public platform::Dialog {
+class CTabRow : public CSkinRow {
   public:
     CTabRow();
     ~CTabRow() override;
@@ -38,8 +39,6 @@ class CTabRow : public platform::Dialog {
   protected:
     void do_data_exchange() override;
     bool on_init_dialog() override;
-    void on_ok() override {}
-    void on_cancel() override {}
 
   private:
     void OnSize();

@@ -8,7 +8,7 @@
 #include "resources/ImageTable.h"
 #include "resources/Menus.h"
 
-CTitleRow::CTitleRow() : platform::Dialog(*resources::dialog(resources::IDD_TITLE_ROW)) {
+CTitleRow::CTitleRow() : CSkinRow(*resources::dialog(resources::IDD_TITLE_ROW)) {
     App().m_bMaximized = false;
 }
 
@@ -44,14 +44,8 @@ void CTitleRow::OnSize() {
 void CTitleRow::OnEraseBkgnd(platform::CDC* dc) {
     platform::Rect r = client_rect();
     int h = r.height();
-    using namespace resources;
-    DrawBitmapResource(dc, r.left, r.top, IDB_CAPTION_ROW, true, r.width(), h);
-    DrawBitmapResource(dc, r.left - App().m_nBandLeftMargin, r.top + 1, IDB_EDGE_LEFT, true,
-                       kWindowBorder, h);
-    if (RowReachesRebarRight(this)) {
-        DrawBitmapResource(dc, r.right - kCaptionRightEdge, r.top + 1, IDB_EDGE_CAPTION_RIGHT, true,
-                           kCaptionRightEdge, h);
-    }
+    DrawBitmapResource(dc, r.left, r.top, resources::IDB_CAPTION_ROW, true, r.width(), h);
+    DrawBorders(dc, r.top + 1, resources::IDB_EDGE_CAPTION_RIGHT, resources::kCaptionRightEdge);
 }
 
 void CTitleRow::OnLButtonDown(platform::Point point) {
@@ -170,15 +164,10 @@ platform::LResult CTitleRow::window_proc(unsigned msg, platform::WParam wp, plat
         case WM_COMMAND:
             OnCommand(static_cast<int>(wp & 0xFFFF));
             return 0;
-        case WM_NCHITTEST:
-            return OnNcHitTest({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-        case WM_NCLBUTTONDOWN:
-            OnNcLButtonDownRow(this, static_cast<int>(wp), {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-            return 0;
         case WM_LBUTTONDBLCLK:
             ToggleMaximize();
             return 0;
         default:
-            return default_proc(msg, wp, lp);
+            return CSkinRow::window_proc(msg, wp, lp);
     }
 }

@@ -4,9 +4,10 @@
 // carries the main menu, minimise, maximise/restore and close buttons.
 // Maximise is the program's own: the frame fills the work area.
 #include "chrome/CSkinButton.h"
+#include "chrome/CSkinRow.h"
 #include "platform/Dialog.h"
 
-class CTitleRow : public platform::Dialog {
+class CTitleRow : public CSkinRow {
   public:
     CTitleRow();
     ~CTitleRow() override;
@@ -35,14 +36,13 @@ class CTitleRow : public platform::Dialog {
   protected:
     void do_data_exchange() override;
     bool on_init_dialog() override;
-    void on_ok() override {}
-    void on_cancel() override {}
+    // The row's ends and its top edge with the two top corners.
+    int OnNcHitTest(platform::Point screen) override;
 
   private:
     void OnSize();
     void OnEraseBkgnd(platform::CDC* dc);
     void OnLButtonDown(platform::Point point);
-    int OnNcHitTest(platform::Point screen);
     void OnCommand(int id);
     void ShowMainMenu();
 };

@@ -44,24 +44,3 @@ void OnNcLButtonDownRow(platform::Window*, int hit, platform::Point screen) {
                                MAKELPARAM(screen.x, screen.y));
     }
 }
-
-bool OnNcMessageRow(platform::Window* row, unsigned msg, platform::WParam wp, platform::LParam lp,
-                    platform::LResult& result) {
-    platform::Point p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    if (msg == WM_NCHITTEST) {
-        result = OnNcHitTestRow(row, p);
-        return true;
-    }
-    if (msg == WM_NCLBUTTONDOWN) {
-        OnNcLButtonDownRow(row, static_cast<int>(wp), p);
-        result = 0;
-        return true;
-    }
-    return false;
-}
-
-bool RowReachesRebarRight(const platform::Window* row) {
-    // The rows are the rebar's bands, so their parent is the rebar.
-    const platform::Window* rebar = row->parent();
-    return rebar && row->window_rect().right >= rebar->window_rect().right;
-}

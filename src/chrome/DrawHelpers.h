@@ -17,9 +17,3 @@ int OnNcHitTestRow(platform::Window* row, platform::Point screen);
 // A press on a sizing border starts sizing the frame from that edge; nothing
 // while maximised or for other hit codes.
 void OnNcLButtonDownRow(platform::Window* row, int hit, platform::Point screen);
-// The rows' non-client messages: true (with the result) when `msg` was one.
-bool OnNcMessageRow(platform::Window* row, unsigned msg, platform::WParam wp, platform::LParam lp,
-                    platform::LResult& result);
-// Whether a row reaches the rebar's right edge, where it draws the window's
-// right border itself.
-bool RowReachesRebarRight(const platform::Window* row);

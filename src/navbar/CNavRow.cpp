@@ -4,6 +4,7 @@
 
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
+#include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
 #include "navbar/SearchEngines.h"
@@ -11,12 +12,10 @@
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
-#include "records/CAddBookmark.h"
 #include "resources/Dialogs.h"
 #include "resources/ImageTable.h"
-#include "web/CCorvaneView.h"
 
-CNavRow::CNavRow() : platform::Dialog(*resources::dialog(resources::IDD_NAV_ROW)) {}
+CNavRow::CNavRow() : CSkinRow(*resources::dialog(resources::IDD_NAV_ROW)) {}
 CNavRow::~CNavRow() = default;
 
 void CNavRow::do_data_exchange() {
@@ -114,12 +113,7 @@ void CNavRow::OnEraseBkgnd(platform::CDC* dc) {
         DrawBitmapResource(mem.get(), 215, 5, resources::IDB_BOX_FRAME, true, cx - 534, 25);
         dc->bit_blt(0, 0, cx, cy, *mem, 0, 0);
     }
-    DrawBitmapResource(dc, -App().m_nBandLeftMargin, 0, resources::IDB_EDGE_LEFT, true,
-                       resources::kWindowBorder, cy);
-    if (RowReachesRebarRight(this)) {
-        DrawBitmapResource(dc, cx - resources::kWindowBorder, 0, resources::IDB_EDGE_RIGHT, true,
-                           resources::kWindowBorder, cy);
-    }
+    DrawBorders(dc, 0, resources::IDB_EDGE_RIGHT, resources::kWindowBorder);
 }
 
 void CNavRow::OnBack() {
@@ -144,16 +138,10 @@ void CNavRow::OnSearch() {
     platform::send_message(App().m_pMainWnd, WM_OPEN_ADDRESS, 0, kOpenSearchBox);
 }
 
+// The dialog is the frame's, which knows the selected page: the button asks
+// for it the way the frame's own command does.
 void CNavRow::OnAddBookmark() {
-    CMainFrame* frame = theApp.m_pMainWnd;
-    CCorvaneView* view = frame ? frame->GetSelectedView() : nullptr;
-    if (!view) {
-        return;
-    }
-    CAddBookmark dlg;
-    dlg.m_strName = view->m_strPageTitle;
-    dlg.m_strURL = view->m_strPageURL;
-    dlg.do_modal(frame);
+    platform::send_message(App().m_pMainWnd, WM_COMMAND, ID_ADD_BOOKMARK, 0);
 }
 
 void CNavRow::ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
@@ -304,7 +292,7 @@ bool CNavRow::pre_translate_message(unsigned msg, platform::WParam wp, platform:
             return true;
         }
     }
-    return platform::Dialog::pre_translate_message(msg, wp, lp);
+    return CSkinRow::pre_translate_message(msg, wp, lp);
 }
 
 platform::LResult CNavRow::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
@@ -319,9 +307,7 @@ platform::LResult CNavRow::window_proc(unsigned msg, platform::WParam wp, platfo
             default_proc(msg, wp, lp);
             OnSize(GET_X_LPARAM(lp));
             return 0;
-        default: {
-            platform::LResult result = 0;
-            return OnNcMessageRow(this, msg, wp, lp, result) ? result : default_proc(msg, wp, lp);
-        }
+        default:
+            return CSkinRow::window_proc(msg, wp, lp);
     }
 }

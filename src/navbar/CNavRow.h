@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "chrome/CSkinButton.h"
+#include "chrome/CSkinRow.h"
 #include "navbar/CPopWnd.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
 
-class CNavRow : public platform::Dialog {
+class CNavRow : public CSkinRow {
   public:
     CNavRow();
     ~CNavRow() override;
@@ -60,8 +61,6 @@ class CNavRow : public platform::Dialog {
   protected:
     void do_data_exchange() override;
     bool on_init_dialog() override;
-    void on_ok() override {}
-    void on_cancel() override {}
 
   private:
     void OnSize(int cx);
