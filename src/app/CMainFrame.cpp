@@ -16,6 +16,7 @@
 #include "platform/core/Settings.h"
 #include "platform/core/Text.h"
 #include "records/BookmarkPage.h"
+#include "records/CAddBookmark.h"
 #include "records/CURLRecords.h"
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
@@ -60,6 +61,22 @@ struct BandSize {
 };
 // Bands in rebar order: caption row, tab row, navigation row.
 constexpr BandSize kBandSizes[] = {{200, 28}, {100, 28}, {470, 35}};
+
+// FIXME: the features behind these commands are not built yet. The menu shows
+// them disabled and neither the menu nor a key runs them; a feature that lands
+// takes its row out.
+struct UnbuiltCommand {
+    int id;
+    const char* missing;
+};
+constexpr UnbuiltCommand kUnbuiltCommands[] = {
+    {ID_CLEAR_RECORDS, "clearing browsing records: its dialog, worker and the engine's stores"},
+};
+
+bool IsBuilt(int id) {
+    return std::none_of(std::begin(kUnbuiltCommands), std::end(kUnbuiltCommands),
+                        [id](const UnbuiltCommand& c) { return c.id == id; });
+}
 
 }  // namespace
 
@@ -326,13 +343,12 @@ void CMainFrame::ShowTabTitle(CCorvaneView* view, bool) {
 }
 
 void CMainFrame::UpdateTabIcon(CCorvaneView* view) {
-    try {
-        CTabEx& tab = m_wndTabRow.m_tab;
-        int index = tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
-        int icon = theApp.m_logoList.GetIconIndex(view->m_strPageURL);
-        tab.SetItemIcon(index, icon);
-    } catch (...) {
-    }
+    // Neither call throws: the icon table and the tab strip each catch what
+    // their platform calls may throw, and show the default icon instead.
+    CTabEx& tab = m_wndTabRow.m_tab;
+    int index = tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
+    int icon = theApp.m_logoList.GetIconIndex(view->m_strPageURL);
+    tab.SetItemIcon(index, icon);
 }
 
 void CMainFrame::ShowNavButtons(CCorvaneView* view) {
@@ -557,6 +573,17 @@ void CMainFrame::OnShowRecordsPage(int command) {
     }
 }
 
+void CMainFrame::OnAddBookmark() {
+    CCorvaneView* view = GetSelectedView();
+    if (!view) {
+        return;
+    }
+    CAddBookmark dlg;
+    dlg.m_strName = view->m_strPageTitle;
+    dlg.m_strURL = view->m_strPageURL;
+    dlg.do_modal(this);
+}
+
 void CMainFrame::OnRecordsLoaded() {
     std::vector<int> pending;
     pending.swap(m_arrPendingPages);
@@ -624,12 +651,15 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
     // Read anew every time: the file may have been edited by hand.
     theApp.LoadInfoBar();
     state->set_check(ID_INFO_BAR, theApp.m_bInfoBar != 0);
-    // FIXME: clearing browsing records (its dialog, worker and the engine's
-    // stores) is not built yet; its item stays disabled until it is.
-    state->set_enabled(ID_CLEAR_RECORDS, false);
+    for (const UnbuiltCommand& command : kUnbuiltCommands) {
+        state->set_enabled(command.id, false);
+    }
 }
 
 void CMainFrame::OnCommand(int id) {
+    if (!IsBuilt(id)) {
+        return;
+    }
     switch (id) {
         case ID_INFO_BAR:
             OnInfoBar();
@@ -638,7 +668,8 @@ void CMainFrame::OnCommand(int id) {
             SetAsDefaultBrowser();
             // Asked for by name: the prompt may come back if another browser
             // takes over later.
-            platform::profile_write_string("TOOLS", "SETDEFWND", "0", theApp.m_strConfigIni);
+            platform::profile_write_string(profile::kToolsSection, profile::kSetDefaultKey, "0",
+                                           theApp.m_strConfigIni);
             break;
         case ID_ABOUT: {
             CAboutDlg dlg;
@@ -687,10 +718,11 @@ void CMainFrame::OnCommand(int id) {
             OnShowRecordsPage(id);
             break;
         case ID_ADD_BOOKMARK:
-            CNavRow::OnAddBookmark();
+            OnAddBookmark();
             break;
         default:
-            // The other commands arrive with the features they drive.
+            // The unbuilt commands stopped above; the standard ids of the
+            // accelerator table have no handler.
             break;
     }
 }

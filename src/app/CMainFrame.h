@@ -89,6 +89,8 @@ class CMainFrame : public platform::FrameWindow {
     // Commands 32778 and 32780: the tab showing the page is selected, or
     // the page is built and shown in the selected tab.
     void OnShowRecordsPage(int command);
+    // The add-bookmark dialog for the selected page (nothing without one).
+    void OnAddBookmark();
     void OnRecordsLoaded();
 
     bool m_bExternalBoxShowing = false;

@@ -52,7 +52,8 @@ class CNavRow : public CSkinRow {
     static void OnStop();
     static void OnRefresh();
     static void OnHome();
-    // Button 1029: the add-bookmark dialog for the selected page, if any.
+    // Button 1029: asks the frame for the add-bookmark dialog of the selected
+    // page, if any.
     static void OnAddBookmark();
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;

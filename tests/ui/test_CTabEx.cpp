@@ -256,7 +256,7 @@ TEST_F(TabStripTest, FiveHundredTabsStayWideEnoughAndScroll) {
     EXPECT_EQ(tabs_.m_nFirstVisible, 500 - fit);
     EXPECT_EQ(tabs_.GetItem(499)->m_nVisible, 2);
     for (int notch = 0; notch < 600; ++notch) {
-        tabs_.pre_translate_message(WM_MOUSEWHEEL, MAKELPARAM(0, 120), 0);
+        tabs_.pre_translate_message(WM_MOUSEWHEEL, MAKELPARAM(0, WHEEL_DELTA), 0);
     }
     EXPECT_EQ(tabs_.m_nFirstVisible, 0);
     host_.seen.clear();

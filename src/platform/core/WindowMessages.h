@@ -1,6 +1,8 @@
 #pragma once
-// The system's windows talk with the numbers of the original message protocol,
-// so the standard numbers it relies on are kept here under their usual names.
+// The standard window messages, notification codes, hit-test codes and key
+// codes by their usual names and numbers. The browser's windows talk to each
+// other in these numbers, and its own messages (common/FrameMessages.h) are
+// counted from WM_USER.
 #include <cstdint>
 
 namespace platform {
