@@ -54,9 +54,12 @@ class CMainFrame : public platform::FrameWindow {
     CTitleRow m_wndTitleRow;
     CNavRow m_wndNavRow;
     CTabRow m_wndTabRow;
+    // Kept but never created; the find bar, not built yet, will use it.
     CFindRow m_wndFindRow;
     CBKView m_wndBKView;
     platform::Rebar::Margins m_bandMargins;
+    // Set while an update dialog is open; the update check, not built yet,
+    // will read it.
     bool m_bUpdateBusy = false;
     CPopWnd m_wndStatusTip;
     std::vector<CCorvaneView*> m_arrViews;
