@@ -5,7 +5,7 @@
 #     WebKit, curl, SQLite, libsodium;
 #   - src/platform/ includes nothing of the browser's own folders;
 #   - src/common/ includes only common/ and platform/;
-#   - chrome/, navbar/, web/ and records/ never include app/;
+#   - chrome/, navbar/, web/, records/ and system/ never include app/;
 #   - resources/ includes only resources/, common/ and platform/.
 # Usage: check-layers.sh [repository folder]; exits 1 when anything breaks.
 set -euo pipefail
@@ -55,10 +55,10 @@ mapfile -t common < <(find src/common -name '*.h' -o -name '*.cpp' 2>/dev/null |
 report "src/common/ includes more than common/ and platform/" \
     "$(quoted_outside 'common|platform' "${common[@]}")"
 
-mapfile -t middle < <(find src/chrome src/navbar src/web src/records \
+mapfile -t middle < <(find src/chrome src/navbar src/web src/records src/system \
     -name '*.h' -o -name '*.cpp' 2>/dev/null | sort)
 if [[ ${#middle[@]} -gt 0 ]]; then
-    report "chrome/, navbar/, web/ or records/ include app/" \
+    report "chrome/, navbar/, web/, records/ or system/ include app/" \
         "$(grep -nE "${quoted}app/" "${middle[@]}" /dev/null || true)"
 fi
 

@@ -58,8 +58,7 @@ class CMainFrame : public platform::FrameWindow {
     CFindRow m_wndFindRow;
     CBKView m_wndBKView;
     platform::Rebar::Margins m_bandMargins;
-    // Set while an update dialog is open; the update check, not built yet,
-    // will read it.
+    // Set while an update dialog is open; a further request is then dropped.
     bool m_bUpdateBusy = false;
     CPopWnd m_wndStatusTip;
     std::vector<CCorvaneView*> m_arrViews;

@@ -33,8 +33,9 @@ class CAppShared {
     std::string m_strStartURL;
     // The information-bar setting: whether the status tip may show.
     int m_bInfoBar = 0;
-    // Folder (with a trailing "/") and file name of the running program; the
-    // default-browser registration, not built yet, will read them.
+    // Folder (with a trailing "/") and file name of the running program. The
+    // update check reads the folder; the default-browser registration, not
+    // built yet, will read both.
     std::string m_strProgramFolder;
     std::string m_strProgramName;
     // Data folder + "WebsiteLogo/": the site-icon cache.

@@ -11,8 +11,7 @@ inline constexpr unsigned WM_POPUP_CHOSEN = WM_USER + 4;   // wParam: the pop-up
 inline constexpr unsigned WM_ENGINE_CHOSEN = WM_USER + 5;  // wParam: the pop-up; lParam: engine
 inline constexpr unsigned WM_PAGE_COMMAND = WM_USER + 100;  // wParam: PageCommand
 inline constexpr unsigned WM_PAGE_CHANGED =
-    WM_USER + 101;  // wParam: the view; lParam: PageFlag bits
-// Nothing sends or handles it yet: the update check, when built, will.
+    WM_USER + 101;                                        // wParam: the view; lParam: PageFlag bits
 inline constexpr unsigned WM_RUN_UPDATE = WM_USER + 102;  // wParam: UpdateRequest
 // A page has a window.external box pending; the frame shows the boxes one at
 // a time from its own loop.
@@ -28,7 +27,7 @@ inline constexpr unsigned WM_OPEN_NEW_WINDOW = WM_USER + 113;
 // Messages to other windows.
 // To a view; wParam: the window id of the frame's background window.
 inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;
-// To the update dialog, from its download worker; both are not built yet.
+// To the update dialog, sent by its download worker; wParam: UpdateProgressPart.
 inline constexpr unsigned WM_UPDATE_PROGRESS = WM_USER + 2000;
 
 // Codes of WM_OPEN_ADDRESS (lParam).

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <system_error>
 
-#include "app/FrameMessages.h"
+#include "common/FrameMessages.h"
 #include "resources/Dialogs.h"
 #include "system/UpdateWorker.h"
 

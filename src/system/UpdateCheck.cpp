@@ -1,6 +1,6 @@
 #include "system/UpdateCheck.h"
 
-#include "app/CCorvaneApp.h"
+#include "common/CAppShared.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Profile.h"
@@ -37,7 +37,7 @@ bool SetInstalledVersion(const std::string& version) {
 }
 
 bool IsNewerVersionAvailable() {
-    if (!platform::folder_writable(theApp.m_strProgramFolder)) {
+    if (!platform::folder_writable(App().m_strProgramFolder)) {
         return false;
     }
     std::string server = platform::profile_get_string("Update", "Version", "1", kVersionBufferChars,

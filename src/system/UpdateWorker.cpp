@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/CCorvaneApp.h"
-#include "app/CMainFrame.h"
-#include "app/FrameMessages.h"
+#include "common/CAppShared.h"
+#include "common/FrameMessages.h"
 #include "platform/Http.h"
 #include "platform/Minisign.h"
 #include "platform/core/Files.h"
@@ -138,11 +137,11 @@ unsigned long UpdateWorker(CUpdateDialog* pDlg) {
     platform::send_call([pDlg] { pDlg->show_window(false); });
     // One argument, the program's folder with its trailing "/", as it is:
     // no shell reads it, so spaces need no quotes.
-    platform::spawn_program(package, {package, kPackageParameter + theApp.m_strProgramFolder});
+    platform::spawn_program(package, {package, kPackageParameter + App().m_strProgramFolder});
     // The package replaces the program, so the browser goes whether or not
     // the start succeeded.
-    if (theApp.m_pMainWnd) {
-        platform::post_message(theApp.m_pMainWnd, WM_CLOSE, 1, 0);
+    if (App().m_pMainWnd) {
+        platform::post_message(App().m_pMainWnd, WM_CLOSE, 1, 0);
     }
     CloseSoon(pDlg);
     return 0;

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "app/CCorvaneApp.h"
-#include "app/FrameMessages.h"
+#include "common/FrameMessages.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/RegistryStore.h"

@@ -18,8 +18,8 @@
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
-#include "app/FrameMessages.h"
+#include "common/FrameCommands.h"
+#include "common/FrameMessages.h"
 #include "platform/Controls.h"
 #include "platform/Ui.h"
 #include "platform/core/Files.h"

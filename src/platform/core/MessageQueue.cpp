@@ -70,7 +70,7 @@ bool has_messages(Queue& q) {
 
 LResult deliver(const Message& m) {
     if (m.call) {
-        (*m.call)();
+        call_guarded("queued call", *m.call);
         return 1;
     }
     MessageTarget* t = find_target(m.target);
