@@ -7,7 +7,7 @@
 // Files: a bitmap is images/<id>.png at width × height and images/<id>@2x.png
 // at twice that; an icon is images/icon<id>.png at 16 × 16 and
 // images/icon<id>@2x.png at 32 × 32. Bitmaps are opaque, icons may be
-// transparent. They are compiled in under kImageResourcePrefix.
+// transparent. They are compiled into the program under kImageFolder.
 #include <string>
 
 namespace resources {
@@ -95,7 +95,7 @@ enum IconId : int {
 // Icons are always drawn 16 × 16, whatever the artwork holds.
 inline constexpr int kIconSize = 16;
 
-inline constexpr const char kImageResourcePrefix[] = "/org/tarnel/images/";
+inline constexpr const char kImageFolder[] = "images/";
 
 // One row per line: the artwork generator parses them.
 inline constexpr ImageInfo kImages[] = {
@@ -226,8 +226,8 @@ static_assert(find_image(IDB_EDGE_RIGHT, ImageKind::Bitmap)->width == kWindowBor
 inline constexpr int kCaptionRightEdge =
     find_image(IDB_EDGE_CAPTION_RIGHT, ImageKind::Bitmap)->width;
 
-// File name of an image inside the images folder (and under
-// kImageResourcePrefix): scale 1 gives the plain name, scale 2 the "@2x" one.
+// File name of an image inside the images folder (kImageFolder): scale 1
+// gives the plain name, scale 2 the "@2x" one.
 inline std::string image_file_name(const ImageInfo& image, int scale) {
     std::string name = image.kind == ImageKind::Icon ? "icon" : "";
     name += std::to_string(image.id);

@@ -19,8 +19,7 @@ class CAppShared {
 
     // Data folder + "Input.ini": the typed addresses.
     std::string m_strInputIni;
-    // Data folder + "bookmark.ini"; the bookmark manager, not built yet, will
-    // read it.
+    // Data folder + "bookmark.ini": the bookmarks.
     std::string m_strBookmarkIni;
     // Data folder + "config.ini": the settings.
     std::string m_strConfigIni;
@@ -33,9 +32,8 @@ class CAppShared {
     std::string m_strStartURL;
     // The information-bar setting: whether the status tip may show.
     int m_bInfoBar = 0;
-    // Folder (with a trailing "/") and file name of the running program. The
-    // update check reads the folder; the default-browser registration, not
-    // built yet, will read both.
+    // Folder (with a trailing "/") and file name of the running program, for
+    // the default-browser registration and the update check.
     std::string m_strProgramFolder;
     std::string m_strProgramName;
     // Data folder + "WebsiteLogo/": the site-icon cache.

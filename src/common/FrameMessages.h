@@ -30,6 +30,28 @@ inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;
 // To the update dialog, sent by its download worker; wParam: UpdateProgressPart.
 inline constexpr unsigned WM_UPDATE_PROGRESS = WM_USER + 2000;
 
+namespace detail {
+// The frame tells its messages apart by number alone.
+inline constexpr unsigned kFrameMessages[] = {
+    WM_PAGE_CLOSED,    WM_OPEN_ADDRESS,    WM_POPUP_CHOSEN,    WM_ENGINE_CHOSEN,
+    WM_PAGE_COMMAND,   WM_PAGE_CHANGED,    WM_RUN_UPDATE,      WM_EXTERNAL_CALL,
+    WM_RECORDS_LOADED, WM_HIDE_STATUS_TIP, WM_OPEN_NEW_WINDOW,
+};
+constexpr bool frame_messages_are_distinct() {
+    for (unsigned a : kFrameMessages) {
+        int same = 0;
+        for (unsigned b : kFrameMessages) {
+            same += a == b;
+        }
+        if (same != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace detail
+static_assert(detail::frame_messages_are_distinct(), "two frame messages share a number");
+
 // Codes of WM_OPEN_ADDRESS (lParam).
 enum OpenCode : int {
     kOpenAddressBox = 1,  // go to the address box text (or search it)

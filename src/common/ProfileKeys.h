@@ -16,8 +16,7 @@ inline constexpr std::string_view kConfigIni = "config.ini";
 // config.ini: 1 shows the status tip (menu item "信息栏").
 inline constexpr std::string_view kToolsSection = "TOOLS";
 inline constexpr std::string_view kInfoBarKey = "INFORBAR";
-// config.ini: non-zero never offers to become the default browser; the
-// default-browser prompt, not built yet, will read it.
+// config.ini: non-zero never offers to become the default browser.
 inline constexpr std::string_view kSetDefaultKey = "SETDEFWND";
 // config.ini: the search engine, 0, 1 or 2.
 inline constexpr std::string_view kSearchSection = "SERACH";
@@ -25,8 +24,7 @@ inline constexpr std::string_view kEngineKey = "ENGINE";
 
 // Input.ini: the typed addresses, newest first, as "COUNT", "NO0", "NO1" …
 inline const platform::NumberedKeys kTypedUrls{"URLS", "COUNT", "NO", {""}};
-// bookmark.ini: the bookmarks as "COUNT", "NO0URL", "NO0Title" …; the
-// bookmark manager, not built yet, will read them.
+// bookmark.ini: the bookmarks as "COUNT", "NO0URL", "NO0Title" ….
 inline const platform::NumberedKeys kBookmarks{"URLS", "COUNT", "NO", {"URL", "Title"}};
 
 // What a reader of one of the lists above keeps of a value, in characters.

@@ -9,12 +9,16 @@ extern "C" GResource* tarnel_get_resource(void);
 
 namespace platform {
 
-std::string bundled_file(std::string_view path) {
-    const std::string full(path);
-    GBytes* bytes = g_resource_lookup_data(tarnel_get_resource(), full.c_str(),
+namespace {
+constexpr std::string_view kRoot = "/org/tarnel/";
+}  // namespace
+
+std::optional<std::string> bundled_file(std::string_view name) {
+    const std::string path = std::string(kRoot) + std::string(name);
+    GBytes* bytes = g_resource_lookup_data(tarnel_get_resource(), path.c_str(),
                                            G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!bytes) {
-        return {};
+        return std::nullopt;
     }
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));

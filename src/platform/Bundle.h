@@ -1,14 +1,16 @@
 #pragma once
 // The files compiled into the program from resources/ (the numbered images,
-// the generated pages' assets, the web views' scripts and notices), so the
-// program needs no files beside it.
+// the generated pages' style sheet and pictures, the web views' scripts and
+// notices), so the program needs no files beside it.
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// The file at `path` ("/org/tarnel/images/…", "/org/tarnel/web/…"), or ""
-// when the bundle has no such file.
-std::string bundled_file(std::string_view path);
+// The bytes of the compiled-in file `name` ("images/bmp135.png",
+// "pages/style.css", "web/copy.js"), or nothing when the program holds no
+// such file.
+std::optional<std::string> bundled_file(std::string_view name);
 
 }  // namespace platform

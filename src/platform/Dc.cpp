@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -51,12 +52,12 @@ cairo_status_t read_png_bytes(void* closure, unsigned char* out, unsigned int le
     return CAIRO_STATUS_SUCCESS;
 }
 
-SurfacePtr decode_resource(const std::string& path) {
-    const std::string bytes = bundled_file(path);
-    if (bytes.empty()) {
+SurfacePtr decode_resource(const std::string& name) {
+    const std::optional<std::string> bytes = bundled_file(name);
+    if (!bytes || bytes->empty()) {
         return nullptr;
     }
-    PngReader reader{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    PngReader reader{reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()};
     SurfacePtr surface(cairo_image_surface_create_from_png_stream(read_png_bytes, &reader));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         return nullptr;
@@ -76,7 +77,7 @@ cairo_surface_t* resource_image(resources::ImageKind kind, int id, int scale) {
     }
     const resources::ImageInfo info{id, kind, 0, 0};
     std::string path =
-        std::string(resources::kImageResourcePrefix) + resources::image_file_name(info, scale);
+        std::string(resources::kImageFolder) + resources::image_file_name(info, scale);
     return cache.emplace(key, decode_resource(path)).first->second.get();
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/Barrier.h"
 #include "platform/core/Process.h"
 #include "platform/core/Text.h"
 
@@ -315,10 +316,7 @@ void SingleInstance::finish(Peer* peer, bool complete) {
     if (accepted && handler_) {
         // The handler is the browser's code: nothing it throws may cross the
         // main loop.
-        try {
-            handler_(addresses);
-        } catch (...) {
-        }
+        call_guarded("second start's addresses", [&] { handler_(addresses); });
     }
 }
 

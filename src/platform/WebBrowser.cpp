@@ -33,22 +33,22 @@ constexpr std::string_view kExternalCalls[] = {"goNextPage", "gbLastPage"};
 
 // Defines window.external in every frame before the page's own scripts run
 // (what it allows is explained in the script).
-constexpr const char* kExternalScript = "/org/tarnel/web/external.js";
+constexpr const char* kExternalScript = "web/external.js";
 
 // Copies the focused frame's selection, if it has one, in the page itself
 // and answers "copied", "none" or "unknown" (see the script).
-constexpr const char* kCopyScript = "/org/tarnel/web/copy.js";
+constexpr const char* kCopyScript = "web/copy.js";
 
 // Shown in place of a page whose process ended. It has no title, so the tab
 // keeps the page's own title while the notice is up.
-constexpr const char* kCrashNotice = "/org/tarnel/web/crash.html";
+constexpr const char* kCrashNotice = "web/crash.html";
 
 // A script or page of the bundle, read once (UI thread only).
 const std::string& bundled_text(const char* path) {
     static std::unordered_map<std::string, std::string> texts;
     auto found = texts.find(path);
     if (found == texts.end()) {
-        found = texts.emplace(path, bundled_file(path)).first;
+        found = texts.emplace(path, bundled_file(path).value_or("")).first;
     }
     return found->second;
 }

@@ -6,16 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/CCorvaneApp.h"
+#include "common/CAppShared.h"
+#include "common/ProfileKeys.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
 #include "records/GeneratedPage.h"
 
 namespace {
-
-// "COUNT", then "NO0URL", "NO0Title", "NO1URL" … of section "URLS".
-const platform::NumberedKeys kBookmarkList{"URLS", "COUNT", "NO", {"URL", "Title"}};
 
 // Values are read whole: an address cut short would be another address.
 constexpr std::size_t kWholeValue = std::numeric_limits<std::size_t>::max();
@@ -69,7 +67,7 @@ std::string expand_environment(const std::string& text) {
 }  // namespace
 
 int LoadBookmarks() {
-    return LoadBookmarks(theRecords, theApp.m_strBookmarkIni, GetFavoritesFolder());
+    return LoadBookmarks(theRecords, App().m_strBookmarkIni, GetFavoritesFolder());
 }
 
 int LoadBookmarks(CURLRecords& records, const std::string& bookmarkIni,
@@ -87,8 +85,9 @@ bool LoadBookmarkFile(CURLRecords& records, const std::string& bookmarkIni) {
         }
     }
     std::vector<CURLItem> stored;
-    for (platform::NumberedEntry& entry : platform::profile_read_list(
-             kBookmarkList, kWholeValue, bookmarkIni, platform::ListWithoutCount::EveryEntry)) {
+    for (platform::NumberedEntry& entry :
+         platform::profile_read_list(profile::kBookmarks, kWholeValue, bookmarkIni,
+                                     platform::ListWithoutCount::EveryEntry)) {
         std::string& url = entry.values[0];
         std::string& title = entry.values[1];
         if (!url.empty() && !title.empty()) {
@@ -121,7 +120,7 @@ std::string GetFavoritesFolder() {
 }
 
 int AddBookmark(const std::string& url, const std::string& title) {
-    return AddBookmark(url, title, theRecords, theApp.m_strBookmarkIni);
+    return AddBookmark(url, title, theRecords, App().m_strBookmarkIni);
 }
 
 int AddBookmark(const std::string& url, const std::string& title, CURLRecords& records,
@@ -152,12 +151,12 @@ int AddBookmark(const std::string& url, const std::string& title, CURLRecords& r
                             platform::profile_quoted(list[i].m_strTitle)});
         }
     }
-    platform::profile_write_list(kBookmarkList, rows, bookmarkIni);
+    platform::profile_write_list(profile::kBookmarks, rows, bookmarkIni);
     return found;
 }
 
 void BuildBookmarkPages() {
-    BuildBookmarkPages(theRecords, theApp.m_strDataFolder);
+    BuildBookmarkPages(theRecords, App().m_strDataFolder);
 }
 
 void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
@@ -171,7 +170,7 @@ void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
 }
 
 int WriteBookmarkPage(int page) {
-    return WriteBookmarkPage(page, theRecords, theApp.m_strDataFolder);
+    return WriteBookmarkPage(page, theRecords, App().m_strDataFolder);
 }
 
 int WriteBookmarkPage(int page, CURLRecords& records, const std::string& folder) {

@@ -3,7 +3,7 @@
 #include "records/BookmarkPage.h"
 #include "resources/Dialogs.h"
 
-CAddBookmark::CAddBookmark() : platform::Dialog(*resources::dialog(kTemplate)) {}
+CAddBookmark::CAddBookmark() : platform::Dialog(*resources::dialog(resources::IDD_ADD_BOOKMARK)) {}
 
 CAddBookmark::~CAddBookmark() = default;
 

@@ -8,8 +8,6 @@
 
 class CAddBookmark : public platform::Dialog {
   public:
-    static constexpr int kTemplate = 248;
-
     CAddBookmark();
     ~CAddBookmark() override;
 

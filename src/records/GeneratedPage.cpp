@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/CCorvaneApp.h"
-#include "app/CMainFrame.h"
-#include "app/FrameMessages.h"
-#include "platform/ResourceFiles.h"
+#include "common/CAppShared.h"
+#include "common/FrameMessages.h"
+#include "platform/Bundle.h"
+#include "platform/Window.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Text.h"
@@ -133,7 +133,7 @@ void WritePageAssets(const std::string& folder) {
             continue;
         }
         if (std::optional<std::string> data =
-                platform::resource_file(std::string("pages/") + name)) {
+                platform::bundled_file(std::string("pages/") + name)) {
             platform::create_file_exclusive(path, *data);
         }
     }
@@ -147,6 +147,6 @@ int StepPageCounter(CURLRecords& records, int& counter, int step) {
 
 void ShowGeneratedPage(const std::string& path) {
     std::string address = path;
-    platform::send_message(theApp.m_pMainWnd, WM_OPEN_ADDRESS,
+    platform::send_message(App().m_pMainWnd, WM_OPEN_ADDRESS,
                            reinterpret_cast<platform::WParam>(&address), kOpenNavigate);
 }

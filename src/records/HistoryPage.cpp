@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/CCorvaneApp.h"
+#include "common/CAppShared.h"
 #include "platform/core/Text.h"
 #include "records/GeneratedPage.h"
 
@@ -186,7 +186,7 @@ int LoadHistory(CURLRecords& records, const platform::UrlHistoryStore& store, st
 }
 
 void BuildHistoryPages() {
-    BuildHistoryPages(theRecords, theApp.m_strDataFolder);
+    BuildHistoryPages(theRecords, App().m_strDataFolder);
 }
 
 void BuildHistoryPages(CURLRecords& records, const std::string& folder) {
@@ -201,7 +201,7 @@ void BuildHistoryPages(CURLRecords& records, const std::string& folder) {
 }
 
 int WriteHistoryPage(int page) {
-    return WriteHistoryPage(page, theRecords, theApp.m_strDataFolder);
+    return WriteHistoryPage(page, theRecords, App().m_strDataFolder);
 }
 
 int WriteHistoryPage(int page, CURLRecords& records, const std::string& folder) {

@@ -1,15 +1,18 @@
 #include "system/CSetDefaultDlg.h"
 
+#include "common/ProfileKeys.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
 #include "resources/Dialogs.h"
 #include "system/DefaultBrowser.h"
 
 CSetDefaultDlg::CSetDefaultDlg(std::string configIni)
-    : platform::Dialog(*resources::dialog(kTemplate)), m_strConfigIni(std::move(configIni)) {}
+    : platform::Dialog(*resources::dialog(resources::IDD_SET_DEFAULT)),
+      m_strConfigIni(std::move(configIni)) {}
 
 bool CSetDefaultDlg::ShouldPrompt(const std::string& configIni, const std::string& programName) {
-    return platform::profile_get_int("TOOLS", "SETDEFWND", 0, configIni) == 0 &&
+    return platform::profile_get_int(profile::kToolsSection, profile::kSetDefaultKey, 0,
+                                     configIni) == 0 &&
            !IsDefaultBrowser(programName);
 }
 
@@ -31,7 +34,7 @@ void CSetDefaultDlg::do_data_exchange() {
 }
 
 void CSetDefaultDlg::OnNoPromptClicked() {
-    platform::profile_write_string("TOOLS", "SETDEFWND",
+    platform::profile_write_string(profile::kToolsSection, profile::kSetDefaultKey,
                                    platform::format_int(m_chkNoPrompt.get_check() ? 1 : 0),
                                    m_strConfigIni);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The prompt that offers to make the browser the default browser (template
-// 163): "是(&Y)" ends it with IDOK, "否(&N)" with IDCANCEL, and the check
+// IDD_SET_DEFAULT): "是(&Y)" ends it with IDOK, "否(&N)" with IDCANCEL, and the check
 // box "以后不再提示该消息框" is written to the settings the moment it changes,
 // whichever way the prompt then ends.
 #include <string>
@@ -10,8 +10,6 @@
 
 class CSetDefaultDlg : public platform::Dialog {
   public:
-    static constexpr int kTemplate = 163;
-
     // `configIni` is the settings file that receives the check box.
     explicit CSetDefaultDlg(std::string configIni);
 

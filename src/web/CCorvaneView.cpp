@@ -94,7 +94,7 @@ void CCorvaneView::PostChanged(int flags) {
 }
 
 void CCorvaneView::on_before_navigate(const std::string& url, bool& cancel) {
-    switch (FindPagingToken(url, theApp.m_strDataFolder)) {
+    switch (FindPagingToken(url, App().m_strDataFolder)) {
         case PagingToken::NextBookmark:
             ShowNextBookmarkPage();
             break;

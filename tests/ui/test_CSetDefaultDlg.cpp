@@ -10,7 +10,7 @@
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
+#include "common/FrameCommands.h"
 #include "platform/Controls.h"
 #include "platform/Dc.h"
 #include "platform/Ui.h"

@@ -14,7 +14,7 @@
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
-#include "app/FrameCommands.h"
+#include "common/FrameCommands.h"
 #include "platform/Ui.h"
 #include "platform/UrlHistoryStore.h"
 #include "platform/WebBrowser.h"

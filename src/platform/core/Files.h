@@ -3,8 +3,8 @@
 // generated pages.
 #include <cstdint>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 struct stat;
 
