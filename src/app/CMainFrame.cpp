@@ -15,6 +15,7 @@
 #include "platform/core/Settings.h"
 #include "platform/core/Text.h"
 #include "records/BookmarkPage.h"
+#include "records/CCleanRcd.h"
 #include "records/CURLRecords.h"
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
@@ -688,6 +689,11 @@ void CMainFrame::OnCommand(int id) {
         case ID_ADD_BOOKMARK:
             CNavRow::OnAddBookmark();
             break;
+        case ID_CLEAR_RECORDS: {
+            CCleanRcd dlg;
+            dlg.do_modal(this);
+            break;
+        }
         default:
             // The other commands arrive with the features they drive.
             break;

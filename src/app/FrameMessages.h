@@ -22,6 +22,9 @@ inline constexpr unsigned WM_RECORDS_LOADED = WM_USER + 111;  // wParam 0; lPara
 // Messages to other windows.
 inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;  // to a view; wParam: background window
 inline constexpr unsigned WM_UPDATE_PROGRESS = WM_USER + 2000;  // to the update dialog
+// Sent by the clearing worker to its dialog: wParam is a
+// const std::function<void()>* to run on the interface thread; returns 1.
+inline constexpr unsigned WM_CLEAN_CALL = WM_USER + 2001;
 
 // Codes of WM_OPEN_ADDRESS (lParam).
 enum OpenCode : int {
