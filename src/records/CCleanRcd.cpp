@@ -53,7 +53,9 @@ CCleanRcd::CCleanRcd()
     : CCleanRcd(Actions{
           &CCleanRcd::ClearHistoryRecords,
           [this] { return ClearEngineData(platform::WebsiteCache); },
-          [this] { return ClearEngineData(platform::WebsiteCookies | platform::WebsiteSiteStores); },
+          [this] {
+              return ClearEngineData(platform::WebsiteCookies | platform::WebsiteSiteStores);
+          },
           [this] {
               bool done = false;
               return RunOnInterfaceThread([&] { done = ClearTypedRecords(); }) && done;

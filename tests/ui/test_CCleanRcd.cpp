@@ -42,9 +42,8 @@ namespace {
 
 // The boxes in the order their steps run.
 constexpr int kBoxesInOrder[CCleanRcd::kStepCount] = {
-    resources::IDC_CLEAN_HISTORY,   resources::IDC_CLEAN_TEMP_FILES,
-    resources::IDC_CLEAN_COOKIES,   resources::IDC_CLEAN_TYPED,
-    resources::IDC_CLEAN_RECYCLE,   resources::IDC_CLEAN_PASSWORDS,
+    resources::IDC_CLEAN_HISTORY,   resources::IDC_CLEAN_TEMP_FILES, resources::IDC_CLEAN_COOKIES,
+    resources::IDC_CLEAN_TYPED,     resources::IDC_CLEAN_RECYCLE,    resources::IDC_CLEAN_PASSWORDS,
     resources::IDC_CLEAN_FORM_DATA,
 };
 
@@ -184,8 +183,9 @@ TEST_F(CleanRcdTest, StepsRunInTheirOrderAndTheBarCountsEachOne) {
     };
     const Case cases[] = {
         {"all seven",
-         {resources::IDC_CLEAN_FORM_DATA, resources::IDC_CLEAN_RECYCLE, resources::IDC_CLEAN_COOKIES,
-          resources::IDC_CLEAN_HISTORY, resources::IDC_CLEAN_PASSWORDS, resources::IDC_CLEAN_TYPED,
+         {resources::IDC_CLEAN_FORM_DATA, resources::IDC_CLEAN_RECYCLE,
+          resources::IDC_CLEAN_COOKIES, resources::IDC_CLEAN_HISTORY,
+          resources::IDC_CLEAN_PASSWORDS, resources::IDC_CLEAN_TYPED,
           resources::IDC_CLEAN_TEMP_FILES},
          {},
          {0, 1, 2, 3, 4, 5, 6}},
@@ -247,17 +247,16 @@ TEST_F(CleanRcdTest, ClosingDuringAStepEndsItWholeAndSkipsTheRest) {
         };
         bool open_after_close = false;
         bool open_after_second_press = false;
-        r.start(&owner_, std::vector<int>(std::begin(kBoxesInOrder), std::end(kBoxesInOrder)),
-                [&] {
-                    ASSERT_TRUE(run_until([&] { return in_cookies.load(); }, 10000));
-                    c.close(r.dlg);
-                    // Ticks of the poll timer pass; the dialog stays.
-                    run_for(200);
-                    open_after_close = r.dlg.is_modal() && r.dlg.has_window();
-                    r.dlg.window_proc(WM_COMMAND, resources::IDC_CLEAN_START, 0);
-                    open_after_second_press = r.dlg.is_modal();
-                    release = true;
-                });
+        r.start(&owner_, std::vector<int>(std::begin(kBoxesInOrder), std::end(kBoxesInOrder)), [&] {
+            ASSERT_TRUE(run_until([&] { return in_cookies.load(); }, 10000));
+            c.close(r.dlg);
+            // Ticks of the poll timer pass; the dialog stays.
+            run_for(200);
+            open_after_close = r.dlg.is_modal() && r.dlg.has_window();
+            r.dlg.window_proc(WM_COMMAND, resources::IDC_CLEAN_START, 0);
+            open_after_second_press = r.dlg.is_modal();
+            release = true;
+        });
         EXPECT_TRUE(open_after_close);
         EXPECT_TRUE(open_after_second_press);
         EXPECT_TRUE(cookies_ended.load());
@@ -304,12 +303,14 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     RegistryStore& reg = RegistryStore::user();
     const std::string intelli =
         "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\IntelliForms";
-    const std::string user_ps = "HKEY_CURRENT_USER\\Software\\Microsoft\\Protected Storage "
-                                "System Provider\\" +
-                                user_sid_text() + "\\Data";
-    const std::string machine_ps = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Protected Storage "
-                                   "System Provider\\" +
-                                   user_name() + "\\Data";
+    const std::string user_ps =
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Protected Storage "
+        "System Provider\\" +
+        user_sid_text() + "\\Data";
+    const std::string machine_ps =
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Protected Storage "
+        "System Provider\\" +
+        user_name() + "\\Data";
     const std::string form = "\\e161255a-37c3-11d2-bcaa-00c04fd929db";
     ASSERT_FALSE(user_name().empty());
     ASSERT_TRUE(reg.set_value(intelli + "\\Storage2", "entry", "secret"));
@@ -354,8 +355,8 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
 // ---------------------------------------------------------------------------
 // The whole program: a cookie, a stored value, visited pages and typed
 // addresses survive a restart; after everything is cleared through the real
-// dialog (opened with Ctrl+Shift+Delete, boxes clicked), none of them is
-// there at the next start.
+// dialog (opened from the main menu, boxes clicked), none of them is there at
+// the next start.
 
 namespace {
 
@@ -378,23 +379,40 @@ class Browser {
         return run("xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
                    " --name '^Tarnel浏览器$' " + args);
     }
-    // Closes the frame through the window manager; true when the process
-    // ended with exit code 0.
-    bool close() {
-        if (!xdo("windowactivate --sync %1 key --clearmodifiers alt+F4")) {
-            return false;
+    // Closes the frame through the window manager, as its close box would;
+    // success when the process ended with exit code 0.
+    ::testing::AssertionResult close() {
+        const std::string close_frame =
+            "id=$(xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+            " --name '^Tarnel浏览器$' | head -n 1) && wmctrl -i -c \"$(printf '0x%08x' \"$id\")\"";
+        if (!run("bash -c " + quoted(close_frame))) {
+            return ::testing::AssertionFailure() << "no frame to close";
         }
         int status = 0;
         for (int i = 0; i < 300; ++i) {
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
-                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                    return ::testing::AssertionSuccess();
+                }
+                return ::testing::AssertionFailure() << "ended with status " << status;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return false;
+        return ::testing::AssertionFailure() << "still running";
     }
-    static bool run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+    static std::string quoted(const std::string& text) {
+        std::string q = "'";
+        for (char c : text) {
+            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return q + "'";
+    }
+    // Every command is bounded: xdotool's --sync waits for ever for a window
+    // that never comes.
+    static bool run(const std::string& cmd) {
+        return std::system(("timeout 20 " + cmd + " >/dev/null 2>&1").c_str()) == 0;
+    }
 
   private:
     pid_t pid_ = -1;
@@ -446,14 +464,22 @@ TEST(CleanRecordsProgram, NothingClearedComesBackAtTheNextStart) {
     test_support::LoopbackServer server;
     ASSERT_GT(server.port(), 0);
     test_support::HttpReply set = test_support::HttpReply::html(
-        html_page("Set", "localStorage.setItem('kept', 'yes');"
-                         "new Image().src = '/stored?v=' + localStorage.getItem('kept');"));
+        html_page("Set",
+                  "localStorage.setItem('kept', 'yes');"
+                  "new Image().src = '/stored?v=' + localStorage.getItem('kept');"));
     set.headers.push_back({"Set-Cookie", "visit=1; Max-Age=86400; Path=/"});
     server.set("/set", set);
-    server.set_html("/a", html_page("A"));
-    server.set_html("/b", html_page("B"));
-    server.set_html("/read", html_page("Read", "new Image().src = '/report?ls=' + "
-                                               "(localStorage.getItem('kept') || 'none');"));
+    // Each page reports when it has loaded, so the next address is typed
+    // only once the box shows this one's.
+    for (const char* name : {"a", "b"}) {
+        server.set_html(std::string("/") + name,
+                        html_page(name, std::string("onload = function () { new Image().src = "
+                                                    "'/loaded-") +
+                                            name + "'; };"));
+    }
+    server.set_html("/read", html_page("Read",
+                                       "new Image().src = '/report?ls=' + "
+                                       "(localStorage.getItem('kept') || 'none');"));
     theApp.PrepareProfiles();
     const std::string input_ini = theApp.m_strInputIni;
 
@@ -464,11 +490,17 @@ TEST(CleanRecordsProgram, NothingClearedComesBackAtTheNextStart) {
         ASSERT_TRUE(b.started());
         ASSERT_TRUE(poll([&] { return server.count("/stored") == 1; }));
         for (const char* path : {"/a", "/b"}) {
-            // The address box lies in the navigation row, the third row.
-            ASSERT_TRUE(b.xdo("windowactivate --sync %1 mousemove --window %1 300 75 click 1"));
+            // The address box lies in the navigation row, the third row. Its
+            // first click selects the whole text, so the page takes the focus
+            // before it.
+            ASSERT_TRUE(
+                b.xdo("windowactivate --sync %1 mousemove --window %1 600 400 click 1 "
+                      "mousemove --window %1 300 75 click 1"));
             ASSERT_TRUE(Browser::run("xdotool type --delay 20 '" + server.url(path) + "'"));
             ASSERT_TRUE(Browser::run("xdotool key Return"));
-            ASSERT_TRUE(poll([&] { return server.count(path) == 1; })) << path;
+            ASSERT_TRUE(poll([&] {
+                return server.count(std::string("/loaded-") + (path + 1)) == 1;
+            })) << path;
         }
         ASSERT_TRUE(b.close());
     }
@@ -484,9 +516,20 @@ TEST(CleanRecordsProgram, NothingClearedComesBackAtTheNextStart) {
         EXPECT_EQ(of_path(server, "/report")[0].target, "/report?ls=yes");
         EXPECT_NE(of_path(server, "/read")[0].header("Cookie").find("visit=1"), std::string::npos);
 
-        // Ctrl+Shift+Delete, every box clicked, then 确定.
-        ASSERT_TRUE(b.xdo("windowactivate --sync %1 key --clearmodifiers ctrl+shift+Delete"));
+        // The menu item, every box clicked, then 确定.
+        // The main menu sits at the left of the caption row; its item
+        // "清除上网记录" is the third from the bottom. The menu is asked again
+        // while the dialog has not come: the frame may not be ready for it.
         const std::string dialog = "xdotool search --sync --onlyvisible --name '^清除历史记录$' ";
+        bool opened = false;
+        for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+            ASSERT_TRUE(b.xdo("windowactivate --sync %1 mousemove --window %1 40 12 click 1"));
+            ASSERT_TRUE(Browser::run("xdotool sleep 1 key Up Up Up Return"));
+            opened = poll(
+                [] { return Browser::run("xdotool search --onlyvisible --name '^清除历史记录$'"); },
+                5);
+        }
+        ASSERT_TRUE(opened);
         // Box centres in pixels: x 15 dialog units in, rows 15 … 97 units down.
         for (int y : {15, 28, 42, 56, 70, 84, 97}) {
             ASSERT_TRUE(Browser::run(dialog + "mousemove --window %1 30 " +
@@ -494,9 +537,8 @@ TEST(CleanRecordsProgram, NothingClearedComesBackAtTheNextStart) {
         }
         ASSERT_TRUE(Browser::run(dialog + "mousemove --window %1 345 212 click 1"));
         // The dialog closes by itself once the worker is done.
-        ASSERT_TRUE(poll([] {
-            return !Browser::run("xdotool search --onlyvisible --name '^清除历史记录$'");
-        }));
+        ASSERT_TRUE(poll(
+            [] { return !Browser::run("xdotool search --onlyvisible --name '^清除历史记录$'"); }));
         ASSERT_TRUE(b.close());
     }
     EXPECT_FALSE(file_exists(input_ini));
