@@ -237,6 +237,8 @@ TEST(CLogoListThreads, ClearingTheFolderAlsoTakesTheFileOfADownloadUnderWay) {
     ASSERT_NE(server.port(), 0);
     server.set("/favicon.ico", icon_reply(300));
     CDWordArrayEx handles;
+    // Position 0 means no icon.
+    handles.Add(0);
     const std::string cleared_folder = make_icon_folder();
     const std::string kept_folder = make_icon_folder();
     CLogoList cleared(make_store(cleared_folder, &handles));

@@ -516,10 +516,10 @@ TEST(CleanRecordsProgram, NothingClearedComesBackAtTheNextStart) {
         EXPECT_EQ(of_path(server, "/report")[0].target, "/report?ls=yes");
         EXPECT_NE(of_path(server, "/read")[0].header("Cookie").find("visit=1"), std::string::npos);
 
-        // The menu item, every box clicked, then 确定.
-        // The main menu sits at the left of the caption row; its item
-        // "清除上网记录" is the third from the bottom. The menu is asked again
-        // while the dialog has not come: the frame may not be ready for it.
+        // The menu item "清除上网记录", every box clicked, then 确定. The main
+        // menu sits at the left of the caption row and the item is its third
+        // from the bottom. The menu is asked again while the dialog has not
+        // come: the frame may not take the first click yet.
         const std::string dialog = "xdotool search --sync --onlyvisible --name '^清除历史记录$' ";
         bool opened = false;
         for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
