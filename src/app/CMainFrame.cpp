@@ -624,9 +624,6 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
     // Read anew every time: the file may have been edited by hand.
     theApp.m_bInfoBar = platform::profile_get_int("TOOLS", "INFORBAR", 0, theApp.m_strConfigIni);
     state->set_check(ID_INFO_BAR, theApp.m_bInfoBar != 0);
-    // FIXME: clearing browsing records (its dialog, worker and the engine's
-    // stores) is not built yet; its item stays disabled until it is.
-    state->set_enabled(ID_CLEAR_RECORDS, false);
 }
 
 void CMainFrame::OnCommand(int id) {
