@@ -17,6 +17,7 @@
 #include "platform/core/Text.h"
 #include "records/BookmarkPage.h"
 #include "records/CAddBookmark.h"
+#include "records/CCleanRcd.h"
 #include "records/CURLRecords.h"
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
@@ -61,22 +62,6 @@ struct BandSize {
 };
 // Bands in rebar order: caption row, tab row, navigation row.
 constexpr BandSize kBandSizes[] = {{200, 28}, {100, 28}, {470, 35}};
-
-// FIXME: the features behind these commands are not built yet. The menu shows
-// them disabled and neither the menu nor a key runs them; a feature that lands
-// takes its row out.
-struct UnbuiltCommand {
-    int id;
-    const char* missing;
-};
-constexpr UnbuiltCommand kUnbuiltCommands[] = {
-    {ID_CLEAR_RECORDS, "clearing browsing records: its dialog, worker and the engine's stores"},
-};
-
-bool IsBuilt(int id) {
-    return std::none_of(std::begin(kUnbuiltCommands), std::end(kUnbuiltCommands),
-                        [id](const UnbuiltCommand& c) { return c.id == id; });
-}
 
 }  // namespace
 
@@ -651,15 +636,9 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
     // Read anew every time: the file may have been edited by hand.
     theApp.LoadInfoBar();
     state->set_check(ID_INFO_BAR, theApp.m_bInfoBar != 0);
-    for (const UnbuiltCommand& command : kUnbuiltCommands) {
-        state->set_enabled(command.id, false);
-    }
 }
 
 void CMainFrame::OnCommand(int id) {
-    if (!IsBuilt(id)) {
-        return;
-    }
     switch (id) {
         case ID_INFO_BAR:
             OnInfoBar();
@@ -720,9 +699,13 @@ void CMainFrame::OnCommand(int id) {
         case ID_ADD_BOOKMARK:
             OnAddBookmark();
             break;
+        case ID_CLEAR_RECORDS: {
+            CCleanRcd dlg(theApp.m_logoList, &m_wndNavRow);
+            dlg.do_modal(this);
+            break;
+        }
         default:
-            // The unbuilt commands stopped above; the standard ids of the
-            // accelerator table have no handler.
+            // The standard ids of the accelerator table have no handler.
             break;
     }
 }

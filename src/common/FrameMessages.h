@@ -29,6 +29,9 @@ inline constexpr unsigned WM_OPEN_NEW_WINDOW = WM_USER + 113;
 inline constexpr unsigned WM_PLACE_PAGE = WM_USER + 1;
 // To the update dialog, sent by its download worker; wParam: UpdateProgressPart.
 inline constexpr unsigned WM_UPDATE_PROGRESS = WM_USER + 2000;
+// Sent by the clearing worker to its dialog: wParam is a
+// const std::function<void()>* to run on the interface thread; returns 1.
+inline constexpr unsigned WM_CLEAN_CALL = WM_USER + 2001;
 
 namespace detail {
 // The frame tells its messages apart by number alone.

@@ -1,5 +1,8 @@
 #include "navbar/CLogoList.h"
 
+#include "platform/core/Files.h"
+#include "platform/core/Text.h"
+
 int CLogoList::GetIconIndex(const std::string& url) {
     // The frame calls this from the user-interface thread, so nothing may
     // escape; a failure shows as the default icon.
@@ -24,9 +27,10 @@ int CLogoList::GetIconIndex(const std::string& url) {
         // The record is stored before the download is queued, so a second
         // tab of the site finds it and queues none.
         SetSite(site, -2);
-        const bool queued =
-            m_downloads.post([this, url = site + "favicon.ico", store = std::move(store)] {
+        const bool queued = m_downloads.post(
+            [this, site, url = site + "favicon.ico", store = std::move(store), clears = m_nClears] {
                 IconDownloadThread(url, this, store);
+                DropIfCleared(site, clears);
             });
         if (!queued) {
             // No worker could be made: no download is under way, so the site
@@ -62,4 +66,35 @@ void CLogoList::SetSite(const std::string& site, int index) {
 
 SiteIconStore CLogoList::Store() const {
     return m_store ? *m_store : AppIconStore();
+}
+
+void CLogoList::ClearIconFiles() {
+    auto lock = ScopedLock();
+    ++m_nClears;
+    const std::string folder = Store().strIconFolder;
+    std::vector<platform::FolderEntry> entries;
+    if (folder.empty() || !platform::list_folder(folder, entries)) {
+        return;
+    }
+    // Downloads still writing their temporary files lose them too; their
+    // rename then fails and they keep nothing.
+    for (const platform::FolderEntry& entry : entries) {
+        if (entry.kind != platform::FolderEntry::Kind::Folder) {
+            platform::delete_file(folder + entry.name);
+        }
+    }
+}
+
+void CLogoList::DropIfCleared(const std::string& site, std::uint64_t clears) {
+    try {
+        auto lock = ScopedLock();
+        if (m_nClears == clears) {
+            return;
+        }
+        std::string iconUrl, filePath;
+        if (GetIconFiles(site, Store().strIconFolder, iconUrl, filePath)) {
+            platform::delete_file(filePath);
+        }
+    } catch (...) {
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The site-icon table: for each site root seen in this run, the position of
 // its icon in the icon handle array, or the state of its download.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,13 +33,22 @@ class CLogoList : public CMyMutex {
     int FindSite(const std::string& site);
     // Sets the first record for `site`, or appends one.
     void SetSite(const std::string& site, int index);
+    // Deletes every file of the icon folder: one file per host visited would
+    // tell the history that was cleared. A download under way when this runs
+    // deletes its file once it is done. The icons loaded in this run stay.
+    void ClearIconFiles();
 
     std::vector<CWebSiteLogo> m_arrLogos;
 
   private:
     SiteIconStore Store() const;
+    // Deletes the file a download for `site` made when the folder was
+    // cleared after the download was queued (`clears` was current then).
+    void DropIfCleared(const std::string& site, std::uint64_t clears);
 
     const std::optional<SiteIconStore> m_store;
+    // Counts the clears of the icon folder.
+    std::uint64_t m_nClears = 0;
     // Last, so that it is destroyed first: its destructor waits for the
     // running downloads, which still record their results in the table.
     platform::WorkerPool m_downloads{kMaxDownloads};

@@ -211,6 +211,7 @@ void CNavRow::StoreTypedUrl(const std::string& url) {
 void CNavRow::ClearTypedUrls() {
     m_arrTypedUrls.clear();
     m_bTypedLoaded = true;
+    m_wndAddressPop.ResetItems();
     platform::delete_file(App().m_strInputIni);
 }
 

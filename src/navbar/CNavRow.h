@@ -43,7 +43,8 @@ class CNavRow : public CSkinRow {
     // What the address box offers for a text typed so far: matching typed
     // addresses, then visited pages.
     std::vector<std::string> Completions(const std::string& typed);
-    // Empties the typed addresses and deletes "Input.ini".
+    // Empties the typed addresses, the drop-down's copy of them included, and
+    // deletes "Input.ini". Interface thread only, like every use of the list.
     void ClearTypedUrls();
 
     // The page buttons' actions, shared with the frame's commands.

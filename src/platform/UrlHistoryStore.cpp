@@ -395,16 +395,33 @@ UrlHistoryStore::Outcome UrlHistoryStore::drain_locked() {
     return outcome;
 }
 
+UrlHistoryStore::Outcome UrlHistoryStore::clear_locked() {
+    const Outcome outcome = with_recovery_locked([](Db& db) { return run(db.clear.get()); });
+    if (outcome == Outcome::Done) {
+        // The removed rows must not linger in the write-ahead log either.
+        sqlite3_wal_checkpoint_v2(db_->conn.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                  nullptr);
+    }
+    if (outcome != Outcome::Busy) {
+        clear_pending_ = false;
+    }
+    return outcome;
+}
+
 bool UrlHistoryStore::catch_up_locked() {
     if (!db_ && reopen_) {
         open_or_replace_locked();
+    }
+    // Visits recorded after a clear must outlive it.
+    if (clear_pending_ && clear_locked() == Outcome::Busy) {
+        return false;
     }
     drain_locked();
     return queue_.empty();
 }
 
 bool UrlHistoryStore::has_work_locked() const {
-    return (!db_ && reopen_) || !queue_.empty();
+    return (!db_ && reopen_) || !queue_.empty() || clear_pending_;
 }
 
 void UrlHistoryStore::wake_writer_locked() {
@@ -454,7 +471,7 @@ bool UrlHistoryStore::write(Change change) {
     if (!db_ && !reopen_) {
         return false;
     }
-    if (db_ && queue_.empty()) {
+    if (db_ && queue_.empty() && !clear_pending_) {
         const Outcome outcome = apply_locked(change);
         if (outcome != Outcome::Busy) {
             return outcome == Outcome::Done;
@@ -462,11 +479,14 @@ bool UrlHistoryStore::write(Change change) {
         enqueue_locked(std::move(change));
     } else {
         // Queued changes go first, so that an older title never ends up
-        // over a newer one; the database may well answer again by now.
+        // over a newer one, and a pending clear before them; the database
+        // may well answer again by now.
         enqueue_locked(std::move(change));
-        const Outcome outcome = drain_locked();
-        if (outcome != Outcome::Busy) {
-            return outcome == Outcome::Done;
+        if (!clear_pending_ || clear_locked() != Outcome::Busy) {
+            const Outcome outcome = drain_locked();
+            if (outcome != Outcome::Busy) {
+                return outcome == Outcome::Done;
+            }
         }
     }
     wake_writer_locked();
@@ -568,24 +588,28 @@ bool UrlHistoryStore::clear() {
     // Visits made before the clear go with it, also those still queued.
     queue_.clear();
     queued_at_.clear();
+    clear_pending_ = true;
     for (;;) {
         if (!db_ && reopen_) {
             open_or_replace_locked();
         }
-        const Outcome outcome = with_recovery_locked([](Db& db) { return run(db.clear.get()); });
-        if (outcome == Outcome::Done) {
-            // The removed rows must not linger in the write-ahead log either.
-            sqlite3_wal_checkpoint_v2(db_->conn.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                                      nullptr);
-            return true;
+        const Outcome outcome = clear_locked();
+        if (outcome != Outcome::Busy) {
+            return outcome == Outcome::Done;
         }
-        if (outcome == Outcome::Failed || std::chrono::steady_clock::now() >= deadline) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            wake_writer_locked();
             return false;
         }
         lock.unlock();
         std::this_thread::sleep_for(kRetryStep);
         lock.lock();
     }
+}
+
+bool UrlHistoryStore::clear_pending() const {
+    std::lock_guard lock(mutex_);
+    return clear_pending_;
 }
 
 std::int64_t UrlHistoryStore::count() const {

@@ -92,8 +92,13 @@ class UrlHistoryStore {
                          const std::function<void(std::vector<UrlHistoryEntry>&)>& callback) const;
     // Empties the store, queued visits included. Waits up to kClearPatience
     // for a database another process holds, so it is called off the UI
-    // thread; false when it could not be emptied.
+    // thread. False when it is not emptied yet: a clear refused by a busy
+    // database stays with the writer thread, which carries it out as soon as
+    // the database answers, before any visit recorded after this call; one
+    // that failed otherwise is given up.
     bool clear();
+    // True while a clear waits for a busy database.
+    bool clear_pending() const;
     std::int64_t count() const;
 
     // Visits and title changes waiting for a busy database.
@@ -132,8 +137,11 @@ class UrlHistoryStore {
     // kept only while the database is busy; one that refuses the writes for
     // another reason loses them, as a direct write would.
     Outcome drain_locked();
-    // One step of the writer: reopens a database that was busy at start and
-    // commits the queue. True when nothing is left queued.
+    // Empties the table and its write-ahead log without waiting; ends a
+    // pending clear unless the database was busy.
+    Outcome clear_locked();
+    // One step of the writer: reopens a database that was busy at start,
+    // carries out a pending clear and commits the queue. True when nothing is left queued.
     bool catch_up_locked();
     bool has_work_locked() const;
     void wake_writer_locked();
@@ -145,6 +153,8 @@ class UrlHistoryStore {
     // Set while the database could not be opened because another process
     // held it.
     bool reopen_ = false;
+    // A clear the database was too busy to take; it goes before the queue.
+    bool clear_pending_ = false;
     // Oldest first, one entry per address.
     std::vector<Change> queue_;
     std::unordered_map<std::string, std::size_t> queued_at_;

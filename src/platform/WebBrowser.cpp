@@ -451,19 +451,19 @@ void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
     call_guarded("script callback", [&] { call->done(std::move(text)); });
 }
 
-struct ClearCall {
-    std::shared_ptr<std::optional<bool>> result;
-};
-
 void on_cleared(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<ClearCall> call(static_cast<ClearCall*>(data));
+    std::unique_ptr<WebBrowser::ClearDone> done(static_cast<WebBrowser::ClearDone*>(data));
     GError* error = nullptr;
     gboolean ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source),
                                                            result, &error);
     if (error) {
         g_error_free(error);
     }
-    *call->result = ok != FALSE;
+    // An exception must never unwind into the engine.
+    try {
+        (*done)(ok != FALSE);
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -667,15 +667,30 @@ void WebBrowser::apply_settings(const EngineSettings& settings) {
 }
 
 bool WebBrowser::clear_website_data(unsigned types) {
+    auto result = std::make_shared<std::optional<bool>>();
+    clear_website_data_async(types, [result](bool ok) { *result = ok; });
+    // The engine's network process does the work; the main loop keeps
+    // running meanwhile so its reply (and the pages) are served.
+    run_until([&] { return result->has_value(); }, 30000);
+    return result->value_or(false);
+}
+
+void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
     struct Kind {
         unsigned ours;
         int engine;
     };
     static constexpr Kind kKinds[] = {
         {WebsiteCookies, WEBKIT_WEBSITE_DATA_COOKIES},
-        {WebsiteCache, WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE},
+        {WebsiteCache, WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE |
+                           WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE},
         {WebsiteLocalStorage, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE},
         {WebsiteIndexedDb, WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES},
+        {WebsiteSessionStorage, WEBKIT_WEBSITE_DATA_SESSION_STORAGE},
+        {WebsiteWebSql, WEBKIT_WEBSITE_DATA_WEBSQL_DATABASES},
+        {WebsiteDomCache, WEBKIT_WEBSITE_DATA_DOM_CACHE},
+        {WebsiteServiceWorkers, WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS},
+        {WebsiteTrackingData, WEBKIT_WEBSITE_DATA_ITP},
     };
     int engine_types = 0;
     for (const Kind& k : kKinds) {
@@ -683,17 +698,16 @@ bool WebBrowser::clear_website_data(unsigned types) {
             engine_types |= k.engine;
         }
     }
-    if (!engine_types) {
-        return true;
+    if (!done) {
+        done = [](bool) {};
     }
-    auto result = std::make_shared<std::optional<bool>>();
+    if (!engine_types) {
+        done(true);
+        return;
+    }
     webkit_website_data_manager_clear(engine().data,
                                       static_cast<WebKitWebsiteDataTypes>(engine_types), 0, nullptr,
-                                      on_cleared, new ClearCall{result});
-    // The engine's network process does the work; the main loop keeps
-    // running meanwhile so its reply (and the pages) are served.
-    run_until([&] { return result->has_value(); }, 30000);
-    return result->value_or(false);
+                                      on_cleared, new ClearDone(std::move(done)));
 }
 
 }  // namespace platform

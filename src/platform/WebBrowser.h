@@ -24,9 +24,20 @@ class Window;
 // What clear_website_data removes; bits may be combined.
 enum WebsiteData : unsigned {
     WebsiteCookies = 1u << 0,
+    // The memory and disk caches and the offline-application cache.
     WebsiteCache = 1u << 1,
     WebsiteLocalStorage = 1u << 2,
     WebsiteIndexedDb = 1u << 3,
+    WebsiteSessionStorage = 1u << 4,
+    WebsiteWebSql = 1u << 5,
+    WebsiteDomCache = 1u << 6,
+    WebsiteServiceWorkers = 1u << 7,
+    // What tracking prevention learnt about the sites visited.
+    WebsiteTrackingData = 1u << 8,
+    // Every store a site keeps of its own, cookies apart.
+    WebsiteSiteStores = WebsiteLocalStorage | WebsiteIndexedDb | WebsiteSessionStorage |
+                        WebsiteWebSql | WebsiteDomCache | WebsiteServiceWorkers |
+                        WebsiteTrackingData,
 };
 
 class WebBrowser : public BrowserControl {
@@ -87,6 +98,11 @@ class WebBrowser : public BrowserControl {
     // Removes the chosen kinds of website data (all of it, of every site),
     // running the main loop until the engine is done. False on failure.
     static bool clear_website_data(unsigned types);
+    // Starts the same removal and returns; `done` runs later on the
+    // interface thread with the engine's answer (true: removed). With no
+    // kind chosen it runs at once. Interface thread only.
+    using ClearDone = std::function<void(bool)>;
+    static void clear_website_data_async(unsigned types, ClearDone done);
 
     struct State;
 

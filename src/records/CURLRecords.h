@@ -107,6 +107,9 @@ class CURLRecords {
     // is still as its last batch left it. Whatever else changes the list
     // bumps it.
     std::uint64_t m_nHistoryChanges = 0;
+    // Counts the clears of the history, so that records read from the store
+    // before a clear are not handed over after it.
+    std::uint64_t m_nHistoryClears = 0;
     // Visits of this run not yet merged into the history, oldest first, one
     // per address and at most kMaxQueuedVisits (see AddVisitedPage).
     std::vector<CURLItem> m_arrVisited;

@@ -166,6 +166,10 @@ int LoadHistory(CURLRecords& records, const platform::UrlHistoryStore& store, st
     }
     int count = 0;
     HistoryLoadPoint point;
+    const std::uint64_t clears = [&] {
+        auto lock = records.Lock();
+        return records.m_nHistoryClears;
+    }();
     const bool whole =
         store.read_in_batches(batch, [&](std::vector<platform::UrlHistoryEntry>& rows) {
             std::vector<CURLItem> items;
@@ -180,7 +184,10 @@ int LoadHistory(CURLRecords& records, const platform::UrlHistoryStore& store, st
                 }
                 items.emplace_back(std::move(row.title), std::move(row.url), row.last_visit);
             }
-            InsertHistoryItems(std::move(items), records, &point);
+            auto lock = records.Lock();
+            if (records.m_nHistoryClears == clears) {
+                InsertHistoryItems(std::move(items), records, &point);
+            }
         });
     return whole ? count : -1;
 }

@@ -50,7 +50,9 @@ void InsertHistoryItems(std::vector<CURLItem> batch, CURLRecords& records = theR
 // the records over in batches of `batch`. An empty title becomes "无标题";
 // a record without an address is counted but left out. Returns the number
 // of store records read, or -1 when the read was cut short (those handed
-// over stay). A store that is not open loads nothing and gives 0.
+// over stay). A store that is not open loads nothing and gives 0. Once the
+// history is cleared (m_nHistoryClears moves) no further batch is handed
+// over: the read began before the clear.
 int LoadHistory(CURLRecords& records = theRecords,
                 const platform::UrlHistoryStore& store = platform::UrlHistoryStore::user(),
                 std::size_t batch = CURLRecords::kLoadBatch);

@@ -228,3 +228,45 @@ TEST(CLogoListThreads, ManyThreadsLookingUpManySitesWhileWorkersFinish) {
 }
 
 }  // namespace
+
+// Clearing the icon folder while a download runs: files already there go at
+// once, and the download's file goes as soon as the download is done, while
+// a table whose folder was not cleared keeps its file.
+TEST(CLogoListThreads, ClearingTheFolderAlsoTakesTheFileOfADownloadUnderWay) {
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    server.set("/favicon.ico", icon_reply(300));
+    CDWordArrayEx handles;
+    // Position 0 means no icon.
+    handles.Add(0);
+    const std::string cleared_folder = make_icon_folder();
+    const std::string kept_folder = make_icon_folder();
+    CLogoList cleared(make_store(cleared_folder, &handles));
+    CLogoList kept(make_store(kept_folder, &handles));
+    ASSERT_TRUE(CreateFolderPath(cleared_folder));
+    const std::string older = cleared_folder + "OLDER.EXAMPLE.TEST.ico";
+    std::ofstream(older) << "icon";
+    ASSERT_TRUE(std::filesystem::exists(older));
+
+    const std::string site = server.url("/");
+    EXPECT_EQ(cleared.GetIconIndex(server.url("/page")), -1);
+    EXPECT_EQ(kept.GetIconIndex(server.url("/page")), -1);
+    ASSERT_TRUE(server.wait_for_request("/favicon.ico", 10000));
+    cleared.ClearIconFiles();
+    EXPECT_FALSE(std::filesystem::exists(older));
+
+    // Both downloads end; the one whose folder was kept loads its icon.
+    EXPECT_NE(wait_final(cleared, site), -2);
+    EXPECT_GT(wait_final(kept, site), 0);
+    std::string icon_url, cleared_file, kept_file;
+    ASSERT_TRUE(GetIconFiles(site, cleared_folder, icon_url, cleared_file));
+    ASSERT_TRUE(GetIconFiles(site, kept_folder, icon_url, kept_file));
+    bool gone = false;
+    for (int i = 0; i < 2000 && !gone; ++i) {
+        gone = !std::filesystem::exists(cleared_file);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(std::filesystem::exists(kept_file));
+    EXPECT_TRUE(std::filesystem::exists(cleared_folder));
+}

@@ -123,4 +123,29 @@ TEST_F(UrlHistoryStoreBusy, ClearingTakesTheQueuedVisitsWithIt) {
     EXPECT_EQ(store.count(), 1);
 }
 
+// A holder that outlasts the clear's patience: the clear stays with the
+// writer, which carries it out once the holder lets go and only then
+// commits the visits recorded after it, so neither the old rows nor the
+// later visits are lost.
+TEST_F(UrlHistoryStoreBusy, AClearTheHolderOutlastsIsDoneBeforeTheVisitsAfterIt) {
+    UrlHistoryStore store(path_);
+    HeldDatabase holder(path_, Hold::Write);
+    ASSERT_TRUE(holder.held());
+    ASSERT_TRUE(store.record("http://example.test/before", "Before", 20));
+
+    bool cleared = true;
+    std::thread clearing([&] { cleared = store.clear(); });
+    clearing.join();
+    EXPECT_FALSE(cleared);
+    EXPECT_TRUE(store.clear_pending());
+    EXPECT_TRUE(store.record("http://example.test/after", "After", 30));
+    EXPECT_EQ(store.queued(), 1u);
+    holder.release();
+
+    ASSERT_TRUE(wait_until([&] { return !store.clear_pending() && store.queued() == 0; }));
+    auto rows = all(store);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].url, "http://example.test/after");
+}
+
 }  // namespace

@@ -264,8 +264,8 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {32782, "关于"},
     };
     EXPECT_EQ(seen, expected);
-    // Only what is not built yet is shown disabled.
-    EXPECT_EQ(disabled, std::vector<int>{32804});
+    // Every command is built, so none is shown disabled.
+    EXPECT_TRUE(disabled.empty());
     EXPECT_TRUE(info_checked);
     EXPECT_EQ(theApp.m_bInfoBar, 1);
 }

@@ -2,9 +2,11 @@
 
 #include <glib.h>
 #include <malloc.h>
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -107,6 +109,27 @@ bool spawn_program(const std::string& path, const std::vector<std::string>& argv
         g_error_free(error);
     }
     return ok;
+}
+
+std::string user_sid_text() {
+    return "S-1-22-1-" + std::to_string(::getuid());
+}
+
+std::string user_name() {
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && found->pw_name[0] != '\0') {
+        return found->pw_name;
+    }
+    for (const char* name : {"USER", "LOGNAME"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') {
+            return value;
+        }
+    }
+    return {};
 }
 
 void trim_working_set() {

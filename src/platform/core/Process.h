@@ -23,6 +23,13 @@ bool crash_handlers_installed();
 // three. False when it could not be started.
 bool spawn_program(const std::string& path, const std::vector<std::string>& argv);
 
+// The text form of the user's security identifier, in the form used for Unix
+// users: "S-1-22-1-" followed by the user id.
+std::string user_sid_text();
+// The user's login name: the password entry's, else $USER or $LOGNAME, else
+// "" when none is known.
+std::string user_name();
+
 // Returns freed heap memory to the system.
 void trim_working_set();
 
