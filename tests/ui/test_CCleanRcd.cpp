@@ -516,20 +516,14 @@ TEST(CleanRecordsProgram, NothingClearedComesBackAtTheNextStart) {
         EXPECT_EQ(of_path(server, "/report")[0].target, "/report?ls=yes");
         EXPECT_NE(of_path(server, "/read")[0].header("Cookie").find("visit=1"), std::string::npos);
 
-        // The menu item "清除上网记录", every box clicked, then 确定. The main
-        // menu sits at the left of the caption row and the item is its third
-        // from the bottom. The menu is asked again while the dialog has not
-        // come: the frame may not take the first click yet.
+        // Ctrl+Shift+Delete, every box clicked, then 确定. The keys go
+        // through XTest to the focused window: posted to the frame's window
+        // instead, they would be dropped by the toolkit.
         const std::string dialog = "xdotool search --sync --onlyvisible --name '^清除历史记录$' ";
-        bool opened = false;
-        for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
-            ASSERT_TRUE(b.xdo("windowactivate --sync %1 mousemove --window %1 40 12 click 1"));
-            ASSERT_TRUE(Browser::run("xdotool sleep 1 key Up Up Up Return"));
-            opened = poll(
-                [] { return Browser::run("xdotool search --onlyvisible --name '^清除历史记录$'"); },
-                5);
-        }
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(b.xdo("windowactivate --sync %1"));
+        ASSERT_TRUE(Browser::run("xdotool key --clearmodifiers ctrl+shift+Delete"));
+        ASSERT_TRUE(poll(
+            [] { return Browser::run("xdotool search --onlyvisible --name '^清除历史记录$'"); }));
         // Box centres in pixels: x 15 dialog units in, rows 15 … 97 units down.
         for (int y : {15, 28, 42, 56, 70, 84, 97}) {
             ASSERT_TRUE(Browser::run(dialog + "mousemove --window %1 30 " +

@@ -89,8 +89,13 @@ class RecordsPagesTest : public ::testing::Test {
         const std::string cmd = "xdotool search --name '^Tarnel浏览器$' " + args;
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
+    // Keys go through XTest to the focused window. Chained after the search,
+    // xdotool would post them to the frame's window whenever the focus sits
+    // on another of its windows, and the toolkit drops posted key events.
     void key(const std::string& keys) {
-        xdo("windowactivate --sync %1 key --clearmodifiers " + keys);
+        xdo("windowactivate --sync %1");
+        const std::string cmd = "xdotool key --clearmodifiers " + keys;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
     // Runs a script in the selected page and answers its result as text.
     std::string script(const std::string& js) {
@@ -162,10 +167,8 @@ TEST_F(RecordsPagesTest, APageOfBookmarksAddedWithTheStarKeepsItsTypedNameAcross
         if (std::system("xdotool search --name '^添加到书签管理器$' >/dev/null") != 0) {
             return false;
         }
-        std::system(("xdotool search --name '^添加到书签管理器$' windowactivate --sync %1 "
-                     "type --delay 5 '" +
-                     typed + "'")
-                        .c_str());
+        std::system("xdotool search --name '^添加到书签管理器$' windowactivate --sync %1");
+        std::system(("xdotool type --delay 5 '" + typed + "'").c_str());
         std::system("xdotool key Return");
         return true;
     });
