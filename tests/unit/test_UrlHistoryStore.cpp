@@ -186,7 +186,9 @@ TEST_P(UrlHistoryStoreTest, AWorkerListsWhileTheUiThreadRecords) {
             ++listings;
         }
     });
-    for (int i = 0; i < 300; ++i) {
+    // Recording goes on until the reader has listed at least once, however
+    // late its thread gets to run.
+    for (int i = 0; i < 300 || listings.load() == 0; ++i) {
         store_->record("http://site.test/" + std::to_string(i % 50), "t", i);
     }
     done = true;
