@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/core/Barrier.h"
+#include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/Text.h"
 
@@ -46,21 +47,6 @@ bool same_user(int fd) {
     struct ucred cred {};
     socklen_t len = sizeof cred;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
-}
-
-bool send_all(int fd, const std::string& data) {
-    std::size_t off = 0;
-    while (off < data.size()) {
-        const ssize_t n = ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        off += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 enum class Reach { kNobody, kTaken, kRefused };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -54,10 +55,15 @@ bool read_file(const std::string& path, std::string& contents, std::size_t max_b
     return true;
 }
 
-bool write_all(int fd, std::string_view data) {
+namespace {
+
+// Hands all of `data` to `put` (a write(2)-like call), resuming after short
+// writes and interruptions.
+template <typename Put>
+bool put_all(std::string_view data, Put put) {
     std::size_t off = 0;
     while (off < data.size()) {
-        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+        const ssize_t n = put(data.data() + off, data.size() - off);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -67,6 +73,17 @@ bool write_all(int fd, std::string_view data) {
         off += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+}  // namespace
+
+bool write_all(int fd, std::string_view data) {
+    return put_all(data, [fd](const char* p, std::size_t n) { return ::write(fd, p, n); });
+}
+
+bool send_all(int fd, std::string_view data) {
+    return put_all(data,
+                   [fd](const char* p, std::size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); });
 }
 
 namespace {

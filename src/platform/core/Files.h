@@ -18,6 +18,8 @@ bool read_file(const std::string& path, std::string& contents,
 // Writes all of `data` to `fd`, going on after interrupted and partial
 // writes; false when a write fails.
 bool write_all(int fd, std::string_view data);
+// The same on a socket, without SIGPIPE when the peer has gone.
+bool send_all(int fd, std::string_view data);
 
 // Replaces `path` with `contents` atomically: a temporary file beside it is
 // written, flushed and renamed over it. The folder must exist; on any failure
