@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the thread tests
-# under ThreadSanitizer, a release build (it only has to build), and the whole
-# suite (unit, UI under Xvfb, whole-program) under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# under ThreadSanitizer, a release build with its Debian package (built,
+# unpacked and run), and the whole suite (unit, UI under Xvfb, whole-program)
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -u
 cd "$(dirname "$0")"
 scripts/install-deps.sh --tests || exit 1
@@ -14,9 +14,10 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_TSAN=ON -DTARNEL_BENC
   cmake --build build-tsan -j"$jobs" --target thread_tests &&
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest -L thread -j"$jobs" --output-on-failure) || status=1
 
-echo "== Release build"
+echo "== Release build and its Debian package"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-  cmake --build build -j"$jobs" || status=1
+  cmake --build build -j"$jobs" &&
+  scripts/check-package.sh build || status=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_BENCH=OFF >/dev/null &&

@@ -46,7 +46,7 @@ for svg in "$src"/*.svg; do
 done
 
 # The desktop icon of the program.
-for n in 16 24 32 48 64 128 256; do
+for n in 16 24 32 48 64 128 256 512; do
     mkdir -p "$res/icons/hicolor/${n}x${n}/apps"
     render "$src/tarnel.svg" "$(awk "BEGIN { print $n / 16 }")" --alpha \
         "$res/icons/hicolor/${n}x${n}/apps/tarnel.png"

@@ -161,6 +161,13 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     m_frame->show_window(true);
     m_instance->serve(
         [this](const std::vector<std::string>& handed) { m_frame->OpenHandedOver(handed); });
+    // Without its data folder the browser still runs, on what it holds in
+    // memory; the person hears once that none of it will be kept.
+    if (!platform::folder_writable(m_strDataFolder)) {
+        platform::message_box("无法写入数据文件夹 " + m_strDataFolder +
+                                  "\n本次运行中的设置、书签和输入记录不会被保存。",
+                              "Tarnel浏览器");
+    }
     return true;
 }
 
@@ -187,8 +194,9 @@ void CCorvaneApp::PrepareProfiles() {
 }
 
 void CCorvaneApp::LoadInfoBar() {
-    m_bInfoBar =
-        platform::profile_get_int(profile::kToolsSection, profile::kInfoBarKey, 0, m_strConfigIni);
+    // A file that cannot be read keeps the value this run chose.
+    m_bInfoBar = platform::profile_get_int(profile::kToolsSection, profile::kInfoBarKey, m_bInfoBar,
+                                           m_strConfigIni);
 }
 
 void CCorvaneApp::SaveInfoBar() {

@@ -75,6 +75,17 @@ std::vector<std::string> RegisteredTypes() {
     return types;
 }
 
+platform::DesktopEntry BrowserEntry(const std::string& exe, const std::vector<std::string>& types) {
+    platform::DesktopEntry entry;
+    entry.name = "Tarnel浏览器";
+    entry.comment = "网页浏览器";
+    entry.exec = platform::exec_line_for(exe);
+    entry.icon = "tarnel";
+    entry.categories = "Network;WebBrowser;";
+    entry.mime_types = types;
+    return entry;
+}
+
 // The desktop entry that starts this executable: an installed one when it
 // does, else one of the user's own, written now. "" when none could be had.
 std::string EntryForExecutable(const std::string& exe, const std::vector<std::string>& types,
@@ -85,13 +96,7 @@ std::string EntryForExecutable(const std::string& exe, const std::vector<std::st
         platform::desktop_entry_runs(installed, exe)) {
         return kDesktopEntryId;
     }
-    platform::DesktopEntry entry;
-    entry.name = "Tarnel浏览器";
-    entry.comment = "网页浏览器";
-    entry.exec = platform::exec_line_for(exe);
-    entry.icon = "tarnel";
-    entry.categories = "Network;WebBrowser;";
-    entry.mime_types = types;
+    const platform::DesktopEntry entry = BrowserEntry(exe, types);
     if (entry.exec.empty()) {
         return {};
     }
@@ -169,6 +174,11 @@ bool IsDefaultBrowser(const std::string& programName) {
            CommandMentions("https\\shell", "", programName) &&
            CommandMentions("ftp\\shell", "", programName) &&
            CommandMentions(kServerClass, kServerSuffix, programName);
+}
+
+std::string DesktopEntryText(const std::string& program) {
+    const platform::DesktopEntry entry = BrowserEntry(program, RegisteredTypes());
+    return entry.exec.empty() ? std::string() : platform::desktop_entry_text(entry);
 }
 
 bool SetAsDefaultBrowser() {

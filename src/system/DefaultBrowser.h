@@ -37,3 +37,7 @@ bool IsDefaultBrowser(const std::string& programName);
 // associations then stay as they were, and the prompt comes back at the
 // next start.
 bool SetAsDefaultBrowser();
+// The text of the desktop entry that starts the program installed at
+// `program` (an absolute path), the same entry the registration writes; an
+// installation ships it. "" when no Exec line can name that path.
+std::string DesktopEntryText(const std::string& program);
