@@ -19,16 +19,23 @@ for _ in $(seq 1 300); do
 done
 [ "$boxes" -ge 2 ] || fail "no message box said that nothing will be kept"
 box=$(xdotool search --onlyvisible --name '^Tarnel浏览器$' | grep -vx "$id" | head -n 1)
-xdotool windowactivate --sync "$box" >/dev/null 2>&1
-xdotool key --clearmodifiers Return
-for _ in $(seq 1 300); do
-  [ "$(xdotool search --onlyvisible --name '^Tarnel浏览器$' 2>/dev/null | wc -l)" -eq 1 ] && break
-  sleep 0.1
+# Enter on the box's button closes it; pressed again while the box has not
+# taken the keys yet.
+shown=2
+for _ in $(seq 1 30); do
+  timeout 5 xdotool windowactivate --sync "$box" >/dev/null 2>&1
+  xdotool key --clearmodifiers Return
+  for _ in $(seq 1 10); do
+    shown=$(xdotool search --onlyvisible --name '^Tarnel浏览器$' 2>/dev/null | wc -l)
+    [ "$shown" -eq 1 ] && break 2
+    sleep 0.1
+  done
 done
+[ "$shown" -eq 1 ] || fail "the message box did not close"
 kill -0 "$pid" 2>/dev/null || fail "the browser ended with the message box"
 [ -e "$nohome" ] && fail "a home folder was made"
 
-xdotool windowactivate --sync "$id" >/dev/null 2>&1
+timeout 10 xdotool windowactivate --sync "$id" >/dev/null 2>&1
 xdotool key --clearmodifiers alt+F4
 expect_clean_exit "on Alt+F4"
 echo "PASS"
