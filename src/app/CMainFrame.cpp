@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
 #include "navbar/SearchEngines.h"
+#include "platform/FileDialog.h"
 #include "platform/Menu.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
@@ -595,6 +597,37 @@ void CMainFrame::OnCopyPaste(bool copy) {
     }
 }
 
+void CMainFrame::OnOpenFile() {
+    if (!GetSelectedView()) {
+        return;
+    }
+    // The page may close while the chooser runs; the file goes to the page
+    // selected when it is chosen.
+    if (std::optional<std::string> path = platform::choose_file_to_open(this, "打开")) {
+        NavigateSelected(*path);
+    }
+}
+
+void CMainFrame::OnNextPane(bool forward) {
+    platform::Edit& address = m_wndNavRow.m_editAddress;
+    platform::Edit& search = m_wndNavRow.m_editSearch;
+    // The cycle is address box, search box, page; from anywhere else (the
+    // page included) the next stop is the address box.
+    enum Stop { kAddress, kSearch, kPage };
+    platform::Window* focus = platform::Window::focus_window();
+    const int at = focus == &address ? kAddress : focus == &search ? kSearch : kPage;
+    const int next = (at + (forward ? 1 : 2)) % 3;
+    if (next == kPage) {
+        if (CCorvaneView* view = GetSelectedView()) {
+            view->FocusPage();
+        }
+        return;
+    }
+    platform::Edit& box = next == kAddress ? address : search;
+    box.set_focus();
+    box.set_sel(0, -1);
+}
+
 bool CMainFrame::OnEscape() {
     platform::Edit& box = m_wndNavRow.m_editAddress;
     if (platform::Window::focus_window() != &box) {
@@ -704,8 +737,16 @@ void CMainFrame::OnCommand(int id) {
             dlg.do_modal(this);
             break;
         }
+        case ID_FILE_OPEN:
+            OnOpenFile();
+            break;
+        case ID_NEXT_PANE:
+        case ID_PREV_PANE:
+            OnNextPane(id == ID_NEXT_PANE);
+            break;
         default:
-            // The standard ids of the accelerator table have no handler.
+            // FIXME: print (57607) and save (57603) are not built yet; the
+            // standard copy and paste ids are never reached.
             break;
     }
 }
@@ -725,10 +766,15 @@ bool CMainFrame::pre_translate_message(unsigned msg, platform::WParam wp, platfo
         return OnEscape();
     }
     if (msg == WM_KEYDOWN) {
-        if (const platform::AcceleratorTable* table =
-                resources::accelerators(resources::IDR_MAINFRAME)) {
-            return platform::translate_accelerator(*table, this, msg, wp, lp);
+        const platform::AcceleratorTable* table = resources::accelerators(resources::IDR_MAINFRAME);
+        const int command = table ? platform::find_accelerator(*table, wp, lp) : 0;
+        // Cut and undo are the focused box's or page's own: their keys go on
+        // to it, so they work in every edit box and in web forms.
+        if (command == 0 || command == ID_EDIT_CUT || command == ID_EDIT_UNDO) {
+            return false;
         }
+        platform::send_message(this, WM_COMMAND, static_cast<platform::WParam>(command), 0);
+        return true;
     }
     return false;
 }

@@ -84,6 +84,11 @@ class CMainFrame : public platform::FrameWindow {
     void OnPageCommand(int code);
     void OnNotify(const NMTABEX* rec);
     void OnCopyPaste(bool copy);
+    // Ctrl+O: a local file chosen in the file chooser opens in the selected page.
+    void OnOpenFile();
+    // F6 and Shift+F6: the focus moves on to the next (or previous) of the
+    // address box, the search box and the page.
+    void OnNextPane(bool forward);
     void NavigateSelected(const std::string& address);
     void ShowExternalBoxes();
     void StartUpdateCheck();

@@ -24,7 +24,8 @@ inline constexpr int ID_PAGE_STOP = 32793;
 inline constexpr int ID_PAGE_HOME = 32794;
 inline constexpr int ID_ADD_BOOKMARK = 32795;
 
-// Standard command ids that the accelerator table names; nothing handles them.
+// Standard command ids that the accelerator table names. Cut and undo are
+// left to the focused box or page; open and the panes are the frame's.
 inline constexpr int ID_EDIT_CUT = 57635;
 inline constexpr int ID_EDIT_UNDO = 57643;
 inline constexpr int ID_FILE_OPEN = 57601;

@@ -50,6 +50,32 @@ void on_edit_changed(GtkEditable*, gpointer data) {
     call_guarded("edit box change", [data] { static_cast<Edit*>(data)->on_changed(); });
 }
 
+// Seen before the entry changes, so the text before the change is at hand.
+// The offsets are in characters.
+void on_edit_insert(GtkEditable*, gchar* text, gint bytes, gint* position, gpointer data) {
+    const int pos = position ? *position : 0;
+    const int chars = text ? static_cast<int>(g_utf8_strlen(text, bytes)) : 0;
+    call_guarded("edit box insert", [&] { static_cast<Edit*>(data)->before_insert(pos, chars); });
+}
+
+void on_edit_delete(GtkEditable*, gint start, gint end, gpointer data) {
+    call_guarded("edit box delete", [&] { static_cast<Edit*>(data)->before_delete(start, end); });
+}
+
+// The toolkit's entry has no undo of its own.
+gboolean on_edit_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
+    const guint mods = ev->state & gtk_accelerator_get_default_mod_mask();
+    const bool ctrl_z =
+        mods == GDK_CONTROL_MASK && (ev->keyval == GDK_KEY_z || ev->keyval == GDK_KEY_Z);
+    const bool alt_back = mods == GDK_MOD1_MASK && ev->keyval == GDK_KEY_BackSpace;
+    if (!ctrl_z && !alt_back) {
+        return FALSE;
+    }
+    // Used up even with nothing to undo, so no other binding takes it.
+    call_guarded("edit box undo", [&] { static_cast<Edit*>(data)->undo(); });
+    return TRUE;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -338,6 +364,9 @@ bool Edit::create(Window* parent, const Rect& r, int id, unsigned style) {
     // Connected before any completion, so the candidates are in place when
     // the completion looks at them.
     g_signal_connect(entry, "changed", G_CALLBACK(on_edit_changed), this);
+    g_signal_connect(entry, "insert-text", G_CALLBACK(on_edit_insert), this);
+    g_signal_connect(entry, "delete-text", G_CALLBACK(on_edit_delete), this);
+    g_signal_connect(entry, "key-press-event", G_CALLBACK(on_edit_key), this);
     return true;
 }
 
@@ -347,6 +376,72 @@ void Edit::set_text(const std::string& text) {
     setting_text_ = false;
     // Also when the text was already this one and nothing changed.
     modified_ = false;
+    undo_.clear();
+    run_ = Run::None;
+}
+
+void Edit::remember() {
+    constexpr std::size_t kMaxSteps = 100;
+    GtkEditable* e = editable_of(this);
+    if (!e) {
+        return;
+    }
+    if (undo_.size() == kMaxSteps) {
+        undo_.erase(undo_.begin());
+    }
+    undo_.push_back(UndoStep{text(), gtk_editable_get_position(e)});
+}
+
+void Edit::before_insert(int pos, int length) {
+    if (setting_text_ || undoing_) {
+        return;
+    }
+    // One character typed where the run left off continues it; anything
+    // else (a paste, a jump of the caret) starts a step of its own.
+    if (length == 1 && run_ == Run::Typing && pos == run_end_) {
+        run_end_ = pos + 1;
+        return;
+    }
+    remember();
+    run_ = length == 1 ? Run::Typing : Run::None;
+    run_end_ = pos + 1;
+}
+
+void Edit::before_delete(int start, int end) {
+    if (setting_text_ || undoing_) {
+        return;
+    }
+    if (end < 0) {
+        end = static_cast<int>(g_utf8_strlen(text().c_str(), -1));
+    }
+    if (end <= start) {
+        return;
+    }
+    // Backspace ends where the run stands, Delete starts there.
+    const bool single = end - start == 1;
+    if (single && run_ == Run::Deleting && (end == run_end_ || start == run_end_)) {
+        run_end_ = start;
+        return;
+    }
+    remember();
+    run_ = single ? Run::Deleting : Run::None;
+    run_end_ = start;
+}
+
+bool Edit::undo() {
+    GtkEditable* e = editable_of(this);
+    if (!e || undo_.empty() || !GTK_IS_ENTRY(native_->content)) {
+        return false;
+    }
+    UndoStep step = std::move(undo_.back());
+    undo_.pop_back();
+    // Put back as the user's own change, but not recorded as a new one.
+    undoing_ = true;
+    gtk_entry_set_text(GTK_ENTRY(native_->content), step.text.c_str());
+    undoing_ = false;
+    run_ = Run::None;
+    gtk_editable_set_position(e, step.caret);
+    return true;
 }
 
 void Edit::set_sel(int start, int end) {

@@ -103,16 +103,39 @@ class Edit : public Window {
     std::vector<std::string> completions_for(const std::string& text) const;
     // True while the list of completions is showing below the box.
     bool completion_shown() const;
+    // Takes back the user's last change: a run of typing or of deleting
+    // counts as one, a cut or a paste as one. Text the program set cannot be
+    // taken back, and setting it forgets the earlier changes. Ctrl+Z and
+    // Alt+Backspace in the box call it. False when there is nothing to undo.
+    bool undo();
+    bool can_undo() const { return !undo_.empty(); }
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
-    // Called by the layer when the text changed.
+    // Called by the layer when the text changed, and just before the user
+    // inserts `length` characters or deletes [start, end).
     void on_changed();
+    void before_insert(int pos, int length);
+    void before_delete(int start, int end);
 
   private:
+    struct UndoStep {
+        std::string text;
+        int caret;
+    };
+    enum class Run { None, Typing, Deleting };
+    // Keeps the text as it stands as a step to come back to.
+    void remember();
+
     CompletionSource completion_;
     bool modified_ = false;
     bool setting_text_ = false;
+    bool undoing_ = false;
+    std::vector<UndoStep> undo_;
+    // The run of single characters under way and where its next character
+    // would go, so that a word typed is taken back in one step.
+    Run run_ = Run::None;
+    int run_end_ = -1;
 };
 
 // One line of text in the dialog's font, or an icon resource.

@@ -177,19 +177,27 @@ void choose_shown_menu_item(int command) {
     }
 }
 
+int find_accelerator(const AcceleratorTable& table, WParam wp, LParam lp) {
+    unsigned mods = static_cast<unsigned>(lp) & (kModShift | kModControl | kModAlt);
+    for (const Accelerator& a : table.entries) {
+        if (a.vk == wp && a.modifiers == mods) {
+            return a.command;
+        }
+    }
+    return 0;
+}
+
 bool translate_accelerator(const AcceleratorTable& table, Window* target, unsigned msg, WParam wp,
                            LParam lp) {
     if (msg != WM_KEYDOWN || !target) {
         return false;
     }
-    unsigned mods = static_cast<unsigned>(lp) & (kModShift | kModControl | kModAlt);
-    for (const Accelerator& a : table.entries) {
-        if (a.vk == wp && a.modifiers == mods) {
-            send_message(target, WM_COMMAND, static_cast<WParam>(a.command), 0);
-            return true;
-        }
+    int command = find_accelerator(table, wp, lp);
+    if (command == 0) {
+        return false;
     }
-    return false;
+    send_message(target, WM_COMMAND, static_cast<WParam>(command), 0);
+    return true;
 }
 
 }  // namespace platform

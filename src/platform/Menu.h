@@ -26,6 +26,9 @@ std::vector<ShownMenuItem> shown_menu_items();
 // Chooses an item of the open menu (0 closes it without a choice).
 void choose_shown_menu_item(int command);
 
+// The command of the first entry for a key (WM_KEYDOWN's wParam and
+// lParam), or 0 when none matches.
+int find_accelerator(const AcceleratorTable& table, WParam wp, LParam lp);
 // Turns a WM_KEYDOWN into the first matching entry's command, sent to
 // `target` as WM_COMMAND; true when one matched.
 bool translate_accelerator(const AcceleratorTable& table, Window* target, unsigned msg, WParam wp,

@@ -295,6 +295,21 @@ gboolean on_input_pressed(GtkWidget*, GdkEvent*, gpointer data) {
     return FALSE;
 }
 
+// The engine binds no key to undo in a page's fields: Ctrl+Z and
+// Alt+Backspace run its undo here, as they do in the program's edit boxes.
+gboolean on_page_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    const guint mods = ev->state & gtk_accelerator_get_default_mod_mask();
+    const bool ctrl_z =
+        mods == GDK_CONTROL_MASK && (ev->keyval == GDK_KEY_z || ev->keyval == GDK_KEY_Z);
+    const bool alt_back = mods == GDK_MOD1_MASK && ev->keyval == GDK_KEY_BackSpace;
+    if ((!ctrl_z && !alt_back) || !s->view_alive) {
+        return FALSE;
+    }
+    webkit_web_view_execute_editing_command(s->view, WEBKIT_EDITING_COMMAND_UNDO);
+    return TRUE;
+}
+
 // Whether a window asked for may open. Without a gesture the engine has
 // already applied the pop-up setting. A gesture that has opened its window
 // counts as none: the rest open only where pop-ups without a click are
@@ -409,6 +424,7 @@ void connect_signals(State& s) {
     g_signal_connect(s.view, "destroy", G_CALLBACK(on_view_destroyed), data);
     g_signal_connect(s.view, "button-press-event", G_CALLBACK(on_input_pressed), data);
     g_signal_connect(s.view, "key-press-event", G_CALLBACK(on_input_pressed), data);
+    g_signal_connect(s.view, "key-press-event", G_CALLBACK(on_page_key), data);
     g_signal_connect(webkit_web_view_get_back_forward_list(s.view), "changed",
                      G_CALLBACK(on_back_forward_changed), data);
     g_signal_connect(s.content, kExternalSignal, G_CALLBACK(on_external_message), data);

@@ -1,0 +1,238 @@
+// The keys in the running frame, pressed for real: editing keys reach the
+// focused box or web form instead of the frame's table, the focus cycles
+// with F6, and Ctrl+O opens a local file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "common/FrameCommands.h"
+#include "platform/Dialog.h"
+#include "platform/Ui.h"
+#include "platform/WebBrowser.h"
+#include "platform/core/Files.h"
+#include "resources/Dialogs.h"
+#include "tests/support/Every.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/PageScript.h"
+#include "web/CCorvaneView.h"
+
+namespace {
+
+std::string page(const std::string& title, const std::string& body = "") {
+    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body +
+           "</body></html>";
+}
+
+class KeysTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::ui_init());
+        theApp.PrepareProfiles();
+        server_.set_html("/a", page("A"));
+        server_.set_html("/b", page("B"));
+        server_.set_html("/c", page("C"));
+        server_.set_html("/form", page("Form",
+                                       "<input id='i' value='hello world'>"
+                                       "<textarea id='t'>two\nlines</textarea>"));
+        theApp.m_strStartURL = server_.url("/a");
+        theApp.m_arrMoreURLs.clear();
+    }
+    void TearDown() override {
+        theApp.m_pMainWnd = nullptr;
+        frame_.reset();
+    }
+
+    void start() {
+        frame_ = std::make_unique<CMainFrame>();
+        theApp.m_pMainWnd = frame_.get();
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->show_window(true);
+        ASSERT_TRUE(wait([&] { return title() == "A"; }));
+        activate();
+    }
+    bool wait(const std::function<bool()>& done, int ms = 15000) {
+        return platform::run_until(done, ms);
+    }
+    void activate() {
+        const char* cmd = "xdotool search --name '^Tarnel浏览器$' windowactivate --sync %1";
+        ASSERT_EQ(std::system(cmd), 0);
+    }
+    // Real presses through XTest, to the window with the keyboard focus.
+    void key(const std::string& keys) {
+        activate();
+        const std::string cmd = "xdotool key --clearmodifiers " + keys;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    void type(const std::string& text) {
+        const std::string cmd = "xdotool type --delay 5 '" + text + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    CCorvaneView* view() { return frame_ ? frame_->GetSelectedView() : nullptr; }
+    std::string title() { return view() ? view()->m_strPageTitle : ""; }
+    std::string url() { return view() ? view()->m_strPageURL : ""; }
+    void go(const std::string& path) {
+        view()->Browser()->navigate(server_.url(path));
+        ASSERT_TRUE(wait([&] { return url() == server_.url(path) && !title().empty(); }));
+    }
+    std::string script(const std::string& js) {
+        auto* browser = view() ? dynamic_cast<platform::WebBrowser*>(view()->Browser()) : nullptr;
+        return browser ? test_support::page_script(*browser, js).value_or("") : "";
+    }
+    platform::Edit& address() { return frame_->m_wndNavRow.m_editAddress; }
+    platform::Edit& search() { return frame_->m_wndNavRow.m_editSearch; }
+    bool focused(const platform::Window& w) { return platform::Window::focus_window() == &w; }
+    // The page holds the keyboard: its document has the focus.
+    bool page_focused() { return script("document.hasFocus() ? 'yes' : 'no'") == "yes"; }
+
+    test_support::LoopbackServer server_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+struct EditKeys {
+    const char* cut;
+    const char* undo;
+};
+constexpr EditKeys kEditKeys[] = {{"ctrl+x", "ctrl+z"}, {"shift+Delete", "alt+BackSpace"}};
+
+TEST_F(KeysTest, CutPasteAndUndoWorkInTheAddressBox) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string shown = server_.url("/a");
+    ASSERT_TRUE(wait([&] { return address().text() == shown; })) << address().text();
+    for (const EditKeys& k : kEditKeys) {
+        SCOPED_TRACE(k.cut);
+        view()->FocusPage();
+        key("F6");
+        ASSERT_TRUE(wait([&] { return focused(address()); }));
+        key(k.cut);
+        ASSERT_TRUE(wait([&] { return address().text().empty(); })) << address().text();
+        // The cut text is on the clipboard: pasting brings it back.
+        key("ctrl+v");
+        ASSERT_TRUE(wait([&] { return address().text() == shown; })) << address().text();
+        key(k.undo);
+        ASSERT_TRUE(wait([&] { return address().text().empty(); })) << address().text();
+        key(k.undo);
+        ASSERT_TRUE(wait([&] { return address().text() == shown; })) << address().text();
+        EXPECT_EQ(url(), server_.url("/a"));
+    }
+}
+
+TEST_F(KeysTest, UndoTakesBackARunOfTypingOrDeletingAsOneStep) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    search().set_focus();
+    ASSERT_TRUE(wait([&] { return focused(search()); }));
+    type("abc def");
+    ASSERT_TRUE(wait([&] { return search().text() == "abc def"; }));
+    key("BackSpace BackSpace BackSpace");
+    ASSERT_TRUE(wait([&] { return search().text() == "abc "; }));
+    key("ctrl+z");
+    ASSERT_TRUE(wait([&] { return search().text() == "abc def"; })) << search().text();
+    key("ctrl+z");
+    ASSERT_TRUE(wait([&] { return search().text().empty(); })) << search().text();
+
+    // Text the program sets is not the person's change: nothing to undo.
+    search().set_text("set by the program");
+    key("ctrl+z");
+    key("End x");
+    ASSERT_TRUE(wait([&] { return search().text() == "set by the programx"; })) << search().text();
+}
+
+TEST_F(KeysTest, CutAndUndoWorkInAWebInputAndTextarea) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(go("/form"));
+    struct Field {
+        const char* id;
+        const char* value;
+    };
+    for (const Field& f : {Field{"i", "hello world"}, Field{"t", "two\\nlines"}}) {
+        for (const EditKeys& k : kEditKeys) {
+            SCOPED_TRACE(std::string(f.id) + " " + k.cut);
+            const std::string el = std::string("document.getElementById('") + f.id + "')";
+            const std::string value = el + ".value";
+            const std::string original = script("JSON.stringify(" + value + ")");
+            view()->FocusPage();
+            ASSERT_TRUE(wait([&] { return page_focused(); }));
+            script(el + ".focus(); " + el + ".select(); 0");
+            key(k.cut);
+            ASSERT_TRUE(wait([&] { return script(value).empty(); })) << script(value);
+            key(k.undo);
+            ASSERT_TRUE(wait([&] { return script("JSON.stringify(" + value + ")") == original; }))
+                << script(value);
+        }
+    }
+    // The keys stayed in the page: the frame did nothing with them.
+    EXPECT_EQ(url(), server_.url("/form"));
+    EXPECT_EQ(frame_->m_wndTabRow.m_tab.GetItemCount(), 1);
+}
+
+TEST_F(KeysTest, CutAndUndoWorkInADialogsEditBox) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::string cut_seen, undone;
+    // The dialog runs its own loop: the keys are pressed from there.
+    test_support::Every drive(100, [&] {
+        auto dialogs = platform::Dialog::modal_dialogs();
+        if (dialogs.empty()) {
+            return false;
+        }
+        platform::Window* name = dialogs.back()->item(resources::IDC_BOOKMARK_NAME);
+        std::system("xdotool search --name '^添加到书签管理器$' windowactivate --sync %1");
+        name->set_focus();
+        std::system("xdotool key --clearmodifiers ctrl+a ctrl+x");
+        platform::run_until([&] { return name->text().empty(); }, 5000);
+        cut_seen = name->text();
+        std::system("xdotool key --clearmodifiers ctrl+z");
+        platform::run_until([&] { return !name->text().empty(); }, 5000);
+        undone = name->text();
+        dialogs.back()->end_dialog(IDCANCEL);
+        return true;
+    });
+    platform::send_message(frame_.get(), WM_COMMAND, ID_ADD_BOOKMARK, 0);
+    ASSERT_TRUE(drive.done());
+    EXPECT_EQ(cut_seen, "");
+    EXPECT_EQ(undone, "A");
+}
+
+TEST_F(KeysTest, F6AndShiftF6MoveTheFocusBetweenTheBoxesAndThePage) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    view()->FocusPage();
+    ASSERT_TRUE(wait([&] { return page_focused(); }));
+    key("F6");
+    ASSERT_TRUE(wait([&] { return focused(address()); }));
+    key("F6");
+    ASSERT_TRUE(wait([&] { return focused(search()); }));
+    key("F6");
+    ASSERT_TRUE(wait([&] { return page_focused(); }));
+    key("shift+F6");
+    ASSERT_TRUE(wait([&] { return focused(search()); }));
+    key("shift+F6");
+    ASSERT_TRUE(wait([&] { return focused(address()); }));
+    // The whole address is selected, so typing replaces it.
+    type("typed");
+    ASSERT_TRUE(wait([&] { return address().text() == "typed"; })) << address().text();
+}
+
+TEST_F(KeysTest, CtrlOOpensALocalFileChosenInTheFileChooser) {
+    const std::string file = std::string(std::getenv("HOME")) + "/local page.html";
+    ASSERT_TRUE(platform::write_file_atomic(file, page("Local file")));
+    ASSERT_NO_FATAL_FAILURE(start());
+    test_support::Every choose(100, [&] {
+        if (std::system("xdotool search --name '^打开$' >/dev/null") != 0) {
+            return false;
+        }
+        std::system("xdotool search --name '^打开$' windowactivate --sync %1");
+        std::system("xdotool key --clearmodifiers ctrl+l");
+        std::system(("xdotool type --delay 5 '" + file + "'").c_str());
+        std::system("xdotool key --clearmodifiers Return");
+        return true;
+    });
+    key("ctrl+o");
+    ASSERT_TRUE(wait([&] { return title() == "Local file"; })) << title();
+    EXPECT_EQ(url(), "file://" + std::string(std::getenv("HOME")) + "/local%20page.html");
+    EXPECT_EQ(frame_->m_wndTabRow.m_tab.GetItemCount(), 1);
+}
+
+}  // namespace
