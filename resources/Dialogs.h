@@ -77,6 +77,13 @@ inline constexpr int IDC_CLEAN_PASSWORDS = 1038;
 inline constexpr int IDC_CLEAN_START = 1039;
 inline constexpr int IDC_CLEAN_PROGRESS = 1009;
 
+// Find row (150).
+inline constexpr int IDC_FIND_TEXT = 1040;
+inline constexpr int IDC_FIND_PREV = 1041;
+inline constexpr int IDC_FIND_NEXT = 1042;
+inline constexpr int IDC_FIND_COUNT = 1043;
+inline constexpr int IDC_FIND_CLOSE = 1044;
+
 // Update offer (263).
 inline constexpr int IDC_UPDATETIP_ICON = 1014;
 
@@ -115,6 +122,15 @@ inline constexpr ControlTemplate kNavRowControls[] = {
     {kOwnerDraw, IDC_NAV_SEARCH, "搜索", 528, 3, 19, 14, kRowButton},
     {kEdit, IDC_NAV_ADDRESS, "", 153, 3, 113, 14, kRowEdit},
     {kOwnerDraw, IDC_NAV_ADDRESS_LIST, "Button1", 274, 3, 17, 14, kRowButton},
+};
+
+inline constexpr ControlTemplate kFindRowControls[] = {
+    {kStatic, IDC_STATIC, "查找:", 8, 4, 22, 8},
+    {kEdit, IDC_FIND_TEXT, "", 32, 2, 120, 12, kRowEdit | kStyleBorder},
+    {kPush, IDC_FIND_PREV, "上一个", 158, 1, 36, 14, kPushStyle},
+    {kPush, IDC_FIND_NEXT, "下一个", 198, 1, 36, 14, kPushStyle},
+    {kStatic, IDC_FIND_COUNT, "", 240, 4, 60, 8},
+    {kPush, IDC_FIND_CLOSE, "关闭", 304, 1, 30, 14, kPushStyle},
 };
 
 // The strip is a window of the program's class "CTBTabCtrl"; the row moves
@@ -193,9 +209,9 @@ inline constexpr DialogTemplate kDialogNavRow{
     IDD_NAV_ROW, "", "Tahoma", 9, 718, 22, detail::kNavRowControls};
 inline constexpr DialogTemplate kDialogTabRow{IDD_TAB_ROW, "", "MS Shell Dlg",         8,
                                               524,         16, detail::kTabRowControls};
-// The frame keeps a find row but never creates it, and no size or control of
-// it is known: the template is empty.
-inline constexpr DialogTemplate kDialogFindRow{IDD_FIND_ROW, "", "MS Shell Dlg", 8, 0, 0, {}};
+// The find bar: a box, previous and next, the match count and a close button.
+inline constexpr DialogTemplate kDialogFindRow{IDD_FIND_ROW, "", "MS Shell Dlg",          8,
+                                               470,          16, detail::kFindRowControls};
 inline constexpr DialogTemplate kDialogTitleRow{IDD_TITLE_ROW, "", "MS Shell Dlg",           8,
                                                 521,           17, detail::kTitleRowControls};
 inline constexpr DialogTemplate kDialogSetDefault{

@@ -36,6 +36,10 @@
 namespace {
 
 constexpr int kRebarId = 0xE804;
+// The find row's band, below the three rows.
+constexpr int kFindBand = 3;
+// The most matches a search counts.
+constexpr unsigned kFindLimit = 1000;
 
 enum FrameTimer : unsigned {
     kTrimTimer = 1,
@@ -114,6 +118,10 @@ int CMainFrame::OnCreate() {
     for (int i = 0; i < 3; ++i) {
         m_wndReBar.set_band_min_size(i, kBandSizes[i].min_width, kBandSizes[i].min_height);
     }
+    m_wndFindRow.create(&m_wndReBar);
+    m_wndReBar.add_band(&m_wndFindRow);
+    m_wndReBar.set_band_min_size(kFindBand, 200, 30);
+    m_wndReBar.show_band(kFindBand, false);
 
     m_wndStatusTip.m_nStyle = CPopWnd::kTipStyle;
     m_wndStatusTip.CreatePopup();
@@ -235,6 +243,9 @@ void CMainFrame::ClosePage(CCorvaneView* view) {
     if (it == m_arrViews.end()) {
         return;
     }
+    if (view == m_pFindView) {
+        CloseFind();
+    }
     CURLItem record(view->m_strPageTitle, view->m_strPageURL, 0);
     m_arrViews.erase(it);
     if (view->has_window()) {
@@ -247,6 +258,9 @@ void CMainFrame::ClosePage(CCorvaneView* view) {
 void CMainFrame::ActivatePage(CCorvaneView* view) {
     if (!view) {
         return;
+    }
+    if (m_pFindView && m_pFindView != view) {
+        CloseFind();
     }
     // Hidden pages keep loading but cost no painting.
     for (CCorvaneView* other : m_arrViews) {
@@ -298,6 +312,14 @@ void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
     }
     if ((flags & kPageStatus) && selected) {
         ShowStatusText(view);
+    }
+    if (view == m_pFindView) {
+        if ((flags & kPageAddress) && view->m_strPageURL != m_strFindURL) {
+            CloseFind();
+        } else if (flags & kPageFind) {
+            m_wndFindRow.m_pos.Counted(view->m_nFindMatches);
+            m_wndFindRow.ShowCount();
+        }
     }
 }
 
@@ -428,14 +450,103 @@ void CMainFrame::OnPopupChosen(CPopWnd* pop, int index) {
         // The choice names the address the list showed: pages closed (or the
         // bin cleared) since then must not shift it onto another entry.
         std::size_t row = static_cast<std::size_t>(index);
-        std::string url = row < pop->m_arrAddresses.size() ? pop->m_arrAddresses[row] : "";
-        if (url.empty() || theRecords.FindClosedPage(url) < 0) {
-            return;
-        }
-        platform::send_message(this, WM_OPEN_ADDRESS, reinterpret_cast<platform::WParam>(&url),
-                               kOpenNewPage);
-        theRecords.RemoveClosedPageURL(url);
+        ReopenClosedPage(row < pop->m_arrAddresses.size() ? pop->m_arrAddresses[row] : "");
     }
+}
+
+void CMainFrame::ReopenClosedPage(const std::string& url) {
+    if (url.empty() || theRecords.FindClosedPage(url) < 0) {
+        return;
+    }
+    std::string address = url;
+    platform::send_message(this, WM_OPEN_ADDRESS, reinterpret_cast<platform::WParam>(&address),
+                           kOpenNewPage);
+    theRecords.RemoveClosedPageURL(url);
+}
+
+void CMainFrame::OnSwitchTab(int step) {
+    CTabEx& tab = m_wndTabRow.m_tab;
+    const int count = tab.GetItemCount();
+    if (count < 2) {
+        return;
+    }
+    const int from = tab.m_nCurSel < 0 ? 0 : tab.m_nCurSel;
+    tab.SelectItem(((from + step) % count + count) % count, "yes", true);
+}
+
+void CMainFrame::OnFind() {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !m_wndFindRow.has_window()) {
+        return;
+    }
+    if (m_pFindView != view) {
+        CloseFind();
+        m_pFindView = view;
+        m_strFindURL = view->m_strPageURL;
+        m_wndReBar.show_band(kFindBand, true);
+        OnSize();
+        // The text of the last search is searched again in this page.
+        if (!m_wndFindRow.m_editText.text().empty()) {
+            OnFindCommand(kFindText);
+        }
+    }
+    m_wndFindRow.m_editText.set_focus();
+    m_wndFindRow.m_editText.set_sel(0, -1);
+}
+
+void CMainFrame::OnFindCommand(int code) {
+    CCorvaneView* view = m_pFindView;
+    if (!IsOpenPage(view) || !view->Browser()) {
+        CloseFind();
+        return;
+    }
+    CFindRow& row = m_wndFindRow;
+    switch (code) {
+        case kFindText:
+            row.m_pos.NewSearch();
+            row.ShowCount();
+            view->Browser()->find(row.m_editText.text(), kFindLimit);
+            break;
+        case kFindNext:
+        case kFindPrevious:
+            row.m_pos.Step(code == kFindNext);
+            row.ShowCount();
+            view->Browser()->find_next(code == kFindNext);
+            break;
+        case kFindClose:
+            CloseFind();
+            view->FocusPage();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainFrame::CloseFind() {
+    CCorvaneView* view = m_pFindView;
+    if (!view) {
+        return;
+    }
+    m_pFindView = nullptr;
+    if (IsOpenPage(view) && view->Browser()) {
+        view->Browser()->find_finish();
+    }
+    m_wndReBar.show_band(kFindBand, false);
+    OnSize();
+}
+
+bool CMainFrame::OnZoomWheel(int delta) {
+    CCorvaneView* view = GetSelectedView();
+    if (!view) {
+        return false;
+    }
+    m_nZoomWheel += delta;
+    while (m_nZoomWheel >= WHEEL_DELTA || m_nZoomWheel <= -WHEEL_DELTA) {
+        const int direction = m_nZoomWheel > 0 ? 1 : -1;
+        m_nZoomWheel -= direction * WHEEL_DELTA;
+        view->Zoom(direction);
+    }
+    return true;
 }
 
 void CMainFrame::OnEngineChosen(int index) {
@@ -740,6 +851,30 @@ void CMainFrame::OnCommand(int id) {
         case ID_FILE_OPEN:
             OnOpenFile();
             break;
+        case ID_FIND:
+            OnFind();
+            break;
+        case ID_ZOOM_IN:
+        case ID_ZOOM_OUT:
+        case ID_ZOOM_RESET:
+            if (CCorvaneView* view = GetSelectedView()) {
+                view->Zoom(id == ID_ZOOM_IN ? 1 : id == ID_ZOOM_OUT ? -1 : 0);
+            }
+            break;
+        case ID_FULL_SCREEN:
+            set_full_screen(!is_full_screen());
+            break;
+        case ID_FOCUS_ADDRESS:
+            m_wndNavRow.m_editAddress.set_focus();
+            m_wndNavRow.m_editAddress.set_sel(0, -1);
+            break;
+        case ID_NEXT_TAB:
+        case ID_PREV_TAB:
+            OnSwitchTab(id == ID_NEXT_TAB ? 1 : -1);
+            break;
+        case ID_REOPEN_CLOSED:
+            ReopenClosedPage(theRecords.GetClosedPageURL(0));
+            break;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
             OnNextPane(id == ID_NEXT_PANE);
@@ -754,13 +889,25 @@ void CMainFrame::OnCommand(int id) {
 bool CMainFrame::pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) {
     if (msg == WM_MOUSEWHEEL) {
         // The wheel scrolls the page under the pointer even while a box has
-        // the focus; the message itself goes on.
+        // the focus; the message itself goes on. With Ctrl it zooms.
         CCorvaneView* view = GetSelectedView();
         platform::Point p{GET_X_LPARAM(lp) & 0xFFFF, GET_Y_LPARAM(lp) & 0xFFFF};
-        if (view && m_wndBKView.window_rect().contains(p)) {
-            view->FocusPage();
+        if (!view || !m_wndBKView.window_rect().contains(p)) {
+            return false;
         }
+        if (wp & MK_CONTROL) {
+            return OnZoomWheel(GET_Y_LPARAM(static_cast<platform::LParam>(wp)));
+        }
+        view->FocusPage();
         return false;
+    }
+    if (msg == WM_XBUTTONDOWN) {
+        // The mouse's back and forward buttons act as the row's buttons do.
+        const unsigned which =
+            static_cast<unsigned>(GET_Y_LPARAM(static_cast<platform::LParam>(wp)));
+        platform::send_message(this, WM_COMMAND, which == XBUTTON1 ? ID_PAGE_BACK : ID_PAGE_FORWARD,
+                               0);
+        return true;
     }
     if (msg == WM_KEYDOWN && wp == VK_ESCAPE && lp == 0) {
         return OnEscape();
@@ -855,6 +1002,9 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             if (m_wndStatusTip.is_visible()) {
                 m_wndStatusTip.show_window(false);
             }
+            return 0;
+        case WM_FIND_COMMAND:
+            OnFindCommand(static_cast<int>(wp));
             return 0;
         case WM_OPEN_NEW_WINDOW:
             // Sent by the opener itself from its engine's callback, so the

@@ -54,7 +54,7 @@ class CMainFrame : public platform::FrameWindow {
     CTitleRow m_wndTitleRow;
     CNavRow m_wndNavRow;
     CTabRow m_wndTabRow;
-    // Kept but never created; the find bar, not built yet, will use it.
+    // The fourth band, shown only while a page is searched.
     CFindRow m_wndFindRow;
     CBKView m_wndBKView;
     platform::Rebar::Margins m_bandMargins;
@@ -89,6 +89,19 @@ class CMainFrame : public platform::FrameWindow {
     // F6 and Shift+F6: the focus moves on to the next (or previous) of the
     // address box, the search box and the page.
     void OnNextPane(bool forward);
+    // Ctrl+Tab and Ctrl+Shift+Tab: the tab `step` places on, round the ends.
+    void OnSwitchTab(int step);
+    // Opens a closed page again as a new page and takes it out of the
+    // recycle bin; nothing when the bin no longer holds it.
+    void ReopenClosedPage(const std::string& url);
+    // Ctrl+F: the find row opens for the selected page, with its box focused.
+    void OnFind();
+    void OnFindCommand(int code);
+    // The row goes, and the page searched loses its highlights.
+    void CloseFind();
+    // Ctrl with the wheel zooms the selected page; a wheel that turns in
+    // small steps zooms once per notch's worth.
+    bool OnZoomWheel(int delta);
     void NavigateSelected(const std::string& address);
     void ShowExternalBoxes();
     void StartUpdateCheck();
@@ -101,6 +114,12 @@ class CMainFrame : public platform::FrameWindow {
     void OnRecordsLoaded();
 
     bool m_bExternalBoxShowing = false;
+    // The page the find row searches, and its address when the row opened:
+    // the row belongs to it and goes when another page is selected or the
+    // page goes elsewhere.
+    CCorvaneView* m_pFindView = nullptr;
+    std::string m_strFindURL;
+    int m_nZoomWheel = 0;
     // Records pages asked for before the start-up loader had finished, shown
     // when it has.
     std::vector<int> m_arrPendingPages;

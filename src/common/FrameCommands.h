@@ -15,8 +15,19 @@ inline constexpr int ID_COPY = 32800;
 inline constexpr int ID_PASTE = 32802;
 inline constexpr int ID_CLOSE_TAB = 32811;
 
-// The navigation row's actions under frame command ids; nothing in the
-// program sends these, but they stay bound for completeness.
+// The keys every browser has, on the selected page or the frame.
+inline constexpr int ID_FIND = 32830;
+inline constexpr int ID_ZOOM_IN = 32831;
+inline constexpr int ID_ZOOM_OUT = 32832;
+inline constexpr int ID_ZOOM_RESET = 32833;
+inline constexpr int ID_FULL_SCREEN = 32834;
+inline constexpr int ID_FOCUS_ADDRESS = 32835;
+inline constexpr int ID_NEXT_TAB = 32836;
+inline constexpr int ID_PREV_TAB = 32837;
+inline constexpr int ID_REOPEN_CLOSED = 32838;
+
+// The navigation row's actions under frame command ids; the reload, back and
+// forward keys send them.
 inline constexpr int ID_PAGE_RELOAD = 32790;
 inline constexpr int ID_PAGE_BACK = 32791;
 inline constexpr int ID_PAGE_FORWARD = 32792;

@@ -23,6 +23,8 @@ inline constexpr unsigned WM_HIDE_STATUS_TIP = WM_USER + 112;  // sent; wParam 0
 // A page opens a window: the frame opens a new page related to it (sent;
 // wParam: the opener view) and returns the new view, or 0 when none was made.
 inline constexpr unsigned WM_OPEN_NEW_WINDOW = WM_USER + 113;
+// The find row asks the frame to search the selected page (sent; wParam: FindCode).
+inline constexpr unsigned WM_FIND_COMMAND = WM_USER + 114;
 
 // Messages to other windows.
 // To a view; wParam: the window id of the frame's background window.
@@ -38,7 +40,7 @@ namespace detail {
 inline constexpr unsigned kFrameMessages[] = {
     WM_PAGE_CLOSED,    WM_OPEN_ADDRESS,    WM_POPUP_CHOSEN,    WM_ENGINE_CHOSEN,
     WM_PAGE_COMMAND,   WM_PAGE_CHANGED,    WM_RUN_UPDATE,      WM_EXTERNAL_CALL,
-    WM_RECORDS_LOADED, WM_HIDE_STATUS_TIP, WM_OPEN_NEW_WINDOW,
+    WM_RECORDS_LOADED, WM_HIDE_STATUS_TIP, WM_OPEN_NEW_WINDOW, WM_FIND_COMMAND,
 };
 constexpr bool frame_messages_are_distinct() {
     for (unsigned a : kFrameMessages) {
@@ -79,6 +81,7 @@ enum PageFlag : int {
     kPageTab = 0x2,       // tab title and site icon, any page
     kPageNavState = 0x4,  // back and forward buttons, selected page only
     kPageStatus = 0x8,    // status tip, selected page only
+    kPageFind = 0x10,     // the find row's match count, the page it searches only
 };
 
 // What a view posts for each browser event.
@@ -86,6 +89,14 @@ inline constexpr int kFlagsOnProgress = kPageTab;
 inline constexpr int kFlagsOnTitle = kPageAddress | kPageTab;
 inline constexpr int kFlagsOnStatus = kPageStatus;
 inline constexpr int kFlagsOnCommandState = kPageNavState;
+
+// wParam of WM_FIND_COMMAND.
+enum FindCode : int {
+    kFindText = 1,      // the text in the box changed: search it anew
+    kFindNext = 2,      // Enter or "下一个"
+    kFindPrevious = 3,  // Shift+Enter or "上一个"
+    kFindClose = 4,     // Esc or "关闭"
+};
 
 // wParam of WM_RUN_UPDATE.
 enum UpdateRequest : int {

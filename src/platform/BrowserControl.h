@@ -32,6 +32,9 @@ class BrowserEvents {
     virtual void on_window_closed() = 0;
     // window.external was called with one of its known names.
     virtual void on_external_call(const std::string& name) = 0;
+    // The count of a find(): how many matches the page holds (0 when none),
+    // at most the limit find() was given.
+    virtual void on_find_result(unsigned matches) { (void)matches; }
 };
 
 class BrowserControl {
@@ -53,6 +56,19 @@ class BrowserControl {
     // How many times a mouse button or key was pressed on the page so far:
     // what the person did, as opposed to what the page's scripts did.
     virtual unsigned long user_gestures() const = 0;
+
+    // The page's zoom: 1 shows it at its own size. Each page keeps its own.
+    virtual double zoom() const = 0;
+    virtual void set_zoom(double level) = 0;
+
+    // Find in page, ignoring case and wrapping at the ends: find() highlights
+    // every match of `text` and selects the first one after the selection;
+    // find_next() moves to the next or previous match of the same text;
+    // find_finish() removes the highlights. find() reports the number of
+    // matches through on_find_result, counted up to `limit`.
+    virtual void find(const std::string& text, unsigned limit) = 0;
+    virtual void find_next(bool forward) = 0;
+    virtual void find_finish() = 0;
 };
 
 }  // namespace platform

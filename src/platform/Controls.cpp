@@ -501,6 +501,9 @@ void Edit::set_font(const Font& f) {
 void Edit::on_changed() {
     bool by_program = setting_text_;
     modified_ = !by_program;
+    if (!by_program && changed_) {
+        changed_();
+    }
     GtkWidget* content = native_->content;
     GtkEntryCompletion* completion =
         content && GTK_IS_ENTRY(content) ? gtk_entry_get_completion(GTK_ENTRY(content)) : nullptr;

@@ -109,6 +109,8 @@ class Edit : public Window {
     // Alt+Backspace in the box call it. False when there is nothing to undo.
     bool undo();
     bool can_undo() const { return !undo_.empty(); }
+    // Called after each change of the text that the user made.
+    void set_change_handler(std::function<void()> handler) { changed_ = std::move(handler); }
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
@@ -128,6 +130,7 @@ class Edit : public Window {
     void remember();
 
     CompletionSource completion_;
+    std::function<void()> changed_;
     bool modified_ = false;
     bool setting_text_ = false;
     bool undoing_ = false;

@@ -49,6 +49,18 @@ unsigned vk_from_keyval(guint keyval) {
             return VK_LEFT;
         case GDK_KEY_Right:
             return VK_RIGHT;
+        case GDK_KEY_equal:
+        case GDK_KEY_plus:
+            return VK_OEM_PLUS;
+        case GDK_KEY_minus:
+        case GDK_KEY_underscore:
+            return VK_OEM_MINUS;
+        case GDK_KEY_KP_Add:
+            return VK_ADD;
+        case GDK_KEY_KP_Subtract:
+            return VK_SUBTRACT;
+        case GDK_KEY_KP_0:
+            return VK_NUMPAD0;
         default:
             return 0;
     }
@@ -109,6 +121,7 @@ bool pre_translate_scroll(GdkEventScroll* ev) {
     if (!start) {
         return false;
     }
+    const unsigned keys = (ev->state & GDK_CONTROL_MASK) ? static_cast<unsigned>(MK_CONTROL) : 0u;
     int delta = 0;
     if (ev->direction == GDK_SCROLL_UP)
         delta = WHEEL_DELTA;
@@ -116,19 +129,25 @@ bool pre_translate_scroll(GdkEventScroll* ev) {
         delta = -WHEEL_DELTA;
     if (ev->direction == GDK_SCROLL_SMOOTH)
         delta = static_cast<int>(-ev->delta_y * WHEEL_DELTA);
-    return offer_to_chain(start, WM_MOUSEWHEEL, MAKELPARAM(0, delta),
+    return offer_to_chain(start, WM_MOUSEWHEEL, MAKELPARAM(static_cast<int>(keys), delta),
                           screen_lparam(ev->x_root, ev->y_root));
 }
 
 // A plain left press, offered before the widget under it sees it (the
-// navigation row selects a box's whole text on the first click).
+// navigation row selects a box's whole text on the first click), and the
+// mouse's back and forward buttons (8 and 9), which mean the same anywhere.
 bool pre_translate_press(GdkEventButton* ev) {
-    if (ev->button != 1) {
+    if (ev->button != 1 && ev->button != 8 && ev->button != 9) {
         return false;
     }
     Window* start = window_from_widget(gtk_get_event_widget(reinterpret_cast<GdkEvent*>(ev)));
     if (!start || g_capture) {
         return false;
+    }
+    if (ev->button != 1) {
+        const unsigned which = ev->button == 8 ? XBUTTON1 : XBUTTON2;
+        return offer_to_chain(start, WM_XBUTTONDOWN, MAKELPARAM(0, static_cast<int>(which)),
+                              screen_lparam(ev->x_root, ev->y_root));
     }
     return offer_to_chain(start, WM_LBUTTONDOWN, 0, screen_lparam(ev->x_root, ev->y_root));
 }

@@ -26,10 +26,22 @@ void Rebar::set_band_min_size(int band, int min_width, int min_height) {
     layout_bands();
 }
 
+void Rebar::show_band(int band, bool show) {
+    if (band < 0 || band >= band_count()) {
+        return;
+    }
+    bands_[static_cast<std::size_t>(band)].visible = show;
+    layout_bands();
+}
+
+bool Rebar::is_band_visible(int band) const {
+    return band >= 0 && band < band_count() && bands_[static_cast<std::size_t>(band)].visible;
+}
+
 int Rebar::bar_height() const {
     int h = 0;
     for (const auto& b : bands_) {
-        h += b.min_height;
+        h += b.visible ? b.min_height : 0;
     }
     return h;
 }
@@ -46,6 +58,12 @@ void Rebar::layout_bands() {
     int width = std::max(client_rect().width(), min_width());
     int y = 0;
     for (const auto& b : bands_) {
+        if (!b.visible) {
+            if (b.row && b.row->has_window()) {
+                b.row->show_window(false);
+            }
+            continue;
+        }
         if (b.row && b.row->has_window()) {
             b.row->move_window(0, y, width, b.min_height, true);
             b.row->show_window(true);
@@ -72,6 +90,24 @@ void FrameWindow::recalc_layout() {
     if (pane_ && pane_->has_window()) {
         pane_->move_window(0, top, client.width(), std::max(0, client.height() - top), true);
     }
+}
+
+void FrameWindow::set_full_screen(bool full) {
+    GtkWidget* top = native() ? native()->widget : nullptr;
+    if (!top || !GTK_IS_WINDOW(top)) {
+        return;
+    }
+    if (full) {
+        gtk_window_fullscreen(GTK_WINDOW(top));
+    } else {
+        gtk_window_unfullscreen(GTK_WINDOW(top));
+    }
+}
+
+bool FrameWindow::is_full_screen() const {
+    GtkWidget* top = native() ? native()->widget : nullptr;
+    GdkWindow* w = top ? gtk_widget_get_window(top) : nullptr;
+    return w && (gdk_window_get_state(w) & GDK_WINDOW_STATE_FULLSCREEN);
 }
 
 namespace {

@@ -19,6 +19,9 @@ class Rebar : public Window {
     // Adds a row as a band on a line of its own.
     void add_band(Window* row);
     void set_band_min_size(int band, int min_width, int min_height);
+    // A hidden band takes no line; the frame lays itself out anew after.
+    void show_band(int band, bool show);
+    bool is_band_visible(int band) const;
     int band_count() const { return static_cast<int>(bands_.size()); }
     Window* band(int i) const { return bands_.at(static_cast<std::size_t>(i)).row; }
     Margins band_margins() const { return {}; }
@@ -36,6 +39,7 @@ class Rebar : public Window {
         Window* row;
         int min_width = 0;
         int min_height = 0;
+        bool visible = true;
     };
     std::vector<Band> bands_;
 };
@@ -47,6 +51,10 @@ class FrameWindow : public Window {
         pane_ = pane;
     }
     void recalc_layout();
+    // Full screen: the frame covers the whole monitor, above the desktop's
+    // panels. is_full_screen answers what the window manager has done.
+    void set_full_screen(bool full);
+    bool is_full_screen() const;
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 

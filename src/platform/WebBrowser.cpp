@@ -123,6 +123,9 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     unsigned long gestures = 0;
     unsigned long gesture_opened = 0;
 
+    // The most matches find() counts; the engine answers more as G_MAXUINT.
+    unsigned find_limit = 0;
+
     // Raises one event; an exception must never unwind into the engine.
     template <typename Fn>
     void raise(Fn&& fn) {
@@ -403,6 +406,14 @@ void on_external_message(WebKitUserContentManager*, WebKitJavascriptResult* resu
     }
 }
 
+// The engine's count of every match; the search itself reports only how
+// many it passed on its way to the next one.
+void on_counted_matches(WebKitFindController*, guint matches, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    const unsigned shown = matches > s->find_limit ? s->find_limit : matches;
+    s->raise([&](BrowserEvents& ev) { ev.on_find_result(shown); });
+}
+
 void on_view_destroyed(GtkWidget*, gpointer data) {
     auto* s = static_cast<State*>(data);
     s->view_alive = false;
@@ -428,12 +439,15 @@ void connect_signals(State& s) {
     g_signal_connect(webkit_web_view_get_back_forward_list(s.view), "changed",
                      G_CALLBACK(on_back_forward_changed), data);
     g_signal_connect(s.content, kExternalSignal, G_CALLBACK(on_external_message), data);
+    WebKitFindController* find = webkit_web_view_get_find_controller(s.view);
+    g_signal_connect(find, "counted-matches", G_CALLBACK(on_counted_matches), data);
 }
 
 void disconnect_signals(State& s) {
     g_signal_handlers_disconnect_by_data(s.view, &s);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(s.view), &s);
     g_signal_handlers_disconnect_by_data(s.content, &s);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(s.view), &s);
 }
 
 struct ScriptCall {
@@ -640,6 +654,55 @@ void WebBrowser::paste() {
 void WebBrowser::focus() {
     if (s_->view_alive) {
         gtk_widget_grab_focus(GTK_WIDGET(s_->view));
+    }
+}
+
+double WebBrowser::zoom() const {
+    return s_->view_alive ? webkit_web_view_get_zoom_level(s_->view) : 1.0;
+}
+
+void WebBrowser::set_zoom(double level) {
+    if (s_->view_alive && level > 0) {
+        webkit_web_view_set_zoom_level(s_->view, level);
+    }
+}
+
+void WebBrowser::find(const std::string& text, unsigned limit) {
+    if (!s_->view_alive) {
+        return;
+    }
+    WebKitFindController* fc = webkit_web_view_get_find_controller(s_->view);
+    s_->find_limit = limit;
+    if (text.empty()) {
+        webkit_find_controller_search_finish(fc);
+        s_->raise([](BrowserEvents& ev) { ev.on_find_result(0); });
+        return;
+    }
+    const guint32 options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+    // Counted first: counting after the search takes its highlights away.
+    webkit_find_controller_count_matches(fc, text.c_str(), options, limit);
+    webkit_find_controller_search(fc, text.c_str(), options, limit);
+}
+
+void WebBrowser::find_next(bool forward) {
+    if (!s_->view_alive) {
+        return;
+    }
+    WebKitFindController* fc = webkit_web_view_get_find_controller(s_->view);
+    // Nothing searched yet: there is nothing to step through.
+    if (!webkit_find_controller_get_search_text(fc)) {
+        return;
+    }
+    if (forward) {
+        webkit_find_controller_search_next(fc);
+    } else {
+        webkit_find_controller_search_previous(fc);
+    }
+}
+
+void WebBrowser::find_finish() {
+    if (s_->view_alive) {
+        webkit_find_controller_search_finish(webkit_web_view_get_find_controller(s_->view));
     }
 }
 

@@ -74,6 +74,11 @@ class WebBrowser : public BrowserControl {
     void paste() override;
     void focus() override;
     unsigned long user_gestures() const override;
+    double zoom() const override;
+    void set_zoom(double level) override;
+    void find(const std::string& text, unsigned limit) override;
+    void find_next(bool forward) override;
+    void find_finish() override;
 
     // The state as last reported through the events.
     std::string title() const;

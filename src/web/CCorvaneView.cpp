@@ -1,6 +1,7 @@
 #include "web/CCorvaneView.h"
 
 #include <ctime>
+#include <iterator>
 #include <optional>
 
 #include "common/CAppShared.h"
@@ -52,6 +53,35 @@ void CCorvaneView::FocusPage() {
 
 void CCorvaneView::ShowInternetOptions() {
     platform::show_engine_settings_dialog(App().m_pMainWnd);
+}
+
+double CCorvaneView::NextZoom(double current, int direction) {
+    // Levels are compared with a margin: the engine may hand back a level
+    // a hair off the one it was given.
+    constexpr double kSame = 0.001;
+    if (direction == 0) {
+        return 1.0;
+    }
+    if (direction > 0) {
+        for (double level : kZoomLevels) {
+            if (level > current + kSame) {
+                return level;
+            }
+        }
+        return std::end(kZoomLevels)[-1];
+    }
+    for (auto it = std::rbegin(kZoomLevels); it != std::rend(kZoomLevels); ++it) {
+        if (*it < current - kSame) {
+            return *it;
+        }
+    }
+    return kZoomLevels[0];
+}
+
+void CCorvaneView::Zoom(int direction) {
+    if (m_browser) {
+        m_browser->set_zoom(NextZoom(m_browser->zoom(), direction));
+    }
 }
 
 CCorvaneView::PagingToken CCorvaneView::FindPagingToken(const std::string& url,
@@ -171,6 +201,11 @@ void CCorvaneView::on_external_call(const std::string& name) {
         platform::post_message(App().m_pMainWnd, WM_EXTERNAL_CALL,
                                reinterpret_cast<platform::WParam>(this), 0);
     }
+}
+
+void CCorvaneView::on_find_result(unsigned matches) {
+    m_nFindMatches = matches;
+    PostChanged(kPageFind);
 }
 
 void CCorvaneView::OnPlacePage(platform::WindowId backgroundId) {

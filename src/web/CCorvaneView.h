@@ -27,6 +27,14 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
 
     void FocusPage();
     void ShowInternetOptions();
+    // One step larger (direction 1) or smaller (-1) on the zoom scale, or
+    // back to the page's own size (0). The zoom is this page's alone.
+    void Zoom(int direction);
+    // The level after `current` one step in `direction`; at either end of
+    // the scale the end itself.
+    static double NextZoom(double current, int direction);
+    static constexpr double kZoomLevels[] = {0.3,  0.5, 0.67, 0.8, 0.9, 1.0, 1.1,
+                                             1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
     platform::BrowserControl* Browser() const;
 
     // Which paging link an address carries. Only the generated pages page,
@@ -43,6 +51,8 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     bool m_bCanGoBack = false;
     bool m_bCanGoForward = false;
     bool m_bTrackingLeave = false;
+    // The number of matches the page's last search reported.
+    unsigned m_nFindMatches = 0;
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
@@ -56,6 +66,7 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
                        bool& cancel) override;
     void on_window_closed() override;
     void on_external_call(const std::string& name) override;
+    void on_find_result(unsigned matches) override;
 
   private:
     void PostChanged(int flags);

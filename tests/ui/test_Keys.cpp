@@ -1,10 +1,12 @@
 // The keys in the running frame, pressed for real: editing keys reach the
 // focused box or web form instead of the frame's table, the focus cycles
-// with F6, and Ctrl+O opens a local file.
+// with F6, and the browser's own keys act through the frame's actions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "platform/Ui.h"
 #include "platform/WebBrowser.h"
 #include "platform/core/Files.h"
+#include "records/CURLRecords.h"
 #include "resources/Dialogs.h"
 #include "tests/support/Every.h"
 #include "tests/support/LoopbackServer.h"
@@ -36,6 +39,7 @@ class KeysTest : public ::testing::Test {
         server_.set_html("/a", page("A"));
         server_.set_html("/b", page("B"));
         server_.set_html("/c", page("C"));
+        server_.set_html("/find", page("Find", "<p>Apple apple APPLE banana</p><p>apple</p>"));
         server_.set_html("/form", page("Form",
                                        "<input id='i' value='hello world'>"
                                        "<textarea id='t'>two\nlines</textarea>"));
@@ -88,6 +92,41 @@ class KeysTest : public ::testing::Test {
     bool focused(const platform::Window& w) { return platform::Window::focus_window() == &w; }
     // The page holds the keyboard: its document has the focus.
     bool page_focused() { return script("document.hasFocus() ? 'yes' : 'no'") == "yes"; }
+
+    std::size_t requests_for(const std::string& path) {
+        std::size_t n = 0;
+        for (const auto& r : server_.requests()) {
+            n += r.target == path ? 1 : 0;
+        }
+        return n;
+    }
+    double zoom(CCorvaneView* v) {
+        auto* browser = v ? dynamic_cast<platform::WebBrowser*>(v->Browser()) : nullptr;
+        return browser ? browser->zoom() : 0.0;
+    }
+    // A real click of a mouse button over the middle of the page.
+    void click_page(int button, const std::string& held = "") {
+        activate();
+        const platform::Rect r = frame_->m_wndBKView.window_rect();
+        std::string cmd = "xdotool mousemove --sync " + std::to_string((r.left + r.right) / 2) +
+                          " " + std::to_string((r.top + r.bottom) / 2);
+        if (!held.empty()) {
+            cmd += " keydown " + held;
+        }
+        cmd += " click " + std::to_string(button);
+        if (!held.empty()) {
+            cmd += " keyup " + held;
+        }
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    bool find_shown() { return frame_->m_wndReBar.is_band_visible(3); }
+    // The count once the page has answered what was asked before: a reply
+    // of the page process that came later would change it.
+    std::string find_count() {
+        script("0");
+        script("0");
+        return frame_->m_wndFindRow.m_stcCount.label();
+    }
 
     test_support::LoopbackServer server_;
     std::unique_ptr<CMainFrame> frame_;
@@ -233,6 +272,178 @@ TEST_F(KeysTest, CtrlOOpensALocalFileChosenInTheFileChooser) {
     ASSERT_TRUE(wait([&] { return title() == "Local file"; })) << title();
     EXPECT_EQ(url(), "file://" + std::string(std::getenv("HOME")) + "/local%20page.html");
     EXPECT_EQ(frame_->m_wndTabRow.m_tab.GetItemCount(), 1);
+}
+
+TEST_F(KeysTest, BackForwardAndReloadGoThroughTheFramesActions) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+    ASSERT_NO_FATAL_FAILURE(go("/c"));
+    view()->FocusPage();
+    struct Step {
+        const char* what;
+        std::function<void()> press;
+        const char* lands_on;
+    };
+    const Step steps[] = {
+        {"Alt+Left", [&] { key("alt+Left"); }, "/b"},
+        {"the mouse's back button", [&] { click_page(8); }, "/a"},
+        {"Alt+Right", [&] { key("alt+Right"); }, "/b"},
+        {"the mouse's forward button", [&] { click_page(9); }, "/c"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.press();
+        ASSERT_TRUE(wait([&] { return url() == server_.url(s.lands_on) && title() != ""; }))
+            << url();
+    }
+    for (const char* reload : {"F5", "ctrl+r"}) {
+        SCOPED_TRACE(reload);
+        const std::size_t before = requests_for("/c");
+        key(reload);
+        ASSERT_TRUE(wait([&] { return requests_for("/c") == before + 1; }));
+    }
+}
+
+TEST_F(KeysTest, TabKeysOpenSwitchAndReopenTabs) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    CTabEx& tab = frame_->m_wndTabRow.m_tab;
+    CCorvaneView* first = view();
+    key("ctrl+t");
+    ASSERT_TRUE(wait([&] { return tab.GetItemCount() == 2 && view() != first; }));
+    CCorvaneView* second = view();
+    EXPECT_EQ(tab.m_nCurSel, 1);
+    key("ctrl+Tab");
+    ASSERT_TRUE(wait([&] { return view() == first; }));
+    // Round the ends both ways.
+    key("ctrl+Tab");
+    ASSERT_TRUE(wait([&] { return view() == second; }));
+    key("ctrl+shift+Tab");
+    ASSERT_TRUE(wait([&] { return view() == first; }));
+    key("ctrl+shift+Tab");
+    ASSERT_TRUE(wait([&] { return view() == second; }));
+
+    // The newest closed page comes back, and leaves the recycle bin.
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+    key("ctrl+w");
+    ASSERT_TRUE(wait([&] { return tab.GetItemCount() == 1; }));
+    ASSERT_EQ(theRecords.GetClosedPageURL(0), server_.url("/b"));
+    key("ctrl+shift+t");
+    ASSERT_TRUE(wait([&] { return tab.GetItemCount() == 2 && url() == server_.url("/b"); }));
+    EXPECT_LT(theRecords.FindClosedPage(server_.url("/b")), 0);
+}
+
+TEST_F(KeysTest, CtrlLAndAltDSelectTheWholeAddress) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const char* keys : {"ctrl+l", "alt+d"}) {
+        SCOPED_TRACE(keys);
+        view()->FocusPage();
+        ASSERT_TRUE(wait([&] { return page_focused(); }));
+        address().set_text(server_.url("/a"));
+        key(keys);
+        ASSERT_TRUE(wait([&] { return focused(address()); }));
+        type("x");
+        ASSERT_TRUE(wait([&] { return address().text() == "x"; })) << address().text();
+    }
+}
+
+TEST_F(KeysTest, ZoomKeysAndCtrlWheelZoomOnlyTheSelectedPage) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    CCorvaneView* first = view();
+    struct Press {
+        std::function<void()> press;
+        double zoom;
+    };
+    const Press presses[] = {
+        {[&] { key("ctrl+plus"); }, 1.1},      {[&] { key("ctrl+equal"); }, 1.25},
+        {[&] { key("ctrl+minus"); }, 1.1},     {[&] { key("ctrl+0"); }, 1.0},
+        {[&] { key("ctrl+minus"); }, 0.9},     {[&] { click_page(4, "ctrl"); }, 1.0},
+        {[&] { click_page(4, "ctrl"); }, 1.1}, {[&] { click_page(5, "ctrl"); }, 1.0},
+    };
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        SCOPED_TRACE(i);
+        presses[i].press();
+        ASSERT_TRUE(wait([&] { return std::abs(zoom(first) - presses[i].zoom) < 0.001; }))
+            << zoom(first);
+    }
+    key("ctrl+plus");
+    ASSERT_TRUE(wait([&] { return zoom(first) > 1.05; }));
+    // Another page keeps its own size, and the first keeps its zoom.
+    key("ctrl+t");
+    ASSERT_TRUE(wait([&] { return view() != first; }));
+    EXPECT_DOUBLE_EQ(zoom(view()), 1.0);
+    EXPECT_NEAR(zoom(first), 1.1, 0.001);
+}
+
+TEST_F(KeysTest, F11TogglesFullScreenAndCtrlASelectsThePage) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("F11");
+    ASSERT_TRUE(wait([&] { return frame_->is_full_screen(); }));
+    key("F11");
+    ASSERT_TRUE(wait([&] { return !frame_->is_full_screen(); }));
+
+    ASSERT_NO_FATAL_FAILURE(go("/find"));
+    view()->FocusPage();
+    ASSERT_TRUE(wait([&] { return page_focused(); }));
+    key("ctrl+a");
+    ASSERT_TRUE(wait([&] {
+        return script("window.getSelection().toString().includes('banana') ? 'yes' : 'no'") ==
+               "yes";
+    }));
+}
+
+TEST_F(KeysTest, FindCountsMatchesStepsRoundAndCloses) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(go("/find"));
+    EXPECT_FALSE(find_shown());
+    key("ctrl+f");
+    ASSERT_TRUE(wait([&] { return find_shown() && focused(frame_->m_wndFindRow.m_editText); }));
+    type("apple");
+    // Case is ignored: four matches, the first one selected.
+    ASSERT_TRUE(wait([&] { return find_count() == "1/4"; })) << find_count();
+    struct Step {
+        const char* keys;
+        const char* count;
+    };
+    for (const Step& s : {Step{"Return", "2/4"}, Step{"shift+Return", "1/4"},
+                          Step{"shift+Return", "4/4"}, Step{"Return", "1/4"}}) {
+        SCOPED_TRACE(s.keys);
+        key(s.keys);
+        ASSERT_TRUE(wait([&] { return find_count() == s.count; })) << find_count();
+    }
+    EXPECT_EQ(script("window.getSelection().toString().toLowerCase()"), "apple");
+
+    // A new text counts from the start; one not on the page finds none.
+    key("ctrl+a");
+    type("banana");
+    ASSERT_TRUE(wait([&] { return find_count() == "1/1"; })) << find_count();
+    type("zzz");
+    ASSERT_TRUE(wait([&] { return find_count() == "0/0"; })) << find_count();
+    EXPECT_EQ(url(), server_.url("/find"));
+
+    key("Escape");
+    ASSERT_TRUE(wait([&] { return !find_shown() && page_focused(); }));
+}
+
+TEST_F(KeysTest, TheFindRowGoesWhenAnotherPageIsShown) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(go("/find"));
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Change changes[] = {
+        {"a new tab", [&] { key("ctrl+t"); }},
+        {"another tab", [&] { key("ctrl+Tab"); }},
+        {"the page navigates", [&] { go("/find?again"); }},
+        {"the page closes", [&] { key("ctrl+w"); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        key("ctrl+f");
+        ASSERT_TRUE(wait([&] { return find_shown(); }));
+        c.change();
+        ASSERT_TRUE(wait([&] { return !find_shown(); }));
+    }
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(TemplatesDialogs, HeadersAndControlIdsInTemplateOrder) {
          22,
          {1000, 1001, 1004, 1005, 1007, 1015, 1029, 1030, 1012, 1016, 1010}},
         {133, "", "MS Shell Dlg", 8, 524, 16, {1014, 1010}},
-        {150, "", "MS Shell Dlg", 8, 0, 0, {}},
+        {150, "", "MS Shell Dlg", 8, 470, 16, {-1, 1040, 1041, 1042, 1043, 1044}},
         {151, "", "MS Shell Dlg", 8, 521, 17, {1016, 1018, 1017, 1019}},
         {163, "默认浏览器", "MS Shell Dlg", 9, 166, 71, {1033, -1, 1, 2011, 2}},
         {181, "正在更新", "MS Shell Dlg", 8, 257, 78, {2, 1016, 1017, -1}},
@@ -248,7 +248,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     attach_message_queue();
     const AcceleratorTable* table = resources::accelerators(128);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->entries.size(), 20u);
+    EXPECT_EQ(table->entries.size(), 39u);
     EXPECT_EQ(resources::accelerators(129), nullptr);
     const KeyCase cases[] = {
         {"Ctrl+C is copy 32800, not the standard copy", kModControl, 'C', 32800},
@@ -275,6 +275,24 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
         {"Ctrl+Shift+N has no entry", kModControl | kModShift, 'N', 0},
         {"Ctrl+Alt+C has no entry", kModControl | kModAlt, 'C', 0},
         {"C alone", 0, 'C', 0},
+        {"F5 reloads", 0, VK_F5, 32790},
+        {"Ctrl+R reloads", kModControl, 'R', 32790},
+        {"Alt+Left goes back", kModAlt, VK_LEFT, 32791},
+        {"Alt+Right goes forward", kModAlt, VK_RIGHT, 32792},
+        {"Left alone stays with the widget", 0, VK_LEFT, 0},
+        {"Ctrl+T is a new tab like Ctrl+N", kModControl, 'T', 32814},
+        {"Ctrl+Shift+T reopens", kModControl | kModShift, 'T', 32838},
+        {"Ctrl+Tab", kModControl, VK_TAB, 32836},
+        {"Ctrl+Shift+Tab", kModControl | kModShift, VK_TAB, 32837},
+        {"Tab alone moves the focus", 0, VK_TAB, 0},
+        {"Ctrl+= zooms in", kModControl, VK_OEM_PLUS, 32831},
+        {"Ctrl+plus (with Shift) zooms in", kModControl | kModShift, VK_OEM_PLUS, 32831},
+        {"Ctrl+minus", kModControl, VK_OEM_MINUS, 32832},
+        {"Ctrl+0", kModControl, '0', 32833},
+        {"Ctrl+L", kModControl, 'L', 32835},
+        {"Alt+D", kModAlt, 'D', 32835},
+        {"F11", 0, VK_F11, 32834},
+        {"Ctrl+F", kModControl, 'F', 32830},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

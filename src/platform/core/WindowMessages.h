@@ -44,6 +44,11 @@ inline constexpr unsigned WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr unsigned WM_RBUTTONDOWN = 0x0204;
 inline constexpr unsigned WM_RBUTTONUP = 0x0205;
 inline constexpr unsigned WM_MOUSEWHEEL = 0x020A;
+// The mouse's back (XBUTTON1) and forward (XBUTTON2) buttons; the button is
+// the high word of wParam.
+inline constexpr unsigned WM_XBUTTONDOWN = 0x020B;
+inline constexpr unsigned XBUTTON1 = 0x0001;
+inline constexpr unsigned XBUTTON2 = 0x0002;
 inline constexpr unsigned WM_PARENTNOTIFY = 0x0210;
 inline constexpr unsigned WM_CAPTURECHANGED = 0x0215;
 inline constexpr unsigned WM_MOUSELEAVE = 0x02A3;
@@ -97,8 +102,10 @@ constexpr platform::LParam MAKELPARAM(int lo, int hi) {
         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(lo))) |
         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16));
 }
-// WM_MOUSEWHEEL: one notch of the wheel, as the high word of wParam carries it.
+// WM_MOUSEWHEEL: one notch of the wheel, as the high word of wParam carries it;
+// the low word holds MK_CONTROL while Ctrl is held.
 inline constexpr int WHEEL_DELTA = 120;
+inline constexpr unsigned MK_CONTROL = 0x0008;
 
 constexpr int GET_X_LPARAM(platform::LParam lp) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(lp & 0xFFFF));
@@ -121,5 +128,13 @@ inline constexpr unsigned VK_RIGHT = 0x27;
 inline constexpr unsigned VK_DOWN = 0x28;
 inline constexpr unsigned VK_INSERT = 0x2D;
 inline constexpr unsigned VK_DELETE = 0x2E;
+inline constexpr unsigned VK_NUMPAD0 = 0x60;
+inline constexpr unsigned VK_ADD = 0x6B;
+inline constexpr unsigned VK_SUBTRACT = 0x6D;
 inline constexpr unsigned VK_F1 = 0x70;
+inline constexpr unsigned VK_F5 = 0x74;
 inline constexpr unsigned VK_F6 = 0x75;
+inline constexpr unsigned VK_F11 = 0x7A;
+// The "=+" and "-_" keys of the main block.
+inline constexpr unsigned VK_OEM_PLUS = 0xBB;
+inline constexpr unsigned VK_OEM_MINUS = 0xBD;
