@@ -26,28 +26,7 @@ void add_line(std::string& text, std::string_view line) {
 }  // namespace
 
 std::string EscapeHtml(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-                break;
-        }
-    }
-    return out;
+    return platform::escape_html(text);
 }
 
 std::string GeneratedPageText(const GeneratedPage& kind, const std::vector<CURLItem>& list,

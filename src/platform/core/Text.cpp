@@ -122,6 +122,10 @@ std::string utf8_sanitize(std::string_view s) {
     return out;
 }
 
+std::size_t utf8_decode_at(std::string_view s, std::size_t i, char32_t& cp) {
+    return i < s.size() ? decode_at(s, i, cp) : 0;
+}
+
 bool utf8_valid(std::string_view s) {
     char32_t cp = 0;
     for (std::size_t i = 0; i < s.size();) {
@@ -323,6 +327,31 @@ std::optional<std::string> path_of_file_uri(std::string_view uri) {
         i += 2;
     }
     return path;
+}
+
+std::string escape_html(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+    return out;
 }
 
 }  // namespace platform

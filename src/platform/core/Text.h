@@ -14,6 +14,9 @@ std::string utf8_truncate(std::string_view s, std::size_t max_chars);
 // s with every invalid byte replaced by U+FFFD (one each, so the length stays).
 std::string utf8_sanitize(std::string_view s);
 bool utf8_valid(std::string_view s);
+// The well-formed character at s[i] into `cp` and its length in bytes; 0
+// when the byte at i starts none.
+std::size_t utf8_decode_at(std::string_view s, std::size_t i, char32_t& cp);
 
 // Case changes of ASCII letters only, whatever the locale, so that a host
 // name or a key compares the same on every machine.
@@ -35,6 +38,9 @@ std::string format_int(long long n);
 std::string to_utf16le(std::string_view s, bool with_bom);
 // UTF-8 from UTF-16LE bytes (without BOM); unpaired surrogates become U+FFFD.
 std::string from_utf16le(std::string_view bytes);
+
+// Ampersand, less-than, greater-than and double quote as character references.
+std::string escape_html(std::string_view text);
 
 // ASCII white space: space, tab, CR, LF, VT, FF.
 bool is_ascii_blank(char c);

@@ -1,0 +1,24 @@
+#pragma once
+// Names and texts of downloads, display-free: the name a server proposes
+// made safe to offer in the save chooser, and the progress line.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A file name from what a server or a link proposed: only its last path
+// part (after any "/" or "\"), without control characters, without leading
+// dots or blanks and trailing dots or blanks, at most 255 bytes with its
+// extension kept. "下载" when nothing is left.
+std::string sanitize_download_name(std::string_view proposed);
+
+// "512 字节", "1.5 KB", "3.4 MB", "1.2 GB" (steps of 1024).
+std::string format_byte_size(std::uint64_t bytes);
+
+// "1.2 MB / 3.4 MB，250 KB/秒"; without the total when it is not known
+// (0), without the speed when there is none yet (0).
+std::string download_progress_text(std::uint64_t received, std::uint64_t total,
+                                   std::uint64_t bytes_per_second);
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+#include "platform/core/ErrorPages.h"
+
+#include "platform/core/Text.h"
+
+namespace platform {
+namespace {
+
+// The engine gives up after this many redirects and says so without an
+// error domain.
+constexpr int kRedirectLimit = 20;
+
+// Error domains and codes as the engine and GIO report them.
+constexpr std::string_view kGioDomain = "g-io-error-quark";
+constexpr std::string_view kResolverDomain = "g-resolver-error-quark";
+constexpr std::string_view kNetworkDomain = "WebKitNetworkError";
+constexpr std::string_view kPolicyDomain = "WebKitPolicyError";
+constexpr std::string_view kPluginDomain = "WebKitPluginError";
+
+struct Known {
+    std::string_view domain;
+    int code;
+    std::optional<LoadFailure> failure;
+};
+
+constexpr Known kKnownErrors[] = {
+    {kGioDomain, 1, LoadFailure::FileNotFound},       // not found
+    {kGioDomain, 19, std::nullopt},                   // cancelled
+    {kGioDomain, 24, LoadFailure::TimedOut},          // timed out
+    {kGioDomain, 28, LoadFailure::HostNotFound},      // host not found
+    {kGioDomain, 39, LoadFailure::CannotConnect},     // connection refused
+    {kGioDomain, 37, LoadFailure::CannotConnect},     // host unreachable
+    {kGioDomain, 38, LoadFailure::CannotConnect},     // network unreachable
+    {kGioDomain, 40, LoadFailure::CannotConnect},     // proxy failed
+    {kResolverDomain, 0, LoadFailure::HostNotFound},  // not found
+    {kResolverDomain, 1, LoadFailure::HostNotFound},  // temporary failure
+    {kNetworkDomain, 302, std::nullopt},              // cancelled
+    {kNetworkDomain, 301, LoadFailure::CannotShow},   // unknown protocol
+    {kNetworkDomain, 303, LoadFailure::FileNotFound},
+    {kPolicyDomain, 100, LoadFailure::CannotShow},  // MIME type
+    {kPolicyDomain, 101, LoadFailure::CannotShow},  // address
+    {kPolicyDomain, 102, std::nullopt},             // became a download, or was ignored
+    {kPolicyDomain, 103, LoadFailure::CannotShow},  // port blocked
+    {kPluginDomain, 204, std::nullopt},             // handed to a plug-in
+};
+
+struct Text {
+    LoadFailure failure;
+    ErrorPageText text;
+};
+
+constexpr Text kTexts[] = {
+    {LoadFailure::CannotConnect,
+     {"无法连接到网站", "服务器拒绝了连接，或者现在无法访问。请检查网址是否正确，稍后再试。"}},
+    {LoadFailure::HostNotFound,
+     {"找不到服务器", "无法找到这个网站的服务器。请检查网址的拼写和网络连接。"}},
+    {LoadFailure::TimedOut, {"连接超时", "服务器长时间没有响应。网站可能暂时繁忙，请稍后再试。"}},
+    {LoadFailure::TooManyRedirects,
+     {"重定向次数过多",
+      "这个网页不断地把浏览器转到别处，无法打开。清除该网站的 Cookie 也许有帮助。"}},
+    {LoadFailure::CannotShow, {"无法显示此内容", "浏览器无法显示这个地址的内容。"}},
+    {LoadFailure::FileNotFound, {"找不到文件", "这个文件不存在，可能已被移动或删除。"}},
+    {LoadFailure::Other, {"无法打开此网页", "加载网页时出错。请稍后再试。"}},
+};
+
+struct Problem {
+    CertificateProblem flag;
+    const char* text;
+};
+
+constexpr Problem kProblems[] = {
+    {CertUnknownCa, "证书不是由受信任的机构颁发的。"},
+    {CertBadIdentity, "证书上的名称与网站的地址不符。"},
+    {CertNotActivated, "证书尚未生效。"},
+    {CertExpired, "证书已过期。"},
+    {CertRevoked, "证书已被吊销。"},
+    {CertInsecure, "证书使用的加密算法不安全。"},
+    {CertGenericError, "证书有无法识别的错误。"},
+};
+
+constexpr const char* kStyle =
+    "body{font:15px sans-serif;color:#333;margin:48px;max-width:640px}"
+    "h1{font-size:22px;font-weight:normal}"
+    ".address{color:#666;word-break:break-all}"
+    "a.button{display:inline-block;margin-top:16px;padding:6px 18px;border:1px solid #999;"
+    "border-radius:3px;color:#222;background:#f4f4f4;text-decoration:none}"
+    ".warning h1{color:#b00}";
+
+std::string page(std::string_view title, std::string_view body_class, const std::string& body) {
+    return "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>" +
+           escape_html(title) + "</title><style>" + kStyle + "</style></head><body class=\"" +
+           std::string(body_class) + "\">" + body + "</body></html>";
+}
+
+}  // namespace
+
+std::optional<LoadFailure> classify_load_error(std::string_view domain, int code, int redirects) {
+    for (const Known& k : kKnownErrors) {
+        if (k.domain == domain && k.code == code) {
+            return k.failure;
+        }
+    }
+    if (domain.empty() && redirects >= kRedirectLimit) {
+        return LoadFailure::TooManyRedirects;
+    }
+    return LoadFailure::Other;
+}
+
+ErrorPageText error_page_text(LoadFailure failure) {
+    for (const Text& t : kTexts) {
+        if (t.failure == failure) {
+            return t.text;
+        }
+    }
+    return error_page_text(LoadFailure::Other);
+}
+
+std::string error_page_html(LoadFailure failure, std::string_view address) {
+    const ErrorPageText text = error_page_text(failure);
+    const std::string shown = escape_html(utf8_sanitize(address));
+    return page(utf8_sanitize(address), "error",
+                std::string("<h1>") + text.heading + "</h1><p class=\"address\">" + shown +
+                    "</p><p>" + text.explanation + "</p><a class=\"button\" href=\"" + shown +
+                    "\">重新加载</a>");
+}
+
+std::vector<std::string> certificate_problem_texts(unsigned flags) {
+    std::vector<std::string> texts;
+    for (const Problem& p : kProblems) {
+        if (flags & p.flag) {
+            texts.emplace_back(p.text);
+        }
+    }
+    if (texts.empty()) {
+        texts.emplace_back("证书无法验证。");
+    }
+    return texts;
+}
+
+std::string certificate_page_html(std::string_view host, unsigned flags,
+                                  std::string_view proceed_uri) {
+    const std::string shown_host = escape_html(utf8_sanitize(host));
+    std::string problems;
+    for (const std::string& text : certificate_problem_texts(flags)) {
+        problems += "<li>" + text + "</li>";
+    }
+    return page("安全证书有问题", "warning",
+                "<h1>此网站的安全证书有问题</h1><p><b>" + shown_host +
+                    "</b> 出示的安全证书不可信：</p><ul>" + problems +
+                    "</ul><p>这可能表示有人试图冒充该网站，窃取您发送的信息（例如密码或"
+                    "银行卡号）。建议您不要继续。</p><a class=\"button\" href=\"" +
+                    escape_html(proceed_uri) + "\">继续前往 " + shown_host + "（不安全）</a>");
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+// The names a save chooser proposes for downloads, and the progress line.
+#include "platform/core/DownloadNames.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Text.h"
+
+using platform::sanitize_download_name;
+
+TEST(DownloadNames, HostileNamesBecomeAPlainNameInTheChosenFolder) {
+    const std::string long_name = std::string(296, 'a') + ".txt";
+    std::string long_chinese;
+    for (int i = 0; i < 300; ++i) {
+        long_chinese += "文";
+    }
+    struct Case {
+        std::string proposed;
+        std::string expected;
+    } cases[] = {
+        {"report.pdf", "report.pdf"},
+        {"../../.bashrc", "bashrc"},
+        {"..\\..\\evil.exe", "evil.exe"},
+        {"/etc/passwd", "passwd"},
+        {"dir/", "下载"},
+        // A reserved device name elsewhere, an ordinary file name here.
+        {"CON", "CON"},
+        {"...", "下载"},
+        {".", "下载"},
+        {"", "下载"},
+        {" .hidden. ", "hidden"},
+        {"a\x01"
+         "b\nc\x7f"
+         "d\t.txt",
+         "abcd.txt"},
+        {"x\xc2\x85y.txt", "xy.txt"},
+        {"bad\xff.txt", "bad\xef\xbf\xbd.txt"},
+        {"年度报告.xlsx", "年度报告.xlsx"},
+        {long_name, std::string(251, 'a') + ".txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sanitize_download_name(c.proposed), c.expected) << c.proposed;
+    }
+
+    // Cut on a character boundary, never past 255 bytes.
+    const std::string cut = sanitize_download_name(long_chinese + ".txt");
+    EXPECT_LE(cut.size(), 255u);
+    EXPECT_TRUE(platform::utf8_valid(cut));
+    EXPECT_TRUE(platform::ends_with(cut, ".txt"));
+    EXPECT_EQ(sanitize_download_name(long_chinese).size(), 255u);
+}
+
+TEST(DownloadNames, ProgressShowsSizesAndSpeed) {
+    struct Case {
+        std::uint64_t received, total, speed;
+        const char* expected;
+    } cases[] = {
+        {100, 0, 0, "100 字节"},
+        {1536, 3u << 20, 250u << 10, "1.5 KB / 3.0 MB，250 KB/秒"},
+        {5ull << 30, 0, 12u << 20, "5.0 GB，12 MB/秒"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::download_progress_text(c.received, c.total, c.speed), c.expected);
+    }
+}
