@@ -11,6 +11,7 @@
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
 #include "navbar/SearchEngines.h"
+#include "platform/Downloads.h"
 #include "platform/FileDialog.h"
 #include "platform/Menu.h"
 #include "platform/core/Process.h"
@@ -843,6 +844,16 @@ void CMainFrame::OnCommand(int id) {
         case ID_ADD_BOOKMARK:
             OnAddBookmark();
             break;
+        case ID_FILE_PRINT:
+        case ID_FILE_SAVE:
+            if (CCorvaneView* view = GetSelectedView(); view && view->Browser()) {
+                if (id == ID_FILE_PRINT) {
+                    view->Browser()->print();
+                } else {
+                    view->Browser()->save_page();
+                }
+            }
+            break;
         case ID_CLEAR_RECORDS: {
             CCleanRcd dlg(theApp.m_logoList, &m_wndNavRow);
             dlg.do_modal(this);
@@ -958,6 +969,9 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
         case WM_CLOSE:
             // Every setting is written when it changes, so there is nothing to
             // save: the process ends at once, whatever is loading or open.
+            // Only an unfinished download's part is removed first, so no file
+            // is left that looks whole.
+            platform::abandon_downloads();
             platform::terminate_process(0);
         case WM_COMMAND:
             OnCommand(static_cast<int>(wp & 0xFFFF));

@@ -53,6 +53,11 @@ class BrowserControl {
     virtual void copy() = 0;
     virtual void paste() = 0;
     virtual void focus() = 0;
+    // The print dialog for the page; printing goes on after it closes.
+    virtual void print() = 0;
+    // Asks where to save the page, as one MHTML file or as its HTML only,
+    // and saves it there.
+    virtual void save_page() = 0;
     // How many times a mouse button or key was pressed on the page so far:
     // what the person did, as opposed to what the page's scripts did.
     virtual unsigned long user_gestures() const = 0;

@@ -7,16 +7,20 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <random>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/Bundle.h"
 #include "platform/EngineSettings.h"
+#include "platform/FileChooser.h"
 #include "platform/Ui.h"
 #include "platform/UrlHistoryStore.h"
 #include "platform/WebEngine.h"
 #include "platform/WindowNative.h"
 #include "platform/core/Barrier.h"
+#include "platform/core/DownloadNames.h"
+#include "platform/core/ErrorPages.h"
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
 
@@ -51,6 +55,33 @@ const std::string& bundled_text(const char* path) {
         found = texts.emplace(path, bundled_file(path).value_or("")).first;
     }
     return found->second;
+}
+
+// The certificate warning's way on: a link to an address of this scheme
+// and a token of that warning, which no page can guess.
+constexpr std::string_view kProceedScheme = "tarnel-proceed:";
+
+// The certificate flags are passed on as they are.
+constexpr bool same_bit(GTlsCertificateFlags theirs, CertificateProblem ours) {
+    return static_cast<unsigned>(theirs) == static_cast<unsigned>(ours);
+}
+static_assert(same_bit(G_TLS_CERTIFICATE_UNKNOWN_CA, CertUnknownCa) &&
+              same_bit(G_TLS_CERTIFICATE_BAD_IDENTITY, CertBadIdentity) &&
+              same_bit(G_TLS_CERTIFICATE_NOT_ACTIVATED, CertNotActivated) &&
+              same_bit(G_TLS_CERTIFICATE_EXPIRED, CertExpired) &&
+              same_bit(G_TLS_CERTIFICATE_REVOKED, CertRevoked) &&
+              same_bit(G_TLS_CERTIFICATE_INSECURE, CertInsecure) &&
+              same_bit(G_TLS_CERTIFICATE_GENERIC_ERROR, CertGenericError));
+
+std::string random_token() {
+    std::random_device device;
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+        token += part;
+    }
+    return token;
 }
 
 // How many notices in a row are loaded into page processes that end before
@@ -113,9 +144,36 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // ends: the page the person asked for, should its process end meanwhile.
     std::string opening;
 
+    // A page of ours in place of the page: loading, then shown. It stands
+    // under the page's address and is replaced by the next navigation.
     enum class Notice { None, Loading, Shown };
     Notice notice = Notice::None;
+    WebBrowser::PageNotice notice_kind = WebBrowser::PageNotice::None;
     int notice_tries = 0;
+    // Redirects the load under way has followed.
+    int redirects = 0;
+
+    // The certificate the warning page is about, and the token of its link
+    // that goes on to the site.
+    struct CertificateWarning {
+        std::string token;
+        std::string host;
+        std::string uri;
+        GTlsCertificate* certificate = nullptr;
+        // Presses on the page when the warning went up: going on takes one
+        // more, since the engine counts a click made by a script run from
+        // outside the page as a gesture too.
+        unsigned long gestures = 0;
+    };
+    CertificateWarning warning;
+
+    void forget_warning() {
+        if (warning.certificate) {
+            g_object_unref(warning.certificate);
+        }
+        warning = CertificateWarning{};
+    }
+    ~State() { forget_warning(); }
 
     // Presses of a mouse button or key on the page, and the one that last
     // opened a window: the engine lets every window.open in a click handler
@@ -125,6 +183,13 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
 
     // The most matches find() counts; the engine answers more as G_MAXUINT.
     unsigned find_limit = 0;
+
+    // Downloads go like windows: one per gesture on the page, or per address
+    // the browser itself was asked to open until it commits; what a
+    // document starts by itself beyond that is refused after the first.
+    bool host_request_pending = false;
+    unsigned long gesture_downloaded = 0;
+    bool free_download_used = false;
 
     // Raises one event; an exception must never unwind into the engine.
     template <typename Fn>
@@ -171,11 +236,49 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         }
         raise([&](BrowserEvents& ev) { ev.on_title_change(title); });
     }
+
+    // Shows one of our pages in place of the page that failed, under the
+    // address asked for: the box and the tab keep it, and reload() loads it
+    // again. The page has no visit of its own in the history.
+    void show_notice(WebBrowser::PageNotice kind, const std::string& html, const std::string& uri) {
+        opening.clear();
+        location = uri;
+        notice = Notice::Loading;
+        notice_kind = kind;
+        notice_tries = 0;
+        webkit_web_view_load_alternate_html(view, html.c_str(), uri.c_str(), nullptr);
+        set_status_text(std::string());
+        if (!destroyed && (title != uri || title_uri != uri)) {
+            title = uri;
+            title_uri = uri;
+            raise([&](BrowserEvents& ev) { ev.on_title_change(title); });
+        }
+    }
 };
 
 namespace {
 
 using State = WebBrowser::State;
+
+// Going on past a certificate warning takes a click on its link while it
+// shows; the certificate is then accepted for its host until the end of the
+// run.
+void proceed_past_warning(State& s, WebKitNavigationAction* action, const std::string& token) {
+    const bool clicked = webkit_navigation_action_get_navigation_type(action) ==
+                             WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                         webkit_navigation_action_is_user_gesture(action);
+    State::CertificateWarning& w = s.warning;
+    if (!clicked || s.gestures == w.gestures ||
+        s.notice_kind != WebBrowser::PageNotice::Certificate || w.token.empty() ||
+        token != w.token || !w.certificate) {
+        return;
+    }
+    webkit_web_context_allow_tls_certificate_for_host(engine().context, w.certificate,
+                                                      w.host.c_str());
+    const std::string uri = w.uri;
+    s.forget_warning();
+    webkit_web_view_load_uri(s.view, uri.c_str());
+}
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
@@ -188,6 +291,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string uri =
         text_of(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    if (starts_with(uri, kProceedScheme)) {
+        webkit_policy_decision_ignore(decision);
+        proceed_past_warning(*s, action, uri.substr(kProceedScheme.size()));
+        return TRUE;
+    }
     bool cancel = false;
     auto keep = s->shared_from_this();
     s->raise([&](BrowserEvents& ev) { ev.on_before_navigate(uri, cancel); });
@@ -199,6 +307,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     // here is a page taking the notice's place.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         s->notice = State::Notice::None;
+        s->notice_kind = WebBrowser::PageNotice::None;
         s->notice_tries = 0;
     }
     return FALSE;
@@ -255,8 +364,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     auto keep = s->shared_from_this();
     switch (event) {
         case WEBKIT_LOAD_STARTED:
+            s->redirects = 0;
             if (s->notice == State::Notice::Shown) {
                 s->notice = State::Notice::None;
+                s->notice_kind = WebBrowser::PageNotice::None;
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
@@ -266,6 +377,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                 break;
             }
             s->opening.clear();
+            s->host_request_pending = false;
+            s->free_download_used = false;
             if (std::string uri = text_of(webkit_web_view_get_uri(view)); !uri.empty()) {
                 s->location = uri;
                 if (recordable(uri)) {
@@ -281,6 +394,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             }
             break;
         case WEBKIT_LOAD_REDIRECTED:
+            ++s->redirects;
             break;
     }
     if (!s->destroyed) {
@@ -353,6 +467,37 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
     return GTK_WIDGET(made->view);
 }
 
+bool may_download(State& s) {
+    if (s.host_request_pending) {
+        s.host_request_pending = false;
+        return true;
+    }
+    if (s.gestures != s.gesture_downloaded) {
+        s.gesture_downloaded = s.gestures;
+        return true;
+    }
+    if (!s.free_download_used) {
+        s.free_download_used = true;
+        return true;
+    }
+    return false;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    State* s = nullptr;
+    for (auto& [control, state] : live_browsers()) {
+        if (state->view_alive && state->view == view) {
+            s = state;
+        }
+    }
+    if (s && !may_download(*s)) {
+        refuse_download(download);
+        return;
+    }
+    take_download(download, s ? s->host : nullptr);
+}
+
 void on_close(WebKitWebView*, gpointer data) {
     static_cast<State*>(data)->raise([](BrowserEvents& ev) { ev.on_window_closed(); });
 }
@@ -380,12 +525,59 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
             s->location.empty() ? "about:blank" : s->location.c_str(), nullptr);
     }
     s->notice = State::Notice::Loading;
+    s->notice_kind = WebBrowser::PageNotice::Crash;
     s->set_status_text(std::string());
     if (retitle && !s->destroyed) {
         s->title = s->location;
         s->title_uri = s->location;
         s->raise([&](BrowserEvents& ev) { ev.on_title_change(s->title); });
     }
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                        gpointer data) {
+    auto* s = static_cast<State*>(data);
+    const std::optional<LoadFailure> failure =
+        error ? classify_load_error(g_quark_to_string(error->domain), error->code, s->redirects)
+              : LoadFailure::Other;
+    // A stopped load, or one that became a download, keeps the page there was.
+    if (!failure || s->notice == State::Notice::Loading) {
+        return FALSE;
+    }
+    auto keep = s->shared_from_this();
+    const std::string uri = text_of(failing_uri);
+    s->show_notice(WebBrowser::PageNotice::LoadError, error_page_html(*failure, uri), uri);
+    return TRUE;
+}
+
+gboolean on_load_failed_with_tls_errors(WebKitWebView*, gchar* failing_uri,
+                                        GTlsCertificate* certificate, GTlsCertificateFlags errors,
+                                        gpointer data) {
+    auto* s = static_cast<State*>(data);
+    auto keep = s->shared_from_this();
+    const std::string uri = text_of(failing_uri);
+    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+    const std::string host = parsed ? text_of(g_uri_get_host(parsed)) : std::string();
+    if (parsed) {
+        g_uri_unref(parsed);
+    }
+    s->forget_warning();
+    s->warning.token = random_token();
+    s->warning.host = host;
+    s->warning.uri = uri;
+    s->warning.certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
+    s->warning.gestures = s->gestures;
+    s->show_notice(WebBrowser::PageNotice::Certificate,
+                   certificate_page_html(host, static_cast<unsigned>(errors),
+                                         std::string(kProceedScheme) + s->warning.token),
+                   uri);
+    return TRUE;
+}
+
+gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    ask_login(s->host, request);
+    return TRUE;
 }
 
 void on_external_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -432,6 +624,10 @@ void connect_signals(State& s) {
     g_signal_connect(s.view, "create", G_CALLBACK(on_create), data);
     g_signal_connect(s.view, "close", G_CALLBACK(on_close), data);
     g_signal_connect(s.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), data);
+    g_signal_connect(s.view, "load-failed", G_CALLBACK(on_load_failed), data);
+    g_signal_connect(s.view, "load-failed-with-tls-errors",
+                     G_CALLBACK(on_load_failed_with_tls_errors), data);
+    g_signal_connect(s.view, "authenticate", G_CALLBACK(on_authenticate), data);
     g_signal_connect(s.view, "destroy", G_CALLBACK(on_view_destroyed), data);
     g_signal_connect(s.view, "button-press-event", G_CALLBACK(on_input_pressed), data);
     g_signal_connect(s.view, "key-press-event", G_CALLBACK(on_input_pressed), data);
@@ -512,6 +708,11 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
         return nullptr;
     }
     Engine& e = engine();
+    static const bool downloads_watched = [&] {
+        g_signal_connect(e.context, "download-started", G_CALLBACK(on_download_started), nullptr);
+        return true;
+    }();
+    (void)downloads_watched;
     std::unique_ptr<WebBrowser> browser(new WebBrowser());
     State& s = *browser->s_;
     s.events = &events;
@@ -600,6 +801,7 @@ std::string WebBrowser::complete_address(std::string_view text) {
 void WebBrowser::navigate(const std::string& address) {
     std::string uri = complete_address(address);
     if (!uri.empty() && s_->view_alive) {
+        s_->host_request_pending = true;
         webkit_web_view_load_uri(s_->view, uri.c_str());
     }
 }
@@ -723,7 +925,11 @@ unsigned long WebBrowser::user_gestures() const {
 }
 
 bool WebBrowser::shows_crash_notice() const {
-    return s_->notice != State::Notice::None;
+    return s_->notice != State::Notice::None && s_->notice_kind == PageNotice::Crash;
+}
+
+WebBrowser::PageNotice WebBrowser::notice() const {
+    return s_->notice == State::Notice::None ? PageNotice::None : s_->notice_kind;
 }
 
 void WebBrowser::run_script(const std::string& script, ScriptDone done) {
@@ -739,6 +945,139 @@ void WebBrowser::terminate_page_process() {
     if (s_->view_alive) {
         webkit_web_view_terminate_web_process(s_->view);
     }
+}
+
+namespace {
+
+std::string& print_file() {
+    static std::string path;
+    return path;
+}
+
+void on_print_done(WebKitPrintOperation* operation, gpointer) {
+    g_signal_handlers_disconnect_by_data(operation, nullptr);
+    g_object_unref(operation);
+}
+
+void on_print_failed(WebKitPrintOperation*, GError*, gpointer) {
+    message_box("无法打印此网页。", "Tarnel浏览器");
+}
+
+// The two ways to save a page, in the chooser's order.
+const std::vector<SaveFilter>& page_formats() {
+    static const std::vector<SaveFilter> formats = {
+        {"网页，单个文件 (*.mhtml)", "*.mhtml"},
+        {"网页，仅 HTML (*.html)", "*.html"},
+    };
+    return formats;
+}
+
+void report_saved(bool saved) {
+    if (!saved) {
+        message_box("无法保存此网页。", "Tarnel浏览器");
+    }
+}
+
+void on_saved_mhtml(GObject* source, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    const bool saved = webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) {
+        g_error_free(error);
+    }
+    if (!cancelled) {
+        report_saved(saved);
+    }
+}
+
+void on_html_data(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::string> path(static_cast<std::string*>(data));
+    GError* error = nullptr;
+    gsize size = 0;
+    guchar* bytes =
+        webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &size, &error);
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) {
+        g_error_free(error);
+    }
+    bool saved = false;
+    if (bytes) {
+        saved = write_file_atomic(*path, std::string(reinterpret_cast<char*>(bytes), size));
+        g_free(bytes);
+    }
+    if (!cancelled) {
+        report_saved(saved);
+    }
+}
+
+}  // namespace
+
+void WebBrowser::print() {
+    if (!s_->view_alive) {
+        return;
+    }
+    // Held until the printing has ended, which is after the dialog closed.
+    WebKitPrintOperation* operation = webkit_print_operation_new(s_->view);
+    const gulong done = g_signal_connect(operation, "finished", G_CALLBACK(on_print_done), nullptr);
+    g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), nullptr);
+    if (print_file().empty()) {
+        GtkWindow* parent = s_->host ? gtk_window_of(s_->host) : nullptr;
+        // A cancelled dialog may end the operation or not; the extra hold
+        // makes it safe to ask which.
+        g_object_ref(operation);
+        if (webkit_print_operation_run_dialog(operation, parent) ==
+                WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL &&
+            g_signal_handler_is_connected(operation, done)) {
+            on_print_done(operation, nullptr);
+        }
+        g_object_unref(operation);
+        return;
+    }
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    char* uri = g_filename_to_uri(print_file().c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    g_free(uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    webkit_print_operation_print(operation);
+}
+
+void WebBrowser::set_print_file(const std::string& pdf_path) {
+    print_file() = pdf_path;
+}
+
+void WebBrowser::save_page() {
+    if (!s_->view_alive) {
+        return;
+    }
+    const std::string title = trim_blanks(s_->title);
+    SaveRequest request{
+        "保存网页", download_folder(),
+        (title.empty() ? std::string("网页") : sanitize_download_name(title)) + ".mhtml",
+        page_formats()};
+    std::weak_ptr<State> weak = s_;
+    choose_save_path(s_->host, request, [weak](std::optional<SaveChoice> choice) {
+        auto s = weak.lock();
+        if (!choice || !s || s->destroyed || !s->view_alive) {
+            return;
+        }
+        if (choice->filter == 0) {
+            GFile* file = g_file_new_for_path(choice->path.c_str());
+            webkit_web_view_save_to_file(s->view, file, WEBKIT_SAVE_MODE_MHTML, s->cancellable,
+                                         on_saved_mhtml, nullptr);
+            g_object_unref(file);
+            return;
+        }
+        WebKitWebResource* page = webkit_web_view_get_main_resource(s->view);
+        if (!page) {
+            report_saved(false);
+            return;
+        }
+        webkit_web_resource_get_data(page, s->cancellable, on_html_data,
+                                     new std::string(choice->path));
+    });
 }
 
 void WebBrowser::apply_settings(const EngineSettings& settings) {

@@ -73,12 +73,18 @@ class WebBrowser : public BrowserControl {
     void copy() override;
     void paste() override;
     void focus() override;
+    void print() override;
+    void save_page() override;
     unsigned long user_gestures() const override;
     double zoom() const override;
     void set_zoom(double level) override;
     void find(const std::string& text, unsigned limit) override;
     void find_next(bool forward) override;
     void find_finish() override;
+
+    // Tests print into this PDF file instead of asking with the dialog
+    // ("" brings the dialog back).
+    static void set_print_file(const std::string& pdf_path);
 
     // The state as last reported through the events.
     std::string title() const;
@@ -87,6 +93,11 @@ class WebBrowser : public BrowserControl {
     bool can_go_forward() const;
     // True while the page shows the notice of a crashed page process.
     bool shows_crash_notice() const;
+    // Which page of ours stands in for the page: the notice of a crashed
+    // page process, the explanation of a failed load, or the warning about
+    // a site's certificate (going on takes a click on its link).
+    enum class PageNotice { None, Crash, LoadError, Certificate };
+    PageNotice notice() const;
 
     // Runs a script in the page's main frame; `done` gets the result as text,
     // or nothing when the script threw or the page went away. Never called

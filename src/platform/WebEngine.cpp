@@ -52,6 +52,10 @@ Engine* make_engine() {
         webkit_website_data_manager_get_cookie_manager(e->data),
         (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
+    // Logins typed into the login dialog hold for the run only: nothing
+    // secret goes to the desktop's keyring.
+    webkit_website_data_manager_set_persistent_credential_storage_enabled(e->data, FALSE);
+
     e->settings = webkit_settings_new();
     // Local pages may neither read other files nor reach other origins. The
     // engine has no plug-ins any more, so there is nothing to switch off.

@@ -19,6 +19,18 @@ struct Engine {
 // the safe defaults for local pages and the stored settings (UI thread only).
 Engine& engine();
 
+class Window;
+
+// Asks for a login in a dialog over `owner` and answers `request` when the
+// person has; the request may also be withdrawn meanwhile.
+void ask_login(Window* owner, WebKitAuthenticationRequest* request);
+
+// Takes over a download the engine started for a page of `owner` (may be
+// null): it asks where to save it and shows its progress.
+void take_download(WebKitDownload* download, Window* owner);
+// Stops a download a page started that may not be, leaving nothing saved.
+void refuse_download(WebKitDownload* download);
+
 // Gives every view of `e` the script, image, pop-up and cookie settings.
 void apply_to_engine(Engine& e, const EngineSettings& s);
 

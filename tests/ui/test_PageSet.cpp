@@ -6,13 +6,18 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
+#include "platform/FileChooser.h"
 #include "platform/Ui.h"
+#include "platform/WebBrowser.h"
+#include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/Settings.h"
@@ -401,3 +406,52 @@ TEST_F(PageSetTest, TheRecycleBinReopensTheAddressThatWasChosen) {
 }
 
 }  // namespace
+
+// Ctrl+S and Ctrl+P pressed on the page reach the selected page through the
+// frame: the save chooser is asked with the page's title, and the page is
+// printed (into a file, in place of the print dialog).
+TEST_F(PageSetTest, CtrlSAndCtrlPSaveAndPrintTheSelectedPage) {
+    std::vector<platform::SaveRequest> asked;
+    const std::string pdf = std::string(std::getenv("TARNEL_TEST_ROOT")) + "/keys.pdf";
+    struct Seams {
+        Seams(std::vector<platform::SaveRequest>& asked, const std::string& pdf) {
+            platform::set_save_responder(
+                [&asked](const platform::SaveRequest& r) -> std::optional<platform::SaveChoice> {
+                    asked.push_back(r);
+                    return std::nullopt;
+                });
+            platform::WebBrowser::set_print_file(pdf);
+        }
+        ~Seams() {
+            platform::set_save_responder({});
+            platform::WebBrowser::set_print_file("");
+        }
+    } seams(asked, pdf);
+
+    ASSERT_EQ(std::system("xdotool search --name '^Tarnel浏览器$' windowactivate --sync %1"), 0);
+    frame_->GetSelectedView()->FocusPage();
+    ASSERT_EQ(std::system("xdotool key --clearmodifiers ctrl+s"), 0);
+    ASSERT_TRUE(wait([&] { return asked.size() == 1; }));
+    EXPECT_EQ(asked[0].name, "Page a.mhtml");
+
+    ASSERT_EQ(std::system("xdotool key --clearmodifiers ctrl+p"), 0);
+    std::string written;
+    EXPECT_TRUE(wait([&] {
+        return platform::read_file(pdf, written) && written.size() > 8 &&
+               written.find("%%EOF", written.size() - 8) != std::string::npos;
+    }));
+}
+
+// A page that cannot be loaded keeps the address asked for in the address
+// box and on its tab, in place of the page before.
+TEST_F(PageSetTest, AFailedLoadKeepsItsAddressInTheBoxAndOnTheTab) {
+    std::string refused;
+    {
+        test_support::LoopbackServer gone;
+        refused = gone.url("/gone");
+    }
+    platform::send_message(frame_.get(), WM_OPEN_ADDRESS,
+                           reinterpret_cast<platform::WParam>(&refused), kOpenNavigate);
+    ASSERT_TRUE(wait_title(0, refused));
+    EXPECT_EQ(frame_->m_wndNavRow.m_editAddress.text(), refused);
+}

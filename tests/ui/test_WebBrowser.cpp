@@ -18,12 +18,17 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Downloads.h"
 #include "platform/EngineSettings.h"
+#include "platform/FileChooser.h"
+#include "platform/LoginDialog.h"
 #include "platform/Ui.h"
 #include "platform/UrlHistoryStore.h"
 #include "platform/Window.h"
+#include "platform/core/DownloadNames.h"
 #include "platform/core/Files.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TlsServer.h"
 
 using platform::BrowserCommand;
 using platform::BrowserControl;
@@ -336,6 +341,369 @@ TEST_F(WebBrowserTest, StopEndsALoadThatNeverAnswers) {
         [&] { return events().progress.back() == std::make_pair(100L, 100L); }, kWait));
     EXPECT_EQ(browser().location_url(), server_.url("/a"));
     EXPECT_TRUE(wait_script(browser(), "document.title", "Page A"));
+    // A stopped load is no failure to explain.
+    EXPECT_EQ(browser().notice(), WebBrowser::PageNotice::None);
+}
+
+// Failed loads -----------------------------------------------------------------
+
+// A refused connection and a redirect loop each show our page in place of
+// the page, under the address asked for, which its link loads again.
+TEST_F(WebBrowserTest, AFailedLoadShowsOurPageUnderTheAddressAskedFor) {
+    std::string refused;
+    {
+        LoopbackServer gone;
+        refused = gone.url("/gone");
+    }
+    server_.set("/loop", test_support::HttpReply::redirect("/loop"));
+    struct Case {
+        std::string url;
+        const char* heading;
+    } cases[] = {
+        {refused, "无法连接到网站"},
+        {server_.url("/loop"), "重定向次数过多"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        load("/before", "Before");
+        browser().navigate(c.url);
+        ASSERT_TRUE(platform::run_until(
+            [&] { return browser().notice() == WebBrowser::PageNotice::LoadError; }, kWait));
+        EXPECT_TRUE(wait_script(browser(), "document.querySelector('h1').textContent", c.heading));
+        EXPECT_EQ(browser().location_url(), c.url);
+        // The tab names the address, not the page before.
+        EXPECT_EQ(events().titles.back(), c.url);
+        EXPECT_EQ(eval(browser(), "document.querySelector('a').href"), c.url);
+    }
+
+    // Reload goes to the address, now answering.
+    server_.set_html("/loop", page("Loop Fixed"));
+    browser().reload();
+    ASSERT_TRUE(wait_title(browser(), "Loop Fixed"));
+    EXPECT_EQ(browser().notice(), WebBrowser::PageNotice::None);
+}
+
+// A self-signed certificate: the warning names the host; only a click on
+// its link goes on, and the site is then trusted for the rest of the run.
+TEST_F(WebBrowserTest, ACertificateWarningGoesOnOnlyByAClick) {
+    test_support::TlsServer tls(std::string(TARNEL_TEST_DATA) + "/tls/self-signed.crt",
+                                std::string(TARNEL_TEST_DATA) + "/tls/self-signed.key",
+                                page("Secure Page"));
+    ASSERT_NE(tls.port(), 0);
+    browser().navigate(tls.url("/"));
+    ASSERT_TRUE(platform::run_until(
+        [&] { return browser().notice() == WebBrowser::PageNotice::Certificate; }, kWait));
+    EXPECT_EQ(browser().location_url(), tls.url("/"));
+    EXPECT_TRUE(wait_script(browser(),
+                            "document.body.innerText.indexOf('127.0.0.1') >= 0 && "
+                            "document.body.innerText.indexOf('受信任') >= 0",
+                            "true"));
+    EXPECT_EQ(tls.answered(), 0);
+
+    // A script following the link is no click: the warning stays.
+    browser().run_script("document.querySelector('a').click()");
+    browser().run_script("location.href = document.querySelector('a').href");
+    platform::run_for(300);
+    EXPECT_EQ(browser().notice(), WebBrowser::PageNotice::Certificate);
+    EXPECT_EQ(tls.answered(), 0);
+
+    // The address of another warning's link is no way on either.
+    browser().run_script("location.href = 'tarnel-proceed:0123456789abcdef0123456789abcdef'");
+    platform::run_for(100);
+    EXPECT_EQ(browser().notice(), WebBrowser::PageNotice::Certificate);
+
+    click_at(screen_point_of(browser(), main_.host, "a"));
+    ASSERT_TRUE(wait_title(browser(), "Secure Page"));
+    EXPECT_EQ(browser().notice(), WebBrowser::PageNotice::None);
+    EXPECT_EQ(browser().location_url(), tls.url("/"));
+
+    // Trusted for this run: another page of the host asks no more.
+    load("/between", "Between");
+    browser().navigate(tls.url("/again"));
+    ASSERT_TRUE(wait_title(browser(), "Secure Page"));
+    EXPECT_EQ(tls.answered(), 2);
+}
+
+// A login request names its host and realm; the answer reaches the server,
+// and a refused answer asks again, saying so. Cancelling ends the load as
+// Stop would.
+TEST_F(WebBrowserTest, ALoginRequestIsAskedWithHostAndRealm) {
+    test_support::HttpReply login = test_support::HttpReply::html(page("Denied"), 401);
+    login.headers = {{"WWW-Authenticate", "Basic realm=\"Staff Area\""}};
+    server_.set("/staff", login);
+    std::vector<platform::LoginPrompt> prompts;
+    platform::set_login_responder(
+        [&](const platform::LoginPrompt& p) -> std::optional<platform::LoginAnswer> {
+            prompts.push_back(p);
+            if (p.retry) {
+                return std::nullopt;
+            }
+            return platform::LoginAnswer{"anna", "s3cret"};
+        });
+    browser().navigate(server_.url("/staff"));
+    ASSERT_TRUE(platform::run_until([&] { return prompts.size() == 2; }, kWait));
+    ASSERT_TRUE(platform::run_until(
+        [&] { return events().progress.back() == std::make_pair(100L, 100L); }, kWait));
+    platform::set_login_responder({});
+    EXPECT_EQ(browser().notice(), WebBrowser::PageNotice::None);
+
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0].host, server_.host());
+    EXPECT_EQ(prompts[0].realm, "Staff Area");
+    EXPECT_FALSE(prompts[0].proxy);
+    EXPECT_FALSE(prompts[0].retry);
+    EXPECT_TRUE(prompts[1].retry);
+    bool sent = false;
+    for (const auto& r : server_.requests()) {
+        // "anna:s3cret" in Base64.
+        sent = sent || r.header("Authorization") == "Basic YW5uYTpzM2NyZXQ=";
+    }
+    EXPECT_TRUE(sent);
+}
+
+// Downloads --------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<platform::FolderEntry> entries;
+    platform::list_folder(folder, entries);
+    std::vector<std::string> names;
+    for (const auto& e : entries) {
+        names.push_back(e.name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+test_support::HttpReply attachment(std::string body, const std::string& name) {
+    test_support::HttpReply r;
+    r.headers = {{"Content-Type", "application/octet-stream"},
+                 {"Content-Disposition", "attachment; filename=\"" + name + "\""}};
+    r.body = std::move(body);
+    return r;
+}
+
+// Answers the save chooser with a file in `folder`, and keeps what it was
+// asked.
+struct ChooserAnswers {
+    std::vector<platform::SaveRequest> asked;
+    std::optional<std::string> answer;
+    std::size_t filter = 0;
+
+    ChooserAnswers() {
+        platform::set_save_responder(
+            [this](const platform::SaveRequest& r) -> std::optional<platform::SaveChoice> {
+                asked.push_back(r);
+                if (!answer) {
+                    return std::nullopt;
+                }
+                return platform::SaveChoice{*answer, filter};
+            });
+    }
+    ~ChooserAnswers() { platform::set_save_responder({}); }
+};
+
+bool wait_download(std::size_t index, platform::DownloadStatus status) {
+    return platform::run_until(
+        [&] {
+            auto list = platform::downloads();
+            return list.size() > index && list[index].status == status;
+        },
+        kWait);
+}
+
+}  // namespace
+
+TEST_F(WebBrowserTest, ADownloadAsksWhereAndSavesTheRightBytesThere) {
+    const std::string folder = test_root() + "/chosen";
+    ASSERT_TRUE(platform::create_folder(folder));
+    std::string body;
+    for (int i = 0; i < 300000; ++i) {
+        body += static_cast<char>('a' + i % 26);
+    }
+    server_.set("/files/report", attachment(body, "../../.bashrc"));
+    ChooserAnswers chooser;
+    chooser.answer = folder + "/report.bin";
+    const std::size_t first = platform::downloads().size();
+
+    load("/before", "Before");
+    browser().navigate(server_.url("/files/report"));
+    ASSERT_TRUE(wait_download(first, platform::DownloadStatus::Finished));
+
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].folder, platform::download_folder());
+    EXPECT_EQ(chooser.asked[0].name, platform::sanitize_download_name(chooser.asked[0].name));
+    EXPECT_EQ(chooser.asked[0].name.find('/'), std::string::npos);
+    EXPECT_NE(chooser.asked[0].name.front(), '.');
+    std::string saved;
+    ASSERT_TRUE(platform::read_file(folder + "/report.bin", saved));
+    EXPECT_TRUE(saved == body) << "saved " << saved.size() << " bytes of " << body.size();
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"report.bin"});
+    EXPECT_EQ(platform::downloads()[first].received, body.size());
+    // Nothing went anywhere by itself, and the page stayed.
+    EXPECT_FALSE(platform::file_exists(platform::download_folder() + "/" + chooser.asked[0].name));
+    EXPECT_EQ(browser().location_url(), server_.url("/before"));
+    EXPECT_EQ(browser().notice(), WebBrowser::PageNotice::None);
+}
+
+// A download cancelled in the chooser, cancelled while it runs, or cut off
+// by the server leaves no file behind.
+TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
+    const std::string folder = test_root() + "/unfinished";
+    ASSERT_TRUE(platform::create_folder(folder));
+    auto stalled = attachment(std::string(200000, 's'), "stalled.bin");
+    stalled.stall_after = 1000;
+    auto cut = attachment(std::string(200000, 'c'), "cut.bin");
+    cut.cut_after = 1000;
+    server_.set("/refused-by-person", attachment("x", "no.bin"));
+    server_.set("/stalled", stalled);
+    server_.set("/cut", cut);
+    struct Case {
+        const char* path;
+        bool answered;
+        platform::DownloadStatus end;
+    } cases[] = {
+        {"/refused-by-person", false, platform::DownloadStatus::Cancelled},
+        {"/stalled", true, platform::DownloadStatus::Cancelled},
+        {"/cut", true, platform::DownloadStatus::Failed},
+    };
+    ChooserAnswers chooser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t index = platform::downloads().size();
+        chooser.answer.reset();
+        if (c.answered) {
+            chooser.answer = folder + c.path;
+        }
+        browser().navigate(server_.url(c.path));
+        if (c.end == platform::DownloadStatus::Cancelled && c.answered) {
+            ASSERT_TRUE(platform::run_until(
+                [&] {
+                    auto list = platform::downloads();
+                    return list.size() > index && list[index].received >= 1000;
+                },
+                kWait));
+            platform::cancel_download(index);
+        }
+        ASSERT_TRUE(wait_download(index, c.end));
+        ASSERT_TRUE(platform::run_until([&] { return names_in(folder).empty(); }, kWait))
+            << names_in(folder).front();
+    }
+    EXPECT_EQ(chooser.asked.size(), 3u);
+
+    // When the browser closes, the part goes at once, not when the engine
+    // gets to it.
+    chooser.answer = folder + "/abandoned.bin";
+    const std::size_t index = platform::downloads().size();
+    browser().navigate(server_.url("/stalled"));
+    ASSERT_TRUE(platform::run_until(
+        [&] {
+            auto list = platform::downloads();
+            return list.size() > index && list[index].received >= 1000;
+        },
+        kWait));
+    ASSERT_FALSE(names_in(folder).empty());
+    platform::abandon_downloads();
+    EXPECT_TRUE(names_in(folder).empty());
+}
+
+// Downloads a page starts by itself: the first is asked about, the rest
+// are refused; a click on the page is asked about again.
+TEST_F(WebBrowserTest, DownloadsAPageStartsBeyondTheFirstAreRefused) {
+    const std::string folder = test_root() + "/page-started";
+    ASSERT_TRUE(platform::create_folder(folder));
+    for (const char* path : {"/dl/1", "/dl/2", "/dl/3", "/dl/clicked"}) {
+        server_.set(path, attachment(path, "file.bin"));
+    }
+    ChooserAnswers chooser;
+    chooser.answer = folder + "/saved.bin";
+    const std::size_t first = platform::downloads().size();
+    load("/starter", "Starter",
+         "<a id=\"link\" download href=\"/dl/clicked\" style=\"font-size:40px\">get</a>"
+         // One navigation of a frame replaces the one before it, so the page
+         // spaces them out.
+         "<script>for (const n of [1, 2, 3]) setTimeout(() => {"
+         "const a = document.createElement('a'); a.href = '/dl/' + n; a.download = '';"
+         "document.body.appendChild(a); a.click(); }, (n - 1) * 1000);</script>");
+    ASSERT_TRUE(
+        platform::run_until([&] { return platform::downloads().size() >= first + 3; }, kWait))
+        << platform::downloads().size() - first << " asked " << chooser.asked.size() << " reqs "
+        << server_.count("/dl/1") << server_.count("/dl/2") << server_.count("/dl/3");
+    ASSERT_TRUE(platform::run_until([&] { return chooser.asked.size() == 1; }, kWait));
+    platform::run_for(200);
+    auto list = platform::downloads();
+    ASSERT_EQ(list.size(), first + 3);
+    int refused = 0;
+    for (std::size_t i = first; i < list.size(); ++i) {
+        refused += list[i].status == platform::DownloadStatus::Refused;
+    }
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(chooser.asked.size(), 1u);
+
+    chooser.answer = folder + "/clicked.bin";
+    click_at(screen_point_of(browser(), main_.host, "#link"));
+    ASSERT_TRUE(platform::run_until([&] { return chooser.asked.size() == 2; }, kWait));
+    ASSERT_TRUE(wait_download(first + 3, platform::DownloadStatus::Finished));
+    std::string saved;
+    ASSERT_TRUE(platform::read_file(folder + "/clicked.bin", saved));
+    EXPECT_EQ(saved, "/dl/clicked");
+}
+
+// Print and save ---------------------------------------------------------------
+
+TEST_F(WebBrowserTest, PrintingToAPdfFileCarriesThePageText) {
+    load("/print", "Print Me", "<p>Printable words 可打印的文字</p>");
+    const std::string pdf = test_root() + "/page.pdf";
+    WebBrowser::set_print_file(pdf);
+    browser().print();
+    WebBrowser::set_print_file("");
+    // The file is copied out in small pieces on the main loop; it is whole
+    // once it ends with the PDF end marker.
+    std::string written;
+    ASSERT_TRUE(platform::run_until(
+        [&] {
+            return platform::read_file(pdf, written) && written.size() > 6 &&
+                   written.find("%%EOF", written.size() - 8) != std::string::npos;
+        },
+        kWait));
+    const std::string text = test_root() + "/page.txt";
+    ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + text + "'").c_str()), 0);
+    std::string words;
+    ASSERT_TRUE(platform::read_file(text, words));
+    EXPECT_NE(words.find("Printable words"), std::string::npos) << words;
+    EXPECT_NE(words.find("可打印的文字"), std::string::npos) << words;
+}
+
+TEST_F(WebBrowserTest, SavingAPageWritesMhtmlOrItsHtmlWhereChosen) {
+    const std::string html = page("Keep Me", "<p>Words to keep</p>");
+    server_.set_html("/keep", html);
+    browser().navigate(server_.url("/keep"));
+    ASSERT_TRUE(wait_title(browser(), "Keep Me"));
+    ChooserAnswers chooser;
+    struct Case {
+        std::size_t filter;
+        const char* file;
+    } cases[] = {{0, "/kept.mhtml"}, {1, "/kept.html"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        chooser.answer = test_root() + c.file;
+        chooser.filter = c.filter;
+        browser().save_page();
+        std::string saved;
+        ASSERT_TRUE(platform::run_until(
+            [&] { return platform::read_file(*chooser.answer, saved) && !saved.empty(); }, kWait));
+        if (c.filter == 0) {
+            EXPECT_NE(saved.find("multipart/related"), std::string::npos);
+            // The text is quoted-printable, with soft line breaks.
+            EXPECT_NE(saved.find("<title>Keep Me</title>"), std::string::npos) << saved;
+        } else {
+            EXPECT_EQ(saved, html);
+        }
+    }
+    ASSERT_EQ(chooser.asked.size(), 2u);
+    EXPECT_EQ(chooser.asked[0].name, "Keep Me.mhtml");
+    ASSERT_EQ(chooser.asked[0].filters.size(), 2u);
 }
 
 TEST_F(WebBrowserTest, ALargeSlowPageArrivesWhole) {

@@ -1,0 +1,32 @@
+#pragma once
+// Files the engine saves for the pages: every download asks where to go
+// (one save chooser at a time, the others wait their turn), is written
+// under a temporary name beside its place until it is whole, and shows its
+// progress, size and speed in the downloads window with "取消" and, when
+// done, "打开文件夹". Nothing saved is ever run. Interface thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class DownloadStatus { Asking, Running, Finished, Failed, Cancelled, Refused };
+
+struct DownloadInfo {
+    std::string proposed;  // the name the server or link proposed
+    std::string path;      // where it is saved ("" until chosen)
+    std::uint64_t received = 0;
+    std::uint64_t total = 0;  // 0 when the server did not say
+    DownloadStatus status = DownloadStatus::Asking;
+};
+
+// Every download of this run, the first first.
+std::vector<DownloadInfo> downloads();
+// Stops a download that is asking or running; its partial file is removed.
+void cancel_download(std::size_t index);
+// For the end of the process, which does not wait for the engine: the
+// partial files of downloads under way are removed at once, so none is
+// left that looks complete.
+void abandon_downloads();
+
+}  // namespace platform
