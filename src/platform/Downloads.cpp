@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-#include "platform/FileChooser.h"
+#include "platform/FileDialog.h"
 #include "platform/WebEngine.h"
 #include "platform/Window.h"
 #include "platform/WindowNative.h"

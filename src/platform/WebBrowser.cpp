@@ -13,7 +13,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/EngineSettings.h"
-#include "platform/FileChooser.h"
+#include "platform/FileDialog.h"
 #include "platform/Ui.h"
 #include "platform/UrlHistoryStore.h"
 #include "platform/WebEngine.h"

@@ -14,7 +14,7 @@
 #include "app/CMainFrame.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
-#include "platform/FileChooser.h"
+#include "platform/FileDialog.h"
 #include "platform/Ui.h"
 #include "platform/WebBrowser.h"
 #include "platform/core/Files.h"

@@ -20,7 +20,7 @@
 
 #include "platform/Downloads.h"
 #include "platform/EngineSettings.h"
-#include "platform/FileChooser.h"
+#include "platform/FileDialog.h"
 #include "platform/LoginDialog.h"
 #include "platform/Ui.h"
 #include "platform/UrlHistoryStore.h"
