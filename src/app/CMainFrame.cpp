@@ -891,8 +891,7 @@ void CMainFrame::OnCommand(int id) {
             OnNextPane(id == ID_NEXT_PANE);
             break;
         default:
-            // FIXME: print (57607) and save (57603) are not built yet; the
-            // standard copy and paste ids are never reached.
+            // The standard copy and paste ids are never reached.
             break;
     }
 }
