@@ -35,8 +35,8 @@ class UpdateServer {
         MinisignKeys other = make_minisign_keys(folder, "other");
         args_file = folder + "/args";
         package = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + args_file + "'\n";
-        write_test_file(folder + "/good", package);
-        write_test_file(folder + "/tampered", package + "rm -rf \"$HOME\"\n");
+        write_bytes(folder + "/good", package);
+        write_bytes(folder + "/tampered", package + "rm -rf \"$HOME\"\n");
         return !keys.public_key.empty() && !other.public_key.empty() &&
                minisign_sign(keys, folder + "/good", folder + "/good.sig") &&
                minisign_sign(keys, folder + "/tampered", folder + "/tampered.sig") &&
@@ -71,11 +71,11 @@ class UpdateServer {
     }
 
     std::string signature(const std::string& name) const {
-        return read_test_file(folder + "/" + name + ".sig");
+        return read_bytes(folder + "/" + name + ".sig");
     }
     // What the package wrote: the number of its arguments, then each on a
     // line; "" while it has not run.
-    std::string started_with() const { return read_test_file(args_file); }
+    std::string started_with() const { return read_bytes(args_file); }
 
     LoopbackServer server;
     std::string folder;

@@ -24,6 +24,8 @@
 #include "navbar/SiteIcons.h"
 #include "platform/IconHandles.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/core/TestFiles.h"
+#include "tests/support/core/Wait.h"
 
 using test_support::HttpReply;
 using test_support::LoopbackServer;
@@ -31,22 +33,16 @@ using test_support::LoopbackServer;
 namespace {
 
 std::string make_icon_folder() {
-    const char* root = std::getenv("TARNEL_TEST_ROOT");
-    std::string pattern =
-        (root && root[0] ? std::string(root) : std::filesystem::temp_directory_path().string()) +
-        "/logos.XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        throw std::runtime_error("mkdtemp failed");
+    const std::string folder = test_support::make_test_folder("logos");
+    if (folder.empty()) {
+        throw std::runtime_error("no folder for the test");
     }
-    return pattern + "/WebsiteLogo/";
+    return folder + "/WebsiteLogo/";
 }
 
 HttpReply icon_reply(int delay_ms) {
-    std::ifstream in(std::string(TARNEL_TEST_DATA) + "/icons/red16.ico", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
     HttpReply r;
-    r.body = s.str();
+    r.body = test_support::data_file("icons/red16.ico");
     r.headers.emplace_back("Content-Type", "image/x-icon");
     r.delay_ms = delay_ms;
     return r;
@@ -61,13 +57,7 @@ SiteIconStore make_store(const std::string& folder, CDWordArrayEx* handles) {
 
 // The site's value once its worker has ended (bounded wait).
 int wait_final(CLogoList& list, const std::string& site) {
-    for (int i = 0; i < 3000; ++i) {
-        const int r = list.FindSite(site);
-        if (r != -2) {
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    test_support::wait_until([&] { return list.FindSite(site) != -2; }, std::chrono::seconds(30));
     return list.FindSite(site);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/MessageQueue.h"
+#include "tests/support/core/Wait.h"
 
 using namespace platform;
 
@@ -160,6 +161,16 @@ TEST_F(MessageQueueTest, HandlerThatPostsDoesNotStarveTheLoop) {
 }
 
 TEST_F(MessageQueueTest, TimersFireUntilKilledAndDieWithTheirTarget) {
+    // A second timer of the same period keeps running throughout: while it
+    // fires again and again, a killed timer or one of a dead target would
+    // have fired too.
+    Recorder clock;
+    ASSERT_TRUE(set_timer(&clock, 1, 1));
+    auto clock_ticks = [&](std::size_t more) {
+        const std::size_t until = clock.seen.size() + more;
+        return pump_until([&] { return clock.seen.size() >= until; });
+    };
+
     auto r = std::make_unique<Recorder>();
     ASSERT_TRUE(set_timer(r.get(), 7, 1));
     ASSERT_TRUE(pump_until([&] { return r->seen.size() >= 3; }));
@@ -167,14 +178,13 @@ TEST_F(MessageQueueTest, TimersFireUntilKilledAndDieWithTheirTarget) {
     EXPECT_TRUE(kill_timer(r.get(), 7));
     EXPECT_FALSE(kill_timer(r.get(), 7));
     auto count = r->seen.size();
-    g_usleep(20000);
-    pump_messages();
+    ASSERT_TRUE(clock_ticks(10));
     EXPECT_EQ(r->seen.size(), count);
 
     ASSERT_TRUE(set_timer(r.get(), 8, 1));
     r.reset();  // must remove the timer, not call a dead object
-    g_usleep(20000);
-    pump_messages();
+    ASSERT_TRUE(clock_ticks(10));
+    EXPECT_TRUE(kill_timer(&clock, 1));
 }
 
 // Kept last: closing is final for the process (ctest runs each test alone).
@@ -186,12 +196,13 @@ TEST_F(MessageQueueTest, ClosingReleasesWaitingSenders) {
         result = send_message(r.window_id(), WM_USER, 3, 0);
         returned = true;
     });
-    // Let the worker block without the UI thread serving it.
-    while (!returned) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        close_message_queue();
-    }
+    // The worker's send is queued (and the worker waits for it) once the
+    // loop has a message to dispatch; this thread never dispatches it.
+    ASSERT_TRUE(test_support::wait_until([] { return g_main_context_pending(nullptr) != FALSE; }));
+    EXPECT_FALSE(returned);
+    close_message_queue();
     worker.join();
+    EXPECT_TRUE(returned);
     EXPECT_EQ(result.load(), 0);
     EXPECT_TRUE(r.seen.empty());
     EXPECT_FALSE(post_message(&r, WM_USER, 1, 0));

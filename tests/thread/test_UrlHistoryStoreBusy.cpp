@@ -12,27 +12,15 @@
 #include "platform/UrlHistoryStore.h"
 #include "tests/support/HeldDatabase.h"
 #include "tests/support/core/TestFiles.h"
+#include "tests/support/core/Wait.h"
 
 using platform::UrlHistoryEntry;
 using platform::UrlHistoryStore;
 using test_support::HeldDatabase;
 using Hold = test_support::HeldDatabase::Hold;
+using test_support::wait_until;
 
 namespace {
-
-// Polls `done` until it holds or a generous deadline passes, so a broken
-// store fails the test instead of hanging it.
-template <typename Pred>
-bool wait_until(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 std::vector<UrlHistoryEntry> all(const UrlHistoryStore& store) {
     std::vector<UrlHistoryEntry> rows;

@@ -22,6 +22,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/core/TestFiles.h"
 
 TEST(CCorvaneAppPaths, DataFolderGetsExactlyOneSeparatorBeforeTarnel) {
     struct Case {
@@ -99,11 +100,8 @@ pid_t killed_while_writing(const std::function<void()>& work) {
 }
 
 std::set<std::string> names_in(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        names.insert(e.path().filename().string());
-    }
-    return names;
+    const std::vector<std::string> names = test_support::folder_entries(folder);
+    return {names.begin(), names.end()};
 }
 
 }  // namespace

@@ -914,17 +914,17 @@ const std::string kGif(
 class DcImageFile : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = test_support::make_test_folder("icons");
+        dir_ = folder_.path();
         ASSERT_FALSE(dir_.empty());
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string put(const std::string& name, const std::string& bytes) {
         const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
+        EXPECT_TRUE(test_support::write_bytes(path, bytes));
         return path;
     }
 
+    test_support::TestFolder folder_{"icons"};
     std::string dir_;
 };
 
@@ -988,10 +988,7 @@ std::set<std::string> mapped_image_modules() {
 }
 
 std::string test_icon(const std::string& name) {
-    std::ifstream in(std::string(TARNEL_TEST_DATA) + "/icons/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test_support::data_file("icons/" + name);
 }
 
 TEST_F(DcImageFile, OnlyTheModuleOfTheFormatItsFirstBytesNameSeesAFile) {

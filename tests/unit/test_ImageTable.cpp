@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "resources/ImageTable.h"
+#include "tests/support/core/TestFiles.h"
 
 namespace fs = std::filesystem;
 using resources::find_image;
@@ -41,9 +42,8 @@ std::uint32_t be32(const unsigned char* p) {
 // Reads the signature, IHDR and the chunk list up to the image data; nothing
 // is decoded.
 std::optional<PngHeader> read_png_header(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    const std::string bytes = test_support::read_bytes(path.string());
+    const std::vector<unsigned char> data(bytes.begin(), bytes.end());
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (data.size() < 33 || !std::equal(kSignature, kSignature + 8, data.begin())) {
         return std::nullopt;

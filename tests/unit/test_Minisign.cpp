@@ -92,7 +92,7 @@ class MinisignTest : public ::testing::Test {
         ASSERT_FALSE(keys_.public_key.empty()) << "the minisign tool is needed";
         ASSERT_FALSE(other_.public_key.empty());
         package_ = folder_ + "/TarnelUpdate.exe";
-        test_support::write_test_file(package_, "#!/bin/sh\necho the new version\n");
+        test_support::write_bytes(package_, "#!/bin/sh\necho the new version\n");
     }
 
     // The signature text the tool makes for `file`.
@@ -100,7 +100,7 @@ class MinisignTest : public ::testing::Test {
                      bool legacy = false) {
         const std::string out = file + (legacy ? ".legacy" : "") + ".minisig";
         EXPECT_TRUE(test_support::minisign_sign(keys, file, out, legacy));
-        return test_support::read_test_file(out);
+        return test_support::read_bytes(out);
     }
 
     std::string folder_;
@@ -114,9 +114,9 @@ TEST_F(MinisignTest, OnlyTheReleaseKeysSignatureOverTheseBytesPasses) {
     const std::string legacy = sign(keys_, package_, true);
     const std::string by_other = sign(other_, package_);
     const std::string other_file = folder_ + "/other-bytes";
-    test_support::write_test_file(other_file, "#!/bin/sh\necho someone else's code\n");
+    test_support::write_bytes(other_file, "#!/bin/sh\necho someone else's code\n");
     const std::string empty_file = folder_ + "/empty";
-    test_support::write_test_file(empty_file, "");
+    test_support::write_bytes(empty_file, "");
     const std::string empty_signed = sign(keys_, empty_file);
 
     std::vector<std::string> comment_changed = lines_of(prehashed);
@@ -138,7 +138,7 @@ TEST_F(MinisignTest, OnlyTheReleaseKeysSignatureOverTheseBytesPasses) {
         {"legacy form", package_, legacy, keys_.public_key, SignatureCheck::Good},
         {"an empty file", empty_file, empty_signed, keys_.public_key, SignatureCheck::Good},
         {"whole key file as the key", package_, prehashed,
-         test_support::read_test_file(keys_.public_file), SignatureCheck::Good},
+         test_support::read_bytes(keys_.public_file), SignatureCheck::Good},
         {"signature with Windows line ends", package_,
          [&] {
              std::string crlf;

@@ -31,34 +31,19 @@ namespace {
 class ProfileTest : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = test_support::make_test_folder("profile");
+        dir_ = folder_.path();
         ASSERT_FALSE(dir_.empty());
         file_ = dir_ + "/config.ini";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    void put(const std::string& bytes) {
-        std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    std::string contents() const {
-        std::ifstream in(file_, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    void put(const std::string& bytes) { EXPECT_TRUE(test_support::write_bytes(file_, bytes)); }
+    std::string contents() const { return test_support::read_bytes(file_); }
+    std::vector<std::string> entries() const { return test_support::folder_entries(dir_); }
     std::string get(std::string_view section, std::string_view key) {
         return profile_get_string(section, key, "<def>", 2047, file_);
     }
 
+    test_support::TestFolder folder_{"profile"};
     std::string dir_;
     std::string file_;
 };

@@ -28,32 +28,19 @@ const char kTarnel[] = "HKEY_CURRENT_USER\\Software\\tarnel";
 class RegistryStoreTest : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = test_support::make_test_folder("registry");
+        dir_ = folder_.path();
         ASSERT_FALSE(dir_.empty());
         store_ = std::make_unique<RegistryStore>(dir_ + "/registry.ini");
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     RegistryStore& store() { return *store_; }
     void put(const std::string& bytes) {
-        std::ofstream out(store_->file(), std::ios::binary | std::ios::trunc);
-        out << bytes;
+        EXPECT_TRUE(test_support::write_bytes(store_->file(), bytes));
     }
-    std::string contents() const {
-        std::ifstream in(store_->file(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::string contents() const { return test_support::read_bytes(store_->file()); }
+    std::vector<std::string> entries() const { return test_support::folder_entries(dir_); }
 
+    test_support::TestFolder folder_{"registry"};
     std::string dir_;
     std::unique_ptr<RegistryStore> store_;
 };

@@ -27,51 +27,29 @@
 #include "platform/IconHandles.h"
 #include "resources/ImageTable.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/core/TestFiles.h"
+#include "tests/support/core/Wait.h"
 
 namespace fs = std::filesystem;
+using test_support::folder_entries;
 using test_support::HttpReply;
 using test_support::LoopbackServer;
+using test_support::read_bytes;
+using test_support::write_bytes;
 
 namespace {
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(TARNEL_TEST_DATA) + "/icons/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_all(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    return test_support::data_file("icons/" + name);
 }
 
 // A fresh folder inside the test's private root, with a trailing "/".
 std::string make_temp_folder() {
-    const char* root = std::getenv("TARNEL_TEST_ROOT");
-    std::string pattern =
-        (root && root[0] ? std::string(root) : fs::temp_directory_path().string()) +
-        "/icons.XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        throw std::runtime_error("mkdtemp failed");
+    const std::string folder = test_support::make_test_folder("icons");
+    if (folder.empty()) {
+        throw std::runtime_error("no folder for the test");
     }
-    return pattern + "/";
-}
-
-std::vector<std::string> files_in(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
+    return folder + "/";
 }
 
 HttpReply icon_reply(const std::string& bytes, const std::string& type = "image/x-icon") {
@@ -219,7 +197,7 @@ TEST(SiteIconFolders, CreateFolderPathMakesEveryMissingParent) {
     EXPECT_TRUE(CreateFolderPath(base + "a/b/c/"));
     EXPECT_TRUE(fs::is_directory(base + "a/b/c"));
     EXPECT_TRUE(CreateFolderPath(base + "a/b/c/"));
-    write_all(base + "file", "x");
+    write_bytes(base + "file", "x");
     EXPECT_FALSE(CreateFolderPath(base + "file/sub/"));
 }
 
@@ -246,9 +224,9 @@ TEST(SiteIconArray, AddReturnsPositionsAndGetAtRefusesOutsideTheSize) {
 
 TEST(SiteIconHandles, ImagesLoadIntoDistinctHandlesAndOthersGiveZero) {
     const std::string folder = make_temp_folder();
-    write_all(folder + "red.ico", fixture("red16.ico"));
-    write_all(folder + "blue.png", fixture("blue16.png"));
-    write_all(folder + "text.ico", fixture("not-an-image.ico"));
+    write_bytes(folder + "red.ico", fixture("red16.ico"));
+    write_bytes(folder + "blue.png", fixture("blue16.png"));
+    write_bytes(folder + "text.ico", fixture("not-an-image.ico"));
     const std::uint32_t red = platform::load_icon_handle(folder + "red.ico", 16);
     const std::uint32_t blue = platform::load_icon_handle(folder + "blue.png", 16);
     EXPECT_NE(red, 0u);
@@ -320,12 +298,12 @@ TEST_F(SiteIconHttp, DownloadFollowsRedirectsAndReplacesTheFileWhole) {
     server_.set("/a", HttpReply::redirect("/b", 301));
     server_.set("/b", HttpReply::redirect(server_.url("/icon"), 307));
     const std::string file = folder_ + "X.ico";
-    write_all(file, "older contents that are longer than nothing");
+    write_bytes(file, "older contents that are longer than nothing");
     platform::HttpOptions options = quick_options();
     options.user_agent = "tarnel-test";
     EXPECT_TRUE(platform::http_download(server_.url("/a"), file, options));
-    EXPECT_EQ(read_all(file), icon);
-    EXPECT_EQ(files_in(folder_), std::vector<std::string>{"X.ico"});
+    EXPECT_EQ(read_bytes(file), icon);
+    EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"X.ico"});
     ASSERT_EQ(server_.count("/icon"), 1u);
     for (const auto& r : server_.requests()) {
         EXPECT_EQ(r.header("User-Agent"), "tarnel-test") << r.path;
@@ -352,7 +330,7 @@ TEST_F(SiteIconHttp, FailedDownloadsLeaveNoFileBehind) {
                                              quick_options(path == "/never" ? kShort : 30'000),
                                              progress))
             << path;
-        EXPECT_TRUE(files_in(folder_).empty()) << path;
+        EXPECT_TRUE(folder_entries(folder_).empty()) << path;
         // The transfer stops near the cap instead of taking the whole body.
         EXPECT_LT(most, 4 << 20) << path;
     }
@@ -366,10 +344,10 @@ TEST_F(SiteIconHttp, BodyWithinTheCapIsKeptAndOneByteMoreIsRefused) {
     server_.set("/over", icon_reply(std::string(1001, 'a')));
     server_.set("/over-stream", chunked_reply(2, 501));
     EXPECT_TRUE(platform::http_download(server_.url("/exact"), folder_ + "exact", options));
-    EXPECT_EQ(read_all(folder_ + "exact").size(), 1000u);
+    EXPECT_EQ(read_bytes(folder_ + "exact").size(), 1000u);
     EXPECT_FALSE(platform::http_download(server_.url("/over"), folder_ + "over", options));
     EXPECT_FALSE(platform::http_download(server_.url("/over-stream"), folder_ + "over", options));
-    EXPECT_EQ(files_in(folder_), std::vector<std::string>{"exact"});
+    EXPECT_EQ(folder_entries(folder_), std::vector<std::string>{"exact"});
 }
 
 TEST_F(SiteIconHttp, ProgressCallbackCanAbort) {
@@ -378,11 +356,11 @@ TEST_F(SiteIconHttp, ProgressCallbackCanAbort) {
     auto stop = [&](std::int64_t, std::int64_t) { return ++calls < 2; };
     EXPECT_FALSE(
         platform::http_download(server_.url("/icon"), folder_ + "X.ico", quick_options(), stop));
-    EXPECT_TRUE(files_in(folder_).empty());
+    EXPECT_TRUE(folder_entries(folder_).empty());
     auto throws = [](std::int64_t, std::int64_t) -> bool { throw std::runtime_error("x"); };
     EXPECT_FALSE(
         platform::http_download(server_.url("/icon"), folder_ + "X.ico", quick_options(), throws));
-    EXPECT_TRUE(files_in(folder_).empty());
+    EXPECT_TRUE(folder_entries(folder_).empty());
 }
 
 TEST_F(SiteIconHttp, DownloadIntoAMissingFolderFails) {
@@ -446,8 +424,8 @@ struct Canvas {
 
 TEST(SiteIconDraw, DrawsTheIconFileOrTheDefaultPageIcon) {
     const std::string folder = make_temp_folder();
-    write_all(folder + "RED.COM.ico", fixture("red16.ico"));
-    write_all(folder + "TEXT.COM.ico", fixture("not-an-image.ico"));
+    write_bytes(folder + "RED.COM.ico", fixture("red16.ico"));
+    write_bytes(folder + "TEXT.COM.ico", fixture("not-an-image.ico"));
 
     Canvas red;
     DrawSiteIcon(red.dc.get(), "http://red.com/page", 10, 10, folder);
@@ -508,13 +486,8 @@ class SiteIconStates : public ::testing::Test {
 
     // The site's value once its worker has ended (bounded wait).
     int WaitFinal(const std::string& site) {
-        for (int i = 0; i < 3000; ++i) {
-            const int r = list_->FindSite(site);
-            if (r != -2) {
-                return r;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        test_support::wait_until([&] { return list_->FindSite(site) != -2; },
+                                 std::chrono::seconds(30));
         return list_->FindSite(site);
     }
 
@@ -540,7 +513,7 @@ TEST_F(SiteIconStates, FirstVisitStartsOneDownloadAndEndsAtAPosition) {
     EXPECT_LT(position, handles_->GetSize());
     EXPECT_NE(platform::icon_from_handle(handles_->GetAt(position)), nullptr);
     EXPECT_EQ(list_->GetIconIndex(page), position);
-    EXPECT_EQ(read_all(IconFile()), fixture("red16.ico"));
+    EXPECT_EQ(read_bytes(IconFile()), fixture("red16.ico"));
     // One status check and one download, both of the upper-cased host.
     EXPECT_EQ(server_.count("/favicon.ico"), 2u);
     for (const auto& r : server_.requests()) {
@@ -557,7 +530,7 @@ TEST_F(SiteIconStates, FirstVisitStartsOneDownloadAndEndsAtAPosition) {
 
 TEST_F(SiteIconStates, CachedFileGivesAPositionAtOnceWithoutARequest) {
     fs::create_directories(folder_);
-    write_all(IconFile(), fixture("blue16.png"));
+    write_bytes(IconFile(), fixture("blue16.png"));
     const int position = list_->GetIconIndex(server_.url("/a"));
     EXPECT_GE(position, 1);
     EXPECT_EQ(list_->FindSite(Site()), position);
@@ -569,13 +542,13 @@ TEST_F(SiteIconStates, CachedIconAtPositionZeroIsDownloadedAgain) {
     handles_ = std::make_unique<CDWordArrayEx>();
     MakeList();
     fs::create_directories(folder_);
-    write_all(IconFile(), fixture("red16.ico"));
+    write_bytes(IconFile(), fixture("red16.ico"));
     server_.set("/favicon.ico", icon_reply(fixture("blue16.png")));
 
     EXPECT_EQ(list_->GetIconIndex(server_.url("/")), -1);
     EXPECT_EQ(WaitFinal(Site()), 1);
     EXPECT_EQ(server_.count("/favicon.ico"), 2u);
-    EXPECT_EQ(read_all(IconFile()), fixture("blue16.png"));
+    EXPECT_EQ(read_bytes(IconFile()), fixture("blue16.png"));
 }
 
 TEST_F(SiteIconStates, FailedDownloadsEndAtMinusThree) {
@@ -606,7 +579,7 @@ TEST_F(SiteIconStates, FailedDownloadsEndAtMinusThree) {
         const std::string file = folder_ + server.host() + ".ico";
         EXPECT_EQ(fs::exists(file), c.file_kept);
         // No temporary file survives either.
-        EXPECT_EQ(files_in(folder_).size(), c.file_kept ? 1u : 0u);
+        EXPECT_EQ(folder_entries(folder_).size(), c.file_kept ? 1u : 0u);
         fs::remove(file);
     }
 }
@@ -621,7 +594,7 @@ TEST_F(SiteIconStates, HostWithoutADotIsRecordedWithoutARequest) {
     EXPECT_EQ(WaitFinal(site), -3);
     EXPECT_EQ(list_->GetIconIndex(page), -3);
     EXPECT_TRUE(server_.requests().empty());
-    EXPECT_TRUE(files_in(folder_).empty());
+    EXPECT_TRUE(folder_entries(folder_).empty());
 }
 
 TEST_F(SiteIconStates, OtherSchemesGetMinusOneAndStartNothing) {

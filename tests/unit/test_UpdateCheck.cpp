@@ -66,14 +66,14 @@ TEST_F(UpdateCheckTest, ServerVersionIsNewerOnlyAsAGreaterInteger) {
         } else {
             store.delete_value(kInstalledVersionKey, kInstalledVersionValue);
         }
-        test_support::write_test_file(UpdateFolder() + kUpdateVersionFile, c.file);
+        test_support::write_bytes(UpdateFolder() + kUpdateVersionFile, c.file);
         EXPECT_EQ(IsNewerVersionAvailable(), c.newer)
             << "installed " << (c.installed ? c.installed : "(none)") << ", file " << c.file;
     }
 }
 
 TEST_F(UpdateCheckTest, ProgramFolderThisUserCannotWriteIsNeverOffered) {
-    test_support::write_test_file(UpdateFolder() + kUpdateVersionFile, "[Update]\nVersion=12\n");
+    test_support::write_bytes(UpdateFolder() + kUpdateVersionFile, "[Update]\nVersion=12\n");
     ASSERT_TRUE(SetInstalledVersion("9"));
     ASSERT_TRUE(IsNewerVersionAvailable());
     // The decision reads the write bit that applies to us, so it holds for
@@ -108,7 +108,7 @@ TEST_F(UpdateCheckTest, SilentCheckAsksForAFreshCopyAndFindsANewerVersion) {
     update.arrange();
     const std::string local = UpdateFolder() + kUpdateVersionFile;
     // A stale copy from an earlier check must not be read.
-    test_support::write_test_file(local, "[Update]\nVersion=50\n");
+    test_support::write_bytes(local, "[Update]\nVersion=50\n");
     server.set("/update/setting.inf", UpdateServer::bytes("[Update]\nVersion=12\n"));
     EXPECT_TRUE(CheckForUpdate());
     server.set("/update/setting.inf", UpdateServer::bytes("[Update]\nVersion=9\n"));

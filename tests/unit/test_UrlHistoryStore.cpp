@@ -21,21 +21,13 @@
 #include "platform/core/Folders.h"
 #include "platform/core/Process.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/core/TestFiles.h"
 
 using platform::UrlHistoryEntry;
 using platform::UrlHistoryStore;
 using test_support::HeldDatabase;
 
 namespace {
-
-// A fresh folder inside the test's private root.
-std::string make_temp_folder() {
-    const char* root = std::getenv("TARNEL_TEST_ROOT");
-    std::string pattern = std::string(root ? root : ::testing::TempDir().c_str()) + "/hist.XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
-}
 
 std::vector<UrlHistoryEntry> all(const UrlHistoryStore& store, std::size_t limit = 0) {
     std::vector<UrlHistoryEntry> rows;
@@ -56,7 +48,7 @@ class UrlHistoryStoreTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         if (GetParam()) {
-            folder_ = make_temp_folder();
+            folder_ = test_support::make_test_folder("hist");
             ASSERT_FALSE(folder_.empty());
             path_ = folder_ + "/urlhistory.sqlite";
         } else {
@@ -229,7 +221,7 @@ TEST_P(UrlHistoryStoreTest, BatchesReadEveryEntryOnceNewestFirstWhileVisitsGoOn)
 class UrlHistoryStoreFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = make_temp_folder();
+        folder_ = test_support::make_test_folder("hist");
         ASSERT_FALSE(folder_.empty());
         path_ = folder_ + "/urlhistory.sqlite";
     }

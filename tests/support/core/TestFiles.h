@@ -1,5 +1,6 @@
 #pragma once
-// File helpers for tests: a fresh folder in the test's private root, and a
+// File helpers for tests: a fresh folder in the test's private root, whole
+// files read and written as bytes, the fixtures under tests/data, and a
 // file-size limit that makes writes fail part way (tests run as root, so
 // permissions cannot).
 #include <signal.h>
@@ -14,34 +15,79 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace test_support {
 
-// A new folder "<root>/<stem>.XXXXXX" under the private test root (or the
-// system's temporary folder); "" when it cannot be made.
-inline std::string make_test_folder(const std::string& stem) {
+// The private root the isolation wrapper made for this run (or the system's
+// temporary folder).
+inline std::string test_root() {
     const char* root = std::getenv("TARNEL_TEST_ROOT");
-    std::string base = root != nullptr && root[0] != '\0'
-                           ? std::string(root)
-                           : std::filesystem::temp_directory_path().string();
-    std::string pattern = base + "/" + stem + ".XXXXXX";
+    return root != nullptr && root[0] != '\0' ? std::string(root)
+                                               : std::filesystem::temp_directory_path().string();
+}
+
+// A new folder "<root>/<stem>.XXXXXX" under the private test root; "" when
+// it cannot be made.
+inline std::string make_test_folder(const std::string& stem) {
+    std::string pattern = test_root() + "/" + stem + ".XXXXXX";
     return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-// The whole file, or "" when it cannot be read.
-inline std::string read_test_file(const std::string& path) {
+// A folder of the test's own, removed with everything in it at the end of
+// its scope.
+class TestFolder {
+  public:
+    explicit TestFolder(const std::string& stem) : path_(make_test_folder(stem)) {}
+    ~TestFolder() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+    // "" when the folder could not be made.
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// The whole file as bytes; "" when it cannot be read.
+inline std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Replaces the file with these bytes.
-inline void write_test_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+// Replaces the file with `bytes`, written plainly (the tests' own writes
+// must not go through the code under test).
+inline bool write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+#ifdef TARNEL_TEST_DATA
+// A fixture file under tests/data, by its path there ("icons/red16.ico").
+inline std::string data_file(const std::string& name) {
+    return read_bytes(std::string(TARNEL_TEST_DATA) + "/" + name);
+}
+#endif
+
+// The names in a folder, sorted; empty when it cannot be read.
+inline std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // While alive, no file of the process may grow past `bytes`; a write past
