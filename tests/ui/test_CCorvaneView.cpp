@@ -14,17 +14,18 @@
 #include "app/CMainFrame.h"
 #include "common/FrameMessages.h"
 #include "platform/Ui.h"
+#include "platform/WebBrowser.h"
 #include "records/CURLRecords.h"
-#include "tests/support/Later.h"
+#include "tests/support/FrameTest.h"
+#include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/Pages.h"
 #include "web/CCorvaneView.h"
 
-namespace {
+using test_support::flush_queue;
+using test_support::page;
 
-std::string page(const std::string& title, const std::string& body = "") {
-    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body +
-           "</body></html>";
-}
+namespace {
 
 // The frame, recording the page-state flags it is posted.
 struct RecordingFrame : CMainFrame {
@@ -82,11 +83,10 @@ TEST(PagingTokens, OnlyTheGeneratedPagesLinksInTheDataFolderAreCaught) {
     EXPECT_EQ(CCorvaneView::FindPagingToken(at + "@gonext", ""), T::None);
 }
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public test_support::FrameTest<RecordingFrame> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::ui_init());
-        theApp.PrepareProfiles();
+        FrameTest::SetUp();
         server_.set_html("/a", page("A", "<a id='l' href='/@gonext'>next</a>"));
         server_.set_html("/b", page("B"));
         theApp.m_strStartURL = server_.url("/a");
@@ -94,21 +94,27 @@ class ViewTest : public ::testing::Test {
             auto lock = theRecords.Lock();
             theRecords.m_arrVisited.clear();
         }
-        frame_ = std::make_unique<RecordingFrame>();
-        theApp.m_pMainWnd = frame_.get();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->show_window(true);
-        ASSERT_TRUE(
-            platform::run_until([&] { return view() && view()->m_strPageTitle == "A"; }, 10000));
+        ASSERT_NO_FATAL_FAILURE(open_frame("A"));
     }
-    void TearDown() override {
-        theApp.m_pMainWnd = nullptr;
-        frame_.reset();
-    }
-    CCorvaneView* view() { return frame_->GetSelectedView(); }
+};
 
-    test_support::LoopbackServer server_;
-    std::unique_ptr<RecordingFrame> frame_;
+// A page view of the test's own in the running frame, beside the frame's
+// pages: it also records each navigation its browser offers it and whether
+// it cancelled it. It deletes itself once its window goes.
+struct ProbeView : CCorvaneView {
+    std::vector<std::pair<std::string, bool>> offered;
+    void on_before_navigate(const std::string& url, bool& cancel) override {
+        CCorvaneView::on_before_navigate(url, cancel);
+        offered.emplace_back(url, cancel);
+    }
+    bool was_offered(const std::string& url) const {
+        for (const auto& o : offered) {
+            if (o.first == url) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 TEST_F(ViewTest, EventsPostTheirFlagsAndQueueVisits) {
@@ -128,28 +134,41 @@ TEST_F(ViewTest, EventsPostTheirFlagsAndQueueVisits) {
 }
 
 TEST_F(ViewTest, APagingLinkIsCaughtInTheDataFolderAndAnOrdinaryAddressLoads) {
+    auto* probe = new ProbeView;
+    ASSERT_TRUE(probe->Create(frame_.get(), kFirstPaneId + 100));
+    const platform::WindowId probe_id = probe->window_id();
+    probe->OnInitialUpdate();
+
     // A site's own address with a token in it is an address like any other.
     server_.set_html("/@golastname", page("Name page"));
-    view()->Browser()->navigate(server_.url("/@golastname"));
-    ASSERT_TRUE(platform::run_until([&] { return view()->m_strPageTitle == "Name page"; }, 10000));
+    probe->Browser()->navigate(server_.url("/@golastname"));
+    ASSERT_TRUE(platform::run_until([&] { return probe->m_strPageTitle == "Name page"; }, 10000));
     EXPECT_EQ(server_.count("/@golastname"), 1u);
+    EXPECT_EQ(probe->offered.back(), std::make_pair(server_.url("/@golastname"), false));
 
-    // The generated page's link steps the page counter and goes nowhere.
+    // The generated page's link steps the page counter and goes nowhere: the
+    // view cancels it as it is offered, so nothing replaces the page.
     int before = 0;
     {
         auto lock = theRecords.Lock();
         before = theRecords.m_nHistoryPage;
     }
-    view()->Browser()->navigate(theApp.m_strDataFolder + "@gonext");
+    const std::size_t offered_before = probe->offered.size();
+    probe->Browser()->navigate(theApp.m_strDataFolder + "@gonext");
     ASSERT_TRUE(platform::run_until(
         [&] {
             auto lock = theRecords.Lock();
             return theRecords.m_nHistoryPage == before + 1;
         },
         5000));
-    platform::run_for(300);
-    EXPECT_EQ(view()->m_strPageTitle, "Name page");
-    EXPECT_EQ(view()->m_strPageURL, server_.url("/@golastname"));
+    ASSERT_GT(probe->offered.size(), offered_before);
+    EXPECT_TRUE(probe->offered.back().second);
+    EXPECT_EQ(probe->m_strPageTitle, "Name page");
+    EXPECT_EQ(probe->m_strPageURL, server_.url("/@golastname"));
+
+    platform::send_message(probe, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(flush_queue());
+    EXPECT_EQ(platform::find_target(probe_id), nullptr);
 }
 
 TEST_F(ViewTest, MisbehavingPagesNeverTakeTheBrowserDown) {
@@ -157,24 +176,30 @@ TEST_F(ViewTest, MisbehavingPagesNeverTakeTheBrowserDown) {
                                      "<script>undefinedFunction(); throw 1;</script>"
                                      "<script>document.title='Still running'</script>"));
     server_.set_html("/flood", page("Flood",
-                                    "<script>for (let i = 0; i < 50; ++i) "
-                                    "window.open('/b');</script>"));
+                                    "<script>let refused = 0; for (let i = 0; i < 50; ++i) "
+                                    "refused += window.open('/b') ? 0 : 1;"
+                                    "document.title = 'Flood ' + refused;</script>"));
     view()->Browser()->navigate(server_.url("/errors"));
     EXPECT_TRUE(
         platform::run_until([&] { return view()->m_strPageTitle == "Still running"; }, 10000));
     // Windows opened without a click are refused: no tab appears.
     view()->Browser()->navigate(server_.url("/flood"));
-    ASSERT_TRUE(platform::run_until([&] { return view()->m_strPageTitle == "Flood"; }, 10000));
-    platform::run_for(500);
+    ASSERT_TRUE(platform::run_until([&] { return view()->m_strPageTitle == "Flood 50"; }, 10000));
+    ASSERT_TRUE(flush_queue());
     EXPECT_EQ(frame_->m_wndTabRow.m_tab.GetItemCount(), 1);
-    // Strange addresses get the engine's error page, not a crash.
-    for (const char* address :
-         {"has spaces in it", "中文地址", "unknown-scheme:x", "http://[bad", "    "}) {
+    EXPECT_EQ(server_.count("/b"), 0u);
+    // Strange addresses get the engine's error page, not a crash; a blank
+    // one starts nothing.
+    for (const std::string& address :
+         {std::string("has spaces in it"), std::string("中文地址"), std::string("unknown-scheme:x"),
+          std::string("http://[bad"), std::string("    "), std::string(100000, 'a') + ".test"}) {
+        const std::string before = view()->m_strPageURL;
         view()->Browser()->navigate(address);
-        platform::run_for(300);
+        if (!platform::WebBrowser::complete_address(address).empty()) {
+            EXPECT_TRUE(platform::run_until([&] { return view()->m_strPageURL != before; }, 10000))
+                << address.substr(0, 40);
+        }
     }
-    view()->Browser()->navigate(std::string(100000, 'a') + ".test");
-    platform::run_for(500);
     view()->Browser()->navigate(server_.url("/b"));
     EXPECT_TRUE(platform::run_until([&] { return view()->m_strPageTitle == "B"; }, 10000));
 }
@@ -223,14 +248,6 @@ class BoxWatcher : public platform::MessageTarget {
     int waited_ = 0;
 };
 
-// Runs the queue until everything posted so far, and what that posts in
-// turn, has been handled (a closed page deletes itself two posts later).
-void flush_queue() {
-    bool done = false;
-    test_support::Later first([&] { new test_support::Later([&] { done = true; }); });
-    platform::run_until([&] { return done; }, 5000);
-}
-
 // A page calling window.external in a loop, without a click, gets one box;
 // the calls made while it shows are dropped, and none follows it.
 TEST_F(ViewTest, ExternalCallsInALoopShowOneBox) {
@@ -246,7 +263,7 @@ TEST_F(ViewTest, ExternalCallsInALoopShowOneBox) {
                    platform::message_boxes_showing().empty();
         },
         20000));
-    flush_queue();
+    ASSERT_TRUE(flush_queue());
     EXPECT_EQ(watcher.texts, (std::vector<std::string>{"!!!"}));
     EXPECT_EQ(watcher.most_open, 1u);
     EXPECT_TRUE(platform::message_boxes_showing().empty());
@@ -340,7 +357,7 @@ TEST_F(ViewTest, BoxesOfSeveralPagesComeOneAtATimeAndGoWithTheirPage) {
                        platform::message_boxes_showing().empty();
             },
             30000));
-        flush_queue();
+        ASSERT_TRUE(flush_queue());
         EXPECT_EQ(watcher.texts, c.expected);
         EXPECT_EQ(watcher.most_open, 1u);
         EXPECT_EQ(frame_->IsOpenPage(first_view), !c.first_closes);
@@ -349,7 +366,7 @@ TEST_F(ViewTest, BoxesOfSeveralPagesComeOneAtATimeAndGoWithTheirPage) {
         while (frame_->m_arrViews.size() > pages) {
             frame_->ClosePage(frame_->m_arrViews.back());
         }
-        flush_queue();
+        ASSERT_TRUE(flush_queue());
     }
     view()->Browser()->navigate(server_.url("/b"));
     EXPECT_TRUE(platform::run_until([&] { return view()->m_strPageTitle == "B"; }, 10000));

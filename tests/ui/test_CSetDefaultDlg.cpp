@@ -20,7 +20,8 @@
 #include "system/CSetDefaultDlg.h"
 #include "system/DefaultBrowser.h"
 
-#include "tests/support/Later.h"
+#include "tests/support/Loop.h"
+#include "tests/support/TestWindows.h"
 
 namespace {
 
@@ -33,9 +34,7 @@ class SetDefaultDlgTest : public ::testing::Test {
         ASSERT_TRUE(platform::ui_init());
         theApp.PrepareProfiles();
         config_ = theApp.m_strConfigIni;
-        ASSERT_TRUE(owner_.create_frame("owner", platform::Rect{100, 100, 700, 500}));
-        owner_.show_window(true);
-        platform::run_for(100);
+        ASSERT_TRUE(test_support::show_frame(owner_, "owner", platform::Rect{100, 100, 700, 500}));
     }
 
     int setdefwnd() { return platform::profile_get_int("TOOLS", "SETDEFWND", -1, config_); }

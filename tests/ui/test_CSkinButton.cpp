@@ -14,49 +14,57 @@
 #include "platform/Ui.h"
 #include "platform/core/Profile.h"
 #include "resources/ImageTable.h"
+#include "tests/support/Loop.h"
+#include "tests/support/TestWindows.h"
+#include "tests/support/XInput.h"
 
 using platform::Point;
 using platform::Rect;
+using test_support::flush_queue;
 
 namespace {
 
-struct CommandLog : platform::Window {
-    std::vector<platform::WParam> commands;
-    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override {
-        if (msg == WM_COMMAND) {
-            commands.push_back(wp);
-        }
-        return default_proc(msg, wp, lp);
+// The frame the buttons sit in; it also counts the presses of one key, a
+// marker that real input sent after the pointer's has arrived.
+struct Parent : test_support::CommandRecorder {
+    int marker_keys = 0;
+    bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override {
+        marker_keys += msg == WM_KEYDOWN && wp == 'Q' ? 1 : 0;
+        return CommandRecorder::pre_translate_message(msg, wp, lp);
     }
 };
+
+// The button, counting the ticks of its hover poll.
+struct PollCountingButton : CSkinButton {
+    int ticks = 0;
+    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override {
+        ticks += msg == WM_TIMER && wp == kHoverTimer ? 1 : 0;
+        return CSkinButton::window_proc(msg, wp, lp);
+    }
+};
+
+constexpr const char* kParentTitle = "buttons";
 
 class SkinButtonTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(platform::ui_init());
         theApp.PrepareProfiles();
-        ASSERT_TRUE(parent_.create_frame("buttons", Rect{100, 100, 500, 300}));
-        parent_.show_window(true);
+        ASSERT_TRUE(parent_.create_frame(kParentTitle, Rect{100, 100, 500, 300}));
         ASSERT_TRUE(button_.create(&parent_, platform::ControlKind::OwnerDraw, "",
                                    Rect{40, 30, 60, 50}, kId));
         button_.SetBitmaps(resources::IDB_BACK, resources::IDB_BACK_HOVER,
                            resources::IDB_BACK_PRESSED, "");
-        // Wait until the window manager has placed the frame.
-        platform::run_until([&] { return parent_.is_visible(); }, 2000);
-        platform::run_for(300);
-        ASSERT_EQ(std::system("xdotool mousemove 10 10"), 0);
-        platform::run_for(50);
+        ASSERT_TRUE(test_support::show_frame(parent_));
+        ASSERT_TRUE(test_support::xdotool("mousemove 10 10"));
     }
 
-    Point center() const {
-        Rect r = button_.window_rect();
-        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    }
+    Point center() const { return test_support::center_of(button_.window_rect()); }
     static platform::LParam at(int x, int y) { return MAKELPARAM(x, y); }
 
     static constexpr int kId = 1000;
-    CommandLog parent_;
-    CSkinButton button_;
+    Parent parent_;
+    PollCountingButton button_;
 };
 
 TEST_F(SkinButtonTest, TakesTheSizeOfItsNormalBitmapAtItsCorner) {
@@ -73,7 +81,9 @@ TEST_F(SkinButtonTest, HoverLastsUntilThePollFindsThePointerOutside) {
     EXPECT_FALSE(button_.IsPollIdle());
     EXPECT_EQ(button_.FaceFor(false), resources::IDB_BACK_HOVER);
 
-    platform::run_for(100);  // several ticks with the pointer still inside
+    // Several ticks with the pointer still inside.
+    const int ticks = button_.ticks;
+    ASSERT_TRUE(platform::run_until([&] { return button_.ticks >= ticks + 3; }, 3000));
     EXPECT_TRUE(button_.IsHovering());
 
     platform::set_cursor_pos(10, 10);
@@ -93,16 +103,20 @@ TEST_F(SkinButtonTest, PressDragOffAndReleaseOutsideClicksNothing) {
     button_.window_proc(WM_MOUSEMOVE, 0, at(-20, 40));
     button_.window_proc(WM_LBUTTONUP, 0, at(-20, 40));
     EXPECT_FALSE(button_.is_pressed());
-    platform::run_for(50);
+    ASSERT_TRUE(flush_queue());
     EXPECT_TRUE(parent_.commands.empty());
+    // The same button clicks once released inside.
+    button_.window_proc(WM_LBUTTONDOWN, 0, at(5, 5));
+    button_.window_proc(WM_LBUTTONUP, 0, at(5, 5));
+    EXPECT_EQ(parent_.commands.size(), 1u);
 }
 
 TEST_F(SkinButtonTest, PressAndReleaseInsideClicksOnce) {
     button_.window_proc(WM_LBUTTONDOWN, 0, at(5, 5));
     button_.window_proc(WM_LBUTTONUP, 0, at(6, 6));
     ASSERT_EQ(parent_.commands.size(), 1u);
-    EXPECT_EQ(parent_.commands[0] & 0xFFFF, static_cast<platform::WParam>(kId));
-    EXPECT_EQ(parent_.commands[0] >> 16, BN_CLICKED);
+    EXPECT_EQ(parent_.commands[0].id(), kId);
+    EXPECT_EQ(parent_.commands[0].code(), BN_CLICKED);
 }
 
 TEST_F(SkinButtonTest, RightButtonActsAsTheLeftOne) {
@@ -113,25 +127,26 @@ TEST_F(SkinButtonTest, RightButtonActsAsTheLeftOne) {
 }
 
 TEST_F(SkinButtonTest, RealClicksOfEitherButtonReachTheParent) {
+    test_support::Pointer pointer(parent_);
     for (int mouse_button : {1, 3}) {
         parent_.commands.clear();
-        // The pointer is placed relative to the frame as the window manager
-        // shows it.
-        std::string cmd = "xdotool search --name '^buttons$' mousemove --window %1 55 41 click " +
-                          std::to_string(mouse_button);
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(pointer.click(center(), mouse_button));
         EXPECT_TRUE(platform::run_until([&] { return !parent_.commands.empty(); }, 3000))
             << "button " << mouse_button;
-        platform::run_for(100);
+        ASSERT_TRUE(flush_queue());
         EXPECT_EQ(parent_.commands.size(), 1u) << "button " << mouse_button;
     }
 }
 
 TEST_F(SkinButtonTest, DisabledButtonIgnoresThePointer) {
     button_.enable_window(false);
-    ASSERT_EQ(std::system("xdotool search --name '^buttons$' mousemove --window %1 55 41 click 1"),
-              0);
-    platform::run_for(400);
+    test_support::Pointer pointer(parent_);
+    ASSERT_TRUE(pointer.activate());
+    ASSERT_TRUE(pointer.click(center()));
+    // A key pressed after the click arrives after it.
+    ASSERT_TRUE(test_support::keys("key q"));
+    ASSERT_TRUE(platform::run_until([&] { return parent_.marker_keys == 1; }, 3000));
+    ASSERT_TRUE(flush_queue());
     EXPECT_TRUE(parent_.commands.empty());
     EXPECT_FALSE(button_.IsHovering());
 }

@@ -12,11 +12,28 @@
 #include "common/FrameMessages.h"
 #include "platform/Ui.h"
 #include "resources/Dialogs.h"
+#include "tests/support/TestWindows.h"
+#include "tests/support/XInput.h"
 
 using platform::Point;
 using platform::Rect;
 
 namespace {
+
+// The strip, counting its paints.
+struct CountingTabs : CTabEx {
+    int paints = 0;
+    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override {
+        paints += msg == WM_PAINT ? 1 : 0;
+        return CTabEx::window_proc(msg, wp, lp);
+    }
+    // Asks for a paint and waits until it has happened.
+    bool paint_now() {
+        const int before = paints;
+        invalidate(false);
+        return platform::run_until([&] { return paints > before; }, 3000);
+    }
+};
 
 struct NotifyLog : platform::Window {
     struct Seen {
@@ -39,9 +56,9 @@ class TabStripTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(platform::ui_init());
         ASSERT_TRUE(host_.create_frame("strip", Rect{50, 50, 650, 150}));
-        host_.show_window(true);
         tabs_.m_pNotifyTarget = &host_;
         ASSERT_TRUE(tabs_.create_child(&host_, Rect{0, 0, 500, 28}, resources::IDC_TAB_STRIP));
+        ASSERT_TRUE(test_support::show_frame(host_));
     }
     void add(int n) {
         for (int i = 0; i < n; ++i) {
@@ -50,10 +67,10 @@ class TabStripTest : public ::testing::Test {
     }
     void resize(int width) { tabs_.move_window(0, 0, width, 28, true); }
     platform::LParam at(Point p) { return MAKELPARAM(p.x, p.y); }
-    Point mid(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    Point mid(const Rect& r) { return test_support::center_of(r); }
 
     NotifyLog host_;
-    CTabEx tabs_;
+    CountingTabs tabs_;
 };
 
 TEST_F(TabStripTest, TabsShareTheWidthUpTo170DownToAMinimum) {
@@ -176,14 +193,14 @@ TEST_F(TabStripTest, MouseRulesForTabsCloseBoxesAndTheNewTabButton) {
 TEST_F(TabStripTest, HundredsOfTabsPaintAndHitTest) {
     add(400);
     tabs_.SelectItem(399, "", true);
-    platform::run_for(200);
+    ASSERT_TRUE(tabs_.paint_now());
     EXPECT_EQ(tabs_.TabAt({0, 10}), tabs_.m_nFirstVisible);
     EXPECT_EQ(tabs_.FindItemByData(100 + 250), 250);
     while (tabs_.GetItemCount() > 0) {
         tabs_.DeleteItem(tabs_.m_nCurSel >= 0 ? tabs_.m_nCurSel : 0);
     }
     EXPECT_EQ(tabs_.m_nCurSel, -1);
-    platform::run_for(100);
+    EXPECT_TRUE(tabs_.paint_now());
 }
 
 // Past the minimum width the strip scrolls: it shows whole tabs from
@@ -221,28 +238,24 @@ TEST_F(TabStripTest, FiveHundredTabsStayWideEnoughAndScroll) {
     }
     for (int w : {300, 120, 500}) {
         resize(w);
-        platform::run_until([&] { return tabs_.client_rect().width() == w; }, 2000);
+        ASSERT_TRUE(platform::run_until([&] { return tabs_.client_rect().width() == w; }, 2000));
         check_shown(251);
     }
 
     // The wheel, turned over the strip: one tab per notch, never past either
     // end, the selection unchanged; a click then selects the tab under it.
     const Rect strip = tabs_.window_rect();
-    const std::string turn = "xdotool mousemove " + std::to_string(strip.left + 100) + " " +
-                             std::to_string(strip.top + 10) + " click ";
+    const Point over{strip.left + 100, strip.top + 10};
+    test_support::Pointer pointer(host_);
     const int before = tabs_.m_nFirstVisible;
-    // The first turn is repeated until it arrives: the server may not have
-    // mapped the strip yet.
-    for (int attempt = 0; attempt < 10 && tabs_.m_nFirstVisible == before; ++attempt) {
-        ASSERT_EQ(std::system((turn + "5").c_str()), 0);
-        platform::run_until([&] { return tabs_.m_nFirstVisible != before; }, 1000);
-    }
+    ASSERT_TRUE(pointer.move_to(over, "click 5"));
+    ASSERT_TRUE(platform::run_until([&] { return tabs_.m_nFirstVisible != before; }, 5000));
     const int first = tabs_.m_nFirstVisible;
     EXPECT_EQ(first, before + 1);
-    ASSERT_EQ(std::system((turn + "--repeat 2 --delay 30 5").c_str()), 0);
+    ASSERT_TRUE(pointer.move_to(over, "click --repeat 2 --delay 30 5"));
     ASSERT_TRUE(platform::run_until([&] { return tabs_.m_nFirstVisible == first + 2; }, 5000));
     EXPECT_EQ(tabs_.m_nCurSel, 251);
-    ASSERT_EQ(std::system((turn + "--repeat 3 --delay 30 4").c_str()), 0);
+    ASSERT_TRUE(pointer.move_to(over, "click --repeat 3 --delay 30 4"));
     ASSERT_TRUE(platform::run_until([&] { return tabs_.m_nFirstVisible == first - 1; }, 5000));
     // A retitled tab leaves the strip where the wheel put it.
     tabs_.SetItemText(251, "retitled");
@@ -265,8 +278,7 @@ TEST_F(TabStripTest, FiveHundredTabsStayWideEnoughAndScroll) {
     EXPECT_EQ(tabs_.m_nCurSel, 2);
     ASSERT_EQ(host_.seen.size(), 1u);
     EXPECT_EQ(host_.seen[0].item, 2);
-    tabs_.invalidate(false);
-    tabs_.update_window();
+    EXPECT_TRUE(tabs_.paint_now());
 }
 
 }  // namespace

@@ -15,58 +15,36 @@
 #include "platform/Ui.h"
 #include "resources/Dialogs.h"
 
-#include "tests/support/Every.h"
-#include "tests/support/Later.h"
+#include "tests/support/Loop.h"
+#include "tests/support/TestWindows.h"
+#include "tests/support/XInput.h"
 
 using namespace platform;
 
 namespace {
 
+using test_support::center_of;
 using test_support::Every;
+using test_support::flush_queue;
 using test_support::Later;
+using test_support::xdotool;
 
-bool run_xdotool(const std::string& args) {
-    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-Point center_of(const Rect& r) {
-    return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-std::string at(Point p) {
-    return std::to_string(p.x) + " " + std::to_string(p.y);
-}
-
-// Moves the pointer to a point of the owner frame's client area, found by
-// its title: a window manager may have placed the frame elsewhere than asked.
 constexpr const char* kOwnerTitle = "tarnel-dialog-test-owner";
-bool pointer_to_owner(Point client, const std::string& then = "") {
-    return run_xdotool(std::string("search --name '^") + kOwnerTitle + "$' mousemove --window %1 " +
-                       at(client) + (then.empty() ? "" : " " + then));
-}
-
-// A frame that records the commands its children send it.
-class Owner : public Window {
-  public:
-    LResult window_proc(unsigned msg, WParam wp, LParam lp) override {
-        if (msg == WM_COMMAND) {
-            commands.push_back({wp, lp});
-        }
-        return default_proc(msg, wp, lp);
-    }
-    std::vector<std::pair<WParam, LParam>> commands;
-};
 
 class DialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(ui_init());
-        ASSERT_TRUE(owner_.create_frame(kOwnerTitle, Rect{100, 100, 740, 580}));
-        owner_.show_window(true);
-        run_for(100);
+        ASSERT_TRUE(test_support::show_frame(owner_, kOwnerTitle, Rect{100, 100, 740, 580}));
     }
 
-    Owner owner_;
+    // Moves the pointer to a point of the owner's client area, then runs
+    // `then` (more xdotool commands).
+    bool pointer_to_owner(Point client, const std::string& then = "") {
+        return test_support::Pointer(owner_).move_to(owner_.client_to_screen(client), then);
+    }
+
+    test_support::CommandRecorder owner_;
 };
 
 // Gives up a modal run that real input failed to end, so a failure shows as
@@ -76,13 +54,9 @@ constexpr int kAttempts = 50;
 
 // Ends a modal run that nothing else ended, so a failing case shows a wrong
 // result instead of hanging the test.
-class Guard : public Every {
+class Guard : public test_support::Guard {
   public:
-    explicit Guard(Dialog& dlg)
-        : Every(10000, [&dlg] {
-              dlg.end_dialog(kGaveUp);
-              return true;
-          }) {}
+    explicit Guard(Dialog& dlg) : test_support::Guard([&dlg] { dlg.end_dialog(kGaveUp); }) {}
 };
 
 // The About box as its class uses it: no handlers of its own.
@@ -259,10 +233,10 @@ TEST_F(DialogTest, RealInputEndsTheModalRun) {
             }
             if (c.click_ok) {
                 Window* ok = dlg.item(IDOK);
-                run_xdotool("mousemove " + at(center_of(ok->window_rect())) + " click 1");
+                xdotool("mousemove " + test_support::at(center_of(ok->window_rect())) + " click 1");
             } else {
                 set_cursor_pos(center_of(dlg.window_rect()).x, center_of(dlg.window_rect()).y);
-                run_xdotool(std::string("key ") + c.key);
+                xdotool(std::string("key ") + c.key);
             }
             return false;
         });
@@ -329,7 +303,7 @@ TEST_F(DialogTest, ModelessRowNeverEndsOnEnterEscapeOrItsButtons) {
     row.ok.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(3, 3));
     row.ok.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
     row.window_proc(WM_CLOSE, 0, 0);
-    run_for(50);
+    ASSERT_TRUE(flush_queue());
     EXPECT_EQ(row.ok_calls, 2);
     EXPECT_EQ(row.cancel_calls, 2);
     EXPECT_TRUE(row.has_window());
@@ -635,14 +609,16 @@ TEST_F(ButtonTest, RealPointerDraggedOffClicksNothingAndAClickClicksOnce) {
     ASSERT_TRUE(painted_with(ODS_SELECTED));
     ASSERT_TRUE(pointer_to_owner(outside));
     EXPECT_TRUE(painted_with(0));
-    ASSERT_TRUE(run_xdotool("mouseup 1"));
+    ASSERT_TRUE(xdotool("mouseup 1"));
     EXPECT_TRUE(run_until([&] { return !button_.is_pressed(); }, 3000));
-    run_for(100);
+    ASSERT_TRUE(flush_queue());
     EXPECT_TRUE(owner_.commands.empty());
 
+    // The click comes after the drag, so by the time its command is here,
+    // anything the drag had caused would be too.
     ASSERT_TRUE(pointer_to_owner(inside, "click 1"));
     EXPECT_TRUE(run_until([&] { return !owner_.commands.empty(); }, 3000));
-    run_for(100);
+    ASSERT_TRUE(flush_queue());
     EXPECT_EQ(owner_.commands.size(), 1u);
     set_cursor_pos(10, 10);
 }

@@ -4,53 +4,108 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
 #include "common/FrameCommands.h"
+#include "navbar/CPopWnd.h"
 #include "platform/Menu.h"
 #include "platform/Ui.h"
 #include "platform/core/Profile.h"
 #include "resources/Dialogs.h"
+#include "tests/support/FrameTest.h"
+#include "tests/support/Loop.h"
+#include "tests/support/XInput.h"
 
 using platform::Point;
 using platform::Rect;
 
 namespace {
 
-class MainFrameTest : public ::testing::Test {
+// The frame, counting its paints and the drags it has handed to the window
+// manager.
+struct DragFrame : CMainFrame {
+    int drags = 0;
+    int paints = 0;
+    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override {
+        paints += msg == WM_PAINT || msg == WM_ERASEBKGND ? 1 : 0;
+        const platform::LResult r = CMainFrame::window_proc(msg, wp, lp);
+        const unsigned command = static_cast<unsigned>(wp) & 0xFFF0;
+        drags += (msg == WM_NCLBUTTONDOWN && static_cast<int>(wp) == HTCAPTION) ||
+                         (msg == WM_SYSCOMMAND && (command == SC_SIZE || command == SC_MOVE))
+                     ? 1
+                     : 0;
+        return r;
+    }
+};
+
+class MainFrameTest : public test_support::FrameTest<DragFrame> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::ui_init());
-        theApp.PrepareProfiles();
-        frame_ = std::make_unique<CMainFrame>();
-        theApp.m_pMainWnd = frame_.get();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->show_window(true);
-        settle();
+        FrameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(open_frame());
     }
 
-    void TearDown() override {
-        theApp.m_pMainWnd = nullptr;
-        frame_.reset();
+    // Whether the rows and the pane have been laid out for the frame's
+    // current size: the pane reaches its right and bottom edges.
+    bool laid_out() const {
+        Rect f = frame_->window_rect();
+        Rect pane = frame_->m_wndBKView.window_rect();
+        return pane.right == f.right && pane.bottom == f.bottom;
     }
 
-    // Lets the toolkit and the window manager catch up.
-    static void settle(int ms = 300) { platform::run_for(ms); }
-
+    // Moves the frame and waits until it is laid out and painted there: the
+    // toolkit places its windows before it paints, so the pointer then
+    // reaches what the layout put under it.
     void move_frame(const Rect& r) {
         frame_->move_window(r, true);
-        platform::run_until([&] { return frame_->window_rect() == r; }, 3000);
-        settle(100);
+        ASSERT_TRUE(
+            platform::run_until([&] { return frame_->window_rect() == r && laid_out(); }, 3000));
+        const int paints = frame_->paints;
+        frame_->invalidate(true);
+        ASSERT_TRUE(platform::run_until([&] { return frame_->paints > paints; }, 3000));
+    }
+
+    // A drag with the left button from `from` to `to` (screen points) that
+    // ends once the frame, as the server shows it, is `where` (give or take
+    // a pixel or two). The frame hands the drag to the window manager when
+    // it handles the press, from where the pointer is then; the manager
+    // follows the pointer's moves from then on, so the pointer goes to `to`
+    // only after that, and to and fro by a pixel there until the manager has
+    // followed it. The manager tells the frame its new place on release.
+    void drag(Point from, Point to, const Rect& where) {
+        const std::string id = test_support::window_id(*frame_);
+        ASSERT_FALSE(id.empty());
+        auto near = [&](const std::optional<Rect>& r) {
+            return r && std::abs(r->left - where.left) <= 4 && std::abs(r->top - where.top) <= 4 &&
+                   std::abs(r->right - where.right) <= 4 && std::abs(r->bottom - where.bottom) <= 4;
+        };
+        const int drags = frame_->drags;
+        ASSERT_TRUE(test_support::xdotool("mousemove " + test_support::at(from) + " mousedown 1"));
+        const bool handed = platform::run_until([&] { return frame_->drags > drags; }, 5000);
+        int step = 0;
+        const bool moved =
+            handed && platform::run_until(
+                          [&] {
+                              test_support::xdotool("mousemove " +
+                                                    test_support::at({to.x + step++ % 2, to.y}));
+                              return near(test_support::server_geometry(id));
+                          },
+                          5000);
+        ASSERT_TRUE(test_support::xdotool("mousemove " + test_support::at(to) + " mouseup 1"));
+        ASSERT_TRUE(handed) << "the frame never began the drag";
+        ASSERT_TRUE(moved) << "the window manager never followed the pointer";
+        EXPECT_TRUE(platform::run_until([&] { return near(frame_->window_rect()); }, 5000))
+            << "the frame never heard where it went";
     }
 
     int hit(platform::Window& w, Point screen) {
         return static_cast<int>(w.window_proc(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)));
     }
-
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(MainFrameTest, CannotBeMadeSmallerThanItsMinimumTrackingSize) {
@@ -60,8 +115,7 @@ TEST_F(MainFrameTest, CannotBeMadeSmallerThanItsMinimumTrackingSize) {
 
     Rect start = frame_->window_rect();
     frame_->move_window(start.left, start.top, 200, 100, true);
-    platform::run_until([&] { return frame_->window_rect().width() >= 520; }, 3000);
-    settle();
+    ASSERT_TRUE(platform::run_until([&] { return frame_->window_rect() != start; }, 3000));
     EXPECT_GE(frame_->window_rect().width(), 520);
     EXPECT_GE(frame_->window_rect().height(), 150);
 }
@@ -185,13 +239,7 @@ TEST_F(MainFrameTest, DraggingThePaneCornerResizesTheFrame) {
     move_frame({100, 100, 900, 700});
     Rect pane = frame_->m_wndBKView.window_rect();
     Point corner{pane.right - 2, pane.bottom - 2};
-    std::string cmd = "xdotool mousemove " + std::to_string(corner.x) + " " +
-                      std::to_string(corner.y) + " mousedown 1 sleep 0.3 mousemove " +
-                      std::to_string(corner.x + 60) + " " + std::to_string(corner.y + 40) +
-                      " sleep 0.3 mouseup 1 &";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    platform::run_until([&] { return frame_->window_rect().width() >= 850; }, 5000);
-    settle();
+    drag(corner, {corner.x + 60, corner.y + 40}, {100, 100, 960, 740});
     Rect after = frame_->window_rect();
     EXPECT_EQ(after.left, 100);
     EXPECT_EQ(after.top, 100);
@@ -203,43 +251,33 @@ TEST_F(MainFrameTest, DraggingTheCaptionRowMovesTheFrame) {
     move_frame({100, 100, 900, 700});
     Rect title = frame_->m_wndTitleRow.window_rect();
     Point grab{title.left + 300, title.top + 14};
-    std::string cmd = "xdotool mousemove " + std::to_string(grab.x) + " " + std::to_string(grab.y) +
-                      " mousedown 1 sleep 0.3 mousemove " + std::to_string(grab.x + 80) + " " +
-                      std::to_string(grab.y + 50) + " sleep 0.3 mouseup 1 &";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    platform::run_until([&] { return frame_->window_rect().left >= 170; }, 5000);
-    settle();
+    drag(grab, {grab.x + 80, grab.y + 50}, {180, 150, 980, 750});
     Rect after = frame_->window_rect();
     EXPECT_NEAR(after.left, 180, 4);
     EXPECT_NEAR(after.top, 150, 4);
     EXPECT_EQ(after.width(), 800);
 }
 
-// Reads the open menu from inside its nested loop, then closes it.
-struct MenuReader : platform::MessageTarget {
-    std::vector<platform::ShownMenuItem> items;
-    platform::LResult window_proc(unsigned msg, platform::WParam, platform::LParam) override {
-        if (msg == WM_TIMER) {
-            items = platform::shown_menu_items();
-            if (!items.empty()) {
-                platform::kill_timer(this, 1);
-                platform::choose_shown_menu_item(0);
-            }
-        }
-        return 0;
-    }
-};
-
 TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
     ASSERT_TRUE(platform::profile_write_string("TOOLS", "INFORBAR", "1", theApp.m_strConfigIni));
-    MenuReader reader;
-    platform::set_timer(&reader, 1, 50);
+    // Reads the open menu from inside its nested loop, then closes it.
+    std::vector<platform::ShownMenuItem> items;
+    test_support::Every reader(50, [&] {
+        items = platform::shown_menu_items();
+        if (items.empty()) {
+            return false;
+        }
+        platform::choose_shown_menu_item(0);
+        return true;
+    });
+    test_support::Guard guard([] { platform::choose_shown_menu_item(0); });
     frame_->m_wndTitleRow.window_proc(WM_COMMAND, resources::IDC_TITLE_MENU, 0);
-    ASSERT_FALSE(reader.items.empty());
+    EXPECT_FALSE(guard.fired());
+    ASSERT_FALSE(items.empty());
     std::vector<std::pair<int, std::string>> seen;
     bool info_checked = false;
     std::vector<int> disabled;
-    for (const auto& item : reader.items) {
+    for (const auto& item : items) {
         seen.emplace_back(item.command, item.command ? item.text : "-");
         if (item.command == ID_INFO_BAR) {
             info_checked = item.checked;
@@ -285,7 +323,19 @@ TEST_F(MainFrameTest, StatusTipHidesItselfWhenEmptyOrOff) {
     theApp.m_bInfoBar = 1;
     tip.m_strText = "http://127.0.0.1/link";
     tip.show_window(true);
-    platform::run_for(1300);
+    // A second tip of the same period, which counts its ticks: after two of
+    // them the frame's tip has had at least one of its own.
+    struct CountingTip : CPopWnd {
+        int ticks = 0;
+        platform::LResult window_proc(unsigned msg, platform::WParam wp,
+                                      platform::LParam lp) override {
+            ticks += msg == WM_TIMER && wp == kTipTimer ? 1 : 0;
+            return CPopWnd::window_proc(msg, wp, lp);
+        }
+    } clock;
+    clock.m_nStyle = CPopWnd::kTipStyle;
+    ASSERT_TRUE(clock.CreatePopup());
+    ASSERT_TRUE(platform::run_until([&] { return clock.ticks >= 2; }, 5000));
     EXPECT_TRUE(tip.is_visible());
     tip.m_strText.clear();
     EXPECT_TRUE(platform::run_until([&] { return !tip.is_visible(); }, 2500));

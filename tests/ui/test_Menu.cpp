@@ -13,28 +13,22 @@
 #include "platform/Ui.h"
 #include "resources/Menus.h"
 
-#include "tests/support/Later.h"
+#include "tests/support/Loop.h"
+#include "tests/support/TestWindows.h"
+#include "tests/support/XInput.h"
 
 using namespace platform;
 
 namespace {
 
+using test_support::flush_queue;
 using test_support::Later;
 
 // Closes a menu that nothing else closed, so a failing case shows a wrong
 // result instead of hanging the test.
-class Guard : public MessageTarget {
+class Guard : public test_support::Guard {
   public:
-    Guard() { set_timer(this, 1, 10000); }
-    LResult window_proc(unsigned msg, WParam, LParam) override {
-        if (msg == WM_TIMER) {
-            kill_timer(this, 1);
-            fired = true;
-            choose_shown_menu_item(0);
-        }
-        return 0;
-    }
-    bool fired = false;
+    Guard() : test_support::Guard([] { choose_shown_menu_item(0); }) {}
 };
 
 // Found by xdotool to click at a point of its client area, wherever a window
@@ -43,7 +37,7 @@ constexpr const char* kOwnerTitle = "tarnel-menu-test-owner";
 
 // The frame's part: check marks and enabled states when asked, and the
 // commands that arrive.
-class Owner : public Window {
+class Owner : public test_support::CommandRecorder {
   public:
     LResult window_proc(unsigned msg, WParam wp, LParam lp) override {
         if (msg == WM_INITMENUPOPUP) {
@@ -55,25 +49,19 @@ class Owner : public Window {
             }
             return 0;
         }
-        if (msg == WM_COMMAND) {
-            commands.push_back(wp);
-        }
-        return default_proc(msg, wp, lp);
+        return CommandRecorder::window_proc(msg, wp, lp);
     }
 
     bool info_bar = true;
     bool update_enabled = true;
     int init_calls = 0;
-    std::vector<WParam> commands;
 };
 
 class MenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(ui_init());
-        ASSERT_TRUE(owner_.create_frame(kOwnerTitle, Rect{100, 100, 700, 500}));
-        owner_.show_window(true);
-        run_for(100);
+        ASSERT_TRUE(test_support::show_frame(owner_, kOwnerTitle, Rect{100, 100, 700, 500}));
         ASSERT_TRUE(shown_menu_items().empty());
     }
 
@@ -107,7 +95,7 @@ TEST_F(MenuTest, ShowsTheTemplatesItemsInOrderWithTheOwnersCheckMark) {
         });
         Guard guard;
         EXPECT_EQ(show(), 0);
-        EXPECT_FALSE(guard.fired);
+        EXPECT_FALSE(guard.fired());
         EXPECT_EQ(init_calls_when_shown, 1);
 
         const MenuTemplate& menu = *resources::menu(resources::IDR_MAIN_MENU);
@@ -131,12 +119,12 @@ TEST_F(MenuTest, ChoosingAnItemReturnsItAndPostsItToTheOwner) {
         Later choose([&] { choose_shown_menu_item(command); });
         Guard guard;
         EXPECT_EQ(show(), command);
-        EXPECT_FALSE(guard.fired);
-        // Posted, not sent: it arrives once the queue runs.
+        EXPECT_FALSE(guard.fired());
+        // Posted, not sent: it arrives once the queue runs, within one
+        // flush of the queue, which is how the cases that post nothing wait.
         EXPECT_TRUE(owner_.commands.empty());
-        EXPECT_TRUE(run_until([&] { return !owner_.commands.empty(); }, 3000));
-        run_for(50);
-        EXPECT_EQ(owner_.commands, std::vector<WParam>{static_cast<WParam>(command)});
+        ASSERT_TRUE(flush_queue());
+        EXPECT_EQ(owner_.words(), std::vector<WParam>{static_cast<WParam>(command)});
     }
 }
 
@@ -144,8 +132,8 @@ TEST_F(MenuTest, ClosingWithoutAChoiceReturnsZeroAndPostsNothing) {
     Later close([] { choose_shown_menu_item(0); });
     Guard guard;
     EXPECT_EQ(show(), 0);
-    EXPECT_FALSE(guard.fired);
-    run_for(100);
+    EXPECT_FALSE(guard.fired());
+    ASSERT_TRUE(flush_queue());
     EXPECT_TRUE(owner_.commands.empty());
 }
 
@@ -154,15 +142,15 @@ TEST_F(MenuTest, DisabledItemCannotBeChosen) {
     bool still_open = false;
     Later choose([&] {
         choose_shown_menu_item(ID_CHECK_UPDATE);
-        run_for(50);
+        flush_queue();
         still_open = !shown_menu_items().empty();
         choose_shown_menu_item(0);
     });
     Guard guard;
     EXPECT_EQ(show(), 0);
-    EXPECT_FALSE(guard.fired);
+    EXPECT_FALSE(guard.fired());
     EXPECT_TRUE(still_open);
-    run_for(100);
+    ASSERT_TRUE(flush_queue());
     EXPECT_TRUE(owner_.commands.empty());
 }
 
@@ -175,7 +163,7 @@ TEST_F(MenuTest, RealInputChoosesOrCloses) {
         int expected;
     };
     const std::string click_away =
-        std::string("search --name '^") + kOwnerTitle + "$' mousemove --window %1 560 360 click 1";
+        "mousemove --window " + test_support::find_window(kOwnerTitle) + " 560 360 click 1";
     const Case cases[] = {
         {"key Down Return", ID_NEW_TAB},
         {"key Down Down Return", ID_SHOW_HISTORY},
@@ -186,18 +174,16 @@ TEST_F(MenuTest, RealInputChoosesOrCloses) {
         SCOPED_TRACE(c.input);
         owner_.commands.clear();
         Later press([&] {
-            // The menu holds the keyboard and the pointer, so the input
-            // reaches it wherever the focus was.
-            run_for(100);
-            std::string cmd = std::string("xdotool ") + c.input + " >/dev/null 2>&1";
-            EXPECT_EQ(std::system(cmd.c_str()), 0);
+            // The menu holds the keyboard and the pointer from the moment it
+            // shows, so the input reaches it wherever the focus was.
+            EXPECT_TRUE(test_support::xdotool(c.input));
         });
         Guard guard;
         EXPECT_EQ(show(), c.expected);
-        EXPECT_FALSE(guard.fired);
-        run_for(100);
+        EXPECT_FALSE(guard.fired());
+        ASSERT_TRUE(flush_queue());
         if (c.expected) {
-            EXPECT_EQ(owner_.commands, std::vector<WParam>{static_cast<WParam>(c.expected)});
+            EXPECT_EQ(owner_.words(), std::vector<WParam>{static_cast<WParam>(c.expected)});
         } else {
             EXPECT_TRUE(owner_.commands.empty());
         }

@@ -19,26 +19,26 @@
 #include "common/FrameMessages.h"
 #include "platform/Ui.h"
 #include "platform/UrlHistoryStore.h"
-#include "platform/WebBrowser.h"
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/Settings.h"
 #include "records/CURLRecords.h"
 #include "resources/Dialogs.h"
+#include "tests/support/FrameTest.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/PageScript.h"
+#include "tests/support/Pages.h"
+#include "tests/support/XInput.h"
 #include "web/CCorvaneView.h"
 
 using platform::Point;
 using platform::Rect;
+using test_support::keys;
+using test_support::page;
 
 namespace {
 
-std::string page(const std::string& title, const std::string& body = "") {
-    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body +
-           "</body></html>";
-}
+constexpr const char* kFrameTitle = "Tarnel浏览器";
 
 // The frame, remembering whether it was last told the application is active.
 struct Frame : CMainFrame {
@@ -51,32 +51,17 @@ struct Frame : CMainFrame {
     }
 };
 
-class NavRowTest : public ::testing::Test {
+class NavRowTest : public test_support::FrameTest<Frame> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::ui_init());
-        theApp.PrepareProfiles();
+        FrameTest::SetUp();
         platform::delete_file(theApp.m_strInputIni);
         server_.set_html("/a", page("A"));
         server_.set_html("/b", page("B"));
         theApp.m_strStartURL = server_.url("/a");
     }
-    void start() {
-        frame_ = std::make_unique<Frame>();
-        theApp.m_pMainWnd = frame_.get();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->show_window(true);
-        ASSERT_TRUE(platform::run_until([&] { return title() == "A"; }, 10000));
-    }
-    void TearDown() override {
-        theApp.m_pMainWnd = nullptr;
-        frame_.reset();
-    }
+    void start() { ASSERT_NO_FATAL_FAILURE(open_frame("A")); }
     CNavRow& row() { return frame_->m_wndNavRow; }
-    std::string title() {
-        CCorvaneView* v = frame_ ? frame_->GetSelectedView() : nullptr;
-        return v ? v->m_strPageTitle : "";
-    }
     void write_typed(int count, int keys) {
         std::vector<std::pair<std::string, std::string>> values{{"COUNT", std::to_string(count)}};
         for (int i = 0; i < keys; ++i) {
@@ -84,49 +69,11 @@ class NavRowTest : public ::testing::Test {
         }
         ASSERT_TRUE(platform::profile_write_keys("URLS", values, {}, theApp.m_strInputIni));
     }
-    // Runs xdotool against the frame, with coordinates relative to it.
-    void xdo(const std::string& args) {
-        std::string cmd = "xdotool search --name '^Tarnel浏览器$' " + args;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
-    Point rel_center(const platform::Window& w) {
-        Rect r = w.window_rect();
-        Rect f = frame_->window_rect();
-        return {(r.left + r.right) / 2 - f.left, (r.top + r.bottom) / 2 - f.top};
-    }
-    // A real click at a screen point, placed relative to the frame.
-    void click(Point screen) {
-        Rect f = frame_->window_rect();
-        xdo("mousemove --window %1 " + std::to_string(screen.x - f.left) + " " +
-            std::to_string(screen.y - f.top) + " click 1");
-    }
-    void click(const platform::Window& w) {
-        Rect r = w.window_rect();
-        click(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    }
-    // Real key presses, to whichever window has the keyboard.
-    static void keys(const std::string& args) {
-        std::string cmd = "xdotool " + args;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
     void use_loopback_search() {
         platform::RegistryStore::user().set_value(platform::kSettingsKey, "GoogleHost",
                                                   server_.host());
         platform::profile_write_string("SERACH", "ENGINE", "0", theApp.m_strConfigIni);
         server_.set_html("/search", page("Found"));
-    }
-    // Runs a script in the selected page and answers its result as text.
-    std::string script(const std::string& js) {
-        CCorvaneView* v = frame_->GetSelectedView();
-        auto* browser = v ? dynamic_cast<platform::WebBrowser*>(v->Browser()) : nullptr;
-        if (!browser) {
-            return {};
-        }
-        return test_support::page_script(*browser, js).value_or("");
-    }
-    std::string tab_title(int i) {
-        const CTabExItem* item = frame_->m_wndTabRow.m_tab.GetItem(i);
-        return item ? item->m_strTitle : "";
     }
     std::size_t searches_for(const std::string& encoded_term) {
         std::size_t n = 0;
@@ -135,9 +82,6 @@ class NavRowTest : public ::testing::Test {
         }
         return n;
     }
-
-    test_support::LoopbackServer server_;
-    std::unique_ptr<Frame> frame_;
 };
 
 TEST_F(NavRowTest, StoringBeforeTheListWasLoadedKeepsWhatTheFileHeld) {
@@ -146,7 +90,7 @@ TEST_F(NavRowTest, StoringBeforeTheListWasLoadedKeepsWhatTheFileHeld) {
     row().StoreTypedUrl("new.test");
     row().StoreTypedUrl("site1.test");
     // A restart reads the file back: most recent first, no duplicates.
-    frame_.reset();
+    close_frame();
     start();
     row().LoadTypedUrls();
     EXPECT_EQ(row().m_arrTypedUrls,
@@ -235,29 +179,24 @@ TEST_F(NavRowTest, DropDownsAnswerRealClicks) {
         "URLS", {{"COUNT", "2"}, {"NO0", server_.url("/a")}, {"NO1", server_.url("/b")}}, {},
         theApp.m_strInputIni));
     start();
-    xdo("windowactivate --sync %1");
-    auto click = [&](Point p) {
-        xdo("mousemove --window %1 " + std::to_string(p.x) + " " + std::to_string(p.y) +
-            " click 1");
-    };
+    ASSERT_TRUE(activate());
     auto entry = [&](CPopWnd& pop, int index) {
         Rect r = pop.window_rect();
-        Rect f = frame_->window_rect();
-        return Point{r.left + 60 - f.left, r.top + 5 + 20 * index + 10 - f.top};
+        return Point{r.left + 60, r.top + 5 + 20 * index + 10};
     };
 
     CPopWnd& typed = row().m_wndAddressPop;
-    click(rel_center(row().m_btnAddressList));
+    ASSERT_TRUE(click(row().m_btnAddressList));
     ASSERT_TRUE(platform::run_until([&] { return typed.is_visible(); }, 3000));
     EXPECT_EQ(typed.m_list.count(), 2);
-    click(entry(typed, 1));
+    ASSERT_TRUE(click(entry(typed, 1)));
     EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
     EXPECT_FALSE(typed.is_visible());
 
     CPopWnd& engines = row().m_wndEnginePop;
-    click(rel_center(row().m_btnEngine));
+    ASSERT_TRUE(click(row().m_btnEngine));
     ASSERT_TRUE(platform::run_until([&] { return engines.is_visible(); }, 3000));
-    click(entry(engines, 2));
+    ASSERT_TRUE(click(entry(engines, 2)));
     EXPECT_TRUE(platform::run_until(
         [&] {
             return platform::profile_get_int("SERACH", "ENGINE", 0, theApp.m_strConfigIni) == 2;
@@ -299,15 +238,13 @@ TEST_F(NavRowTest, CompletionOffersTypedAddressesThenVisitedPages) {
 
 TEST_F(NavRowTest, TypingAnAddressAndEnterOpensItInTheSelectedTab) {
     start();
-    platform::run_for(300);
     // The first click selects the whole address, so typing replaces it.
-    Point box = rel_center(row().m_editAddress);
-    xdo("windowactivate --sync %1 mousemove --window %1 " + std::to_string(box.x) + " " +
-        std::to_string(box.y) + " click 1");
+    ASSERT_TRUE(activate());
+    ASSERT_TRUE(click(row().m_editAddress));
     EXPECT_TRUE(platform::run_until([&] { return row().m_editAddress.has_focus(); }, 3000));
     std::string target = server_.url("/b");
-    ASSERT_EQ(std::system(("xdotool type --delay 5 '" + target + "'").c_str()), 0);
-    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    ASSERT_TRUE(keys("type --delay 5 '" + target + "'"));
+    ASSERT_TRUE(keys("key Return"));
     EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
     EXPECT_EQ(frame_->m_wndTabRow.m_tab.GetItemCount(), 1);
     EXPECT_EQ(platform::profile_get_string("URLS", "NO0", "", 2047, theApp.m_strInputIni), target);
@@ -317,16 +254,12 @@ TEST_F(NavRowTest, PageButtonsReachTheSelectedPage) {
     start();
     frame_->GetSelectedView()->Browser()->navigate(server_.url("/b"));
     ASSERT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
-    platform::run_for(200);
-    xdo("windowactivate --sync %1");
-    Point back = rel_center(row().m_btnBack);
-    xdo("mousemove --window %1 " + std::to_string(back.x) + " " + std::to_string(back.y) +
-        " click 1");
+    ASSERT_TRUE(platform::run_until([&] { return row().m_btnBack.is_enabled(); }, 3000));
+    ASSERT_TRUE(activate());
+    ASSERT_TRUE(click(row().m_btnBack));
     EXPECT_TRUE(platform::run_until([&] { return title() == "A"; }, 10000));
-    Point forward = rel_center(row().m_btnForward);
-    platform::run_until([&] { return row().m_btnForward.is_enabled(); }, 3000);
-    xdo("mousemove --window %1 " + std::to_string(forward.x) + " " + std::to_string(forward.y) +
-        " click 3");
+    ASSERT_TRUE(platform::run_until([&] { return row().m_btnForward.is_enabled(); }, 3000));
+    ASSERT_TRUE(click(row().m_btnForward, 3));
     EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
 }
 
@@ -337,7 +270,7 @@ TEST_F(NavRowTest, TheBoxKeepsTheKeyboardWhileItsListIsOpen) {
     write_typed(2, 2);
     use_loopback_search();
     start();
-    xdo("windowactivate --sync %1");
+    ASSERT_TRUE(activate());
     struct Case {
         const char* name;
         platform::Window& button;
@@ -350,19 +283,19 @@ TEST_F(NavRowTest, TheBoxKeepsTheKeyboardWhileItsListIsOpen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t before = searches_for("aXb");
-        click(c.button);
+        ASSERT_TRUE(click(c.button));
         ASSERT_TRUE(
             platform::run_until([&] { return c.list.is_visible() && c.box.has_focus(); }, 3000));
         // Opening the list selected the box's text, so typing replaces it.
-        keys("type --delay 20 abc");
-        keys("key BackSpace Left");
-        keys("type X");
+        ASSERT_TRUE(keys("type --delay 20 abc"));
+        ASSERT_TRUE(keys("key BackSpace Left"));
+        ASSERT_TRUE(keys("type X"));
         EXPECT_TRUE(platform::run_until([&] { return c.box.text() == "aXb"; }, 3000))
             << c.box.text();
-        keys("key Return");
+        ASSERT_TRUE(keys("key Return"));
         EXPECT_TRUE(platform::run_until([&] { return searches_for("aXb") == before + 1; }, 10000));
         EXPECT_TRUE(c.list.is_visible());
-        keys("key Escape");
+        ASSERT_TRUE(keys("key Escape"));
         EXPECT_TRUE(platform::run_until([&] { return !c.list.is_visible(); }, 3000));
         EXPECT_EQ(platform::Window::capture(), nullptr);
     }
@@ -374,27 +307,32 @@ TEST_F(NavRowTest, TheBoxKeepsTheKeyboardWhileItsListIsOpen) {
 TEST_F(NavRowTest, AListWhoseGrabIsBrokenLetsGoOfTheInput) {
     write_typed(2, 2);
     start();
-    xdo("windowactivate --sync %1");
+    ASSERT_TRUE(activate());
     CPopWnd& list = row().m_wndAddressPop;
-    click(row().m_btnAddressList);
+    ASSERT_TRUE(click(row().m_btnAddressList));
     ASSERT_TRUE(platform::run_until(
         [&] { return list.is_visible() && platform::Window::capture() == &list; }, 3000));
-    // The list is the one top-level window at its place and size.
+    // The list is this process's one visible window at its place and size.
+    // The walk over the windows is tried again should one vanish under it.
     Rect r = list.window_rect();
-    std::string unmap =
-        "for w in $(xdotool search --onlyvisible --maxdepth 1 --name ''); do "
-        "eval $(xdotool getwindowgeometry --shell $w); "
-        "[ $X = " +
-        std::to_string(r.left) + " ] && [ $Y = " + std::to_string(r.top) +
-        " ] && [ $WIDTH = " + std::to_string(r.width()) +
-        " ] && xdotool windowunmap $w; done; true";
-    ASSERT_EQ(std::system(unmap.c_str()), 0);
-    ASSERT_TRUE(platform::run_until([&] { return platform::Window::capture() == nullptr; }, 3000));
+    std::string unmap = "for w in $(xdotool search --onlyvisible --pid " +
+                        std::to_string(::getpid()) +
+                        " --name ''); do "
+                        "eval $(xdotool getwindowgeometry --shell $w); "
+                        "[ $X = " +
+                        std::to_string(r.left) + " ] && [ $Y = " + std::to_string(r.top) +
+                        " ] && [ $WIDTH = " + std::to_string(r.width()) +
+                        " ] && xdotool windowunmap $w; done; true";
+    for (int attempt = 0; attempt < 5 && platform::Window::capture() != nullptr; ++attempt) {
+        ASSERT_EQ(std::system(unmap.c_str()), 0);
+        platform::run_until([&] { return platform::Window::capture() == nullptr; }, 1000);
+    }
+    ASSERT_EQ(platform::Window::capture(), nullptr);
 
-    keys("type --delay 20 zz");
+    ASSERT_TRUE(keys("type --delay 20 zz"));
     EXPECT_TRUE(platform::run_until([&] { return row().m_editAddress.text() == "zz"; }, 3000))
         << row().m_editAddress.text();
-    click(row().m_btnEngine);
+    ASSERT_TRUE(click(row().m_btnEngine));
     EXPECT_TRUE(platform::run_until([&] { return row().m_wndEnginePop.is_visible(); }, 3000));
 }
 
@@ -418,16 +356,16 @@ TEST_F(NavRowTest, SwitchingToAnotherApplicationClosesAnOpenList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        xdo("windowactivate --sync %1");
+        ASSERT_TRUE(activate());
         ASSERT_TRUE(platform::run_until([&] { return frame_->app_active; }, 3000));
-        click(c.button);
+        ASSERT_TRUE(click(c.button));
         ASSERT_TRUE(platform::run_until([&] { return c.list.is_visible(); }, 3000));
         // Another desktop takes the focus away, as another program would.
-        keys("set_desktop 1");
+        ASSERT_TRUE(keys("set_desktop 1"));
         ASSERT_TRUE(platform::run_until([&] { return !frame_->app_active; }, 3000));
         EXPECT_FALSE(c.list.is_visible());
         EXPECT_EQ(platform::Window::capture(), nullptr);
-        keys("set_desktop 0");
+        ASSERT_TRUE(keys("set_desktop 0"));
     }
     EXPECT_FALSE(row().m_wndEnginePop.has_window());
 }
@@ -439,7 +377,7 @@ TEST_F(NavRowTest, EnterWhileTheCompletionListShowsIsNeverLost) {
     server_.set_html("/comp", page("Comp"));
     start();
     platform::UrlHistoryStore::user().record(server_.url("/completed"), "Completed", 100);
-    xdo("windowactivate --sync %1");
+    ASSERT_TRUE(activate());
     struct Case {
         const char* name;
         const char* before_enter;
@@ -450,15 +388,15 @@ TEST_F(NavRowTest, EnterWhileTheCompletionListShowsIsNeverLost) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        click(row().m_editAddress);
-        keys("key ctrl+a");
-        keys("type --delay 20 '" + server_.host() + "/comp'");
+        ASSERT_TRUE(click(row().m_editAddress));
+        ASSERT_TRUE(keys("key ctrl+a"));
+        ASSERT_TRUE(keys("type --delay 20 '" + server_.host() + "/comp'"));
         ASSERT_TRUE(
             platform::run_until([&] { return row().m_editAddress.completion_shown(); }, 5000));
         if (*c.before_enter) {
-            keys(c.before_enter);
+            ASSERT_TRUE(keys(c.before_enter));
         }
-        keys("key Return");
+        ASSERT_TRUE(keys("key Return"));
         EXPECT_TRUE(platform::run_until([&] { return title() == c.title; }, 10000)) << title();
     }
 }
@@ -488,9 +426,7 @@ TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
     auto set_home = [&](const std::string& home) {
         platform::RegistryStore::user().set_value(platform::kSettingsKey, "HomePage", home);
     };
-    auto frame_shown = [] {
-        return std::system("xdotool search --onlyvisible --name '^Tarnel浏览器$' >/dev/null") == 0;
-    };
+    auto frame_shown = [] { return test_support::window_shown(kFrameTitle); };
     // The close button ends the process at once, so it is tried on a second
     // browser started for it.
     pid_t other = -1;
@@ -501,18 +437,14 @@ TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
         ASSERT_EQ(posix_spawn(&other, bin.c_str(), nullptr, nullptr, argv, environ), 0);
     };
     auto click_close_of_other = [&] {
+        const std::string id = test_support::find_window(kFrameTitle, other, 60000);
+        ASSERT_FALSE(id.empty()) << "the second browser showed no frame";
+        const auto shown = test_support::server_geometry(id);
+        ASSERT_TRUE(shown);
         // The close button sits 28 pixels left of the window's right edge.
-        // A search walks every window on the screen and gives up when one
-        // goes away under it (the other browser's start maps and unmaps
-        // several), so it is asked again until the frame is found whole.
-        std::string cmd =
-            "for try in $(seq 600); do id=$(xdotool search --all --onlyvisible --pid " +
-            std::to_string(other) +
-            " --name '^Tarnel浏览器$' 2>/dev/null | head -n 1); geometry=$(xdotool "
-            "getwindowgeometry --shell \"$id\" 2>/dev/null) && break; sleep 0.1; done; "
-            "eval \"$geometry\" && xdotool windowactivate --sync $id mousemove --window $id "
-            "$((WIDTH - 28)) 18 click 1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        ASSERT_TRUE(test_support::xdotool("windowactivate --sync " + id + " mousemove --window " +
+                                          id + " " + std::to_string(shown->width() - 28) +
+                                          " 18 click 1"));
     };
     auto other_ended = [&] {
         if (other > 0 && waitpid(other, &other_status, WNOHANG) == other) {
@@ -529,15 +461,16 @@ TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
     } cases[] = {
         {"Enter in the search box", [] {},
          [&] {
-             click(row().m_editSearch);
-             keys("type --delay 20 first");
-             keys("key Return");
+             ASSERT_TRUE(click(row().m_editSearch));
+             ASSERT_TRUE(keys("type --delay 20 first"));
+             ASSERT_TRUE(keys("key Return"));
          },
          [&] { return searches_for("first") == 1 && title() == "Found"; }},
         {"search button", [&] { row().m_editSearch.set_text("second"); },
-         [&] { click(row().m_btnSearch); }, [&] { return searches_for("second") == 1; }},
-        {"home", [&] { set_home(server_.url("/start/page")); }, [&] { click(row().m_btnHome); },
-         [&] { return title() == "Home"; }},
+         [&] { ASSERT_TRUE(click(row().m_btnSearch)); },
+         [&] { return searches_for("second") == 1; }},
+        {"home", [&] { set_home(server_.url("/start/page")); },
+         [&] { ASSERT_TRUE(click(row().m_btnHome)); }, [&] { return title() == "Home"; }},
         // Home without a home page does nothing; the reload after it shows
         // that both clicks arrived, in order.
         {"home without a home page, then reload",
@@ -546,21 +479,21 @@ TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
              set_home("");
          },
          [&] {
-             click(row().m_btnHome);
-             click(row().m_btnRefresh);
+             ASSERT_TRUE(click(row().m_btnHome));
+             ASSERT_TRUE(click(row().m_btnRefresh));
          },
          [&] { return server_.count("/a") == 3 && view->m_strPageURL == server_.url("/a"); }},
         {"stop", [&] { open("/stall", "Stall"); },
          [&] {
              ASSERT_EQ(script("document.images[0].complete"), "false");
-             click(row().m_btnStop);
+             ASSERT_TRUE(click(row().m_btnStop));
          },
          [&] { return script("document.images[0].complete") == "true"; }},
         {"Esc in the page", [&] { open("/stall-too", "Stall too"); },
          [&] {
              ASSERT_EQ(script("document.images[0].complete"), "false");
-             click(frame_->m_wndBKView);
-             keys("key Escape");
+             ASSERT_TRUE(click(frame_->m_wndBKView));
+             ASSERT_TRUE(keys("key Escape"));
          },
          [&] { return script("document.images[0].complete") == "true"; }},
         {"status text",
@@ -570,15 +503,13 @@ TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
          },
          [&] {
              Rect pane = frame_->m_wndBKView.window_rect();
-             Rect f = frame_->window_rect();
-             xdo("mousemove --window %1 " + std::to_string(pane.left + 100 - f.left) + " " +
-                 std::to_string(pane.top + 100 - f.top));
+             ASSERT_TRUE(pointer().move_to({pane.left + 100, pane.top + 100}));
          },
          [&] {
              return frame_->m_wndStatusTip.is_visible() &&
                     frame_->m_wndStatusTip.m_strText == server_.url("/b");
          }},
-        {"minimise", [] {}, [&] { click(frame_->m_wndTitleRow.m_btnMin); },
+        {"minimise", [] {}, [&] { ASSERT_TRUE(click(frame_->m_wndTitleRow.m_btnMin)); },
          [&] { return !frame_shown(); }},
         {"close", start_other, click_close_of_other,
          [&] {
@@ -589,7 +520,7 @@ TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
         SCOPED_TRACE(c.name);
         c.arrange();
         if (frame_shown()) {
-            xdo("windowactivate --sync %1");
+            ASSERT_TRUE(activate());
         }
         c.act();
         EXPECT_TRUE(platform::run_until(c.done, 30000));
@@ -609,46 +540,45 @@ TEST_F(NavRowTest, AnEditInTheAddressBoxIsNeverOverwrittenByThePage) {
     server_.set("/r", test_support::HttpReply::redirect("/b"));
     start();
     platform::Edit& box = row().m_editAddress;
-    xdo("windowactivate --sync %1");
-    click(box);
+    ASSERT_TRUE(activate());
+    ASSERT_TRUE(click(box));
     ASSERT_TRUE(platform::run_until([&] { return box.has_focus(); }, 3000));
-    keys("type --delay 20 typed.test/x");
+    ASSERT_TRUE(keys("type --delay 20 typed.test/x"));
     ASSERT_TRUE(platform::run_until([&] { return box.text() == "typed.test/x"; }, 3000));
     frame_->GetSelectedView()->Browser()->navigate(server_.url("/b"));
     ASSERT_TRUE(platform::run_until([&] { return tab_title(0) == "B"; }, 10000));
     EXPECT_EQ(box.text(), "typed.test/x");
     // Nor while the person is in another program for a moment.
     ASSERT_TRUE(platform::run_until([&] { return frame_->app_active; }, 3000));
-    keys("set_desktop 1");
+    ASSERT_TRUE(keys("set_desktop 1"));
     ASSERT_TRUE(platform::run_until([&] { return !frame_->app_active; }, 3000));
     script("document.title = 'B2'");
     ASSERT_TRUE(platform::run_until([&] { return tab_title(0) == "B2"; }, 10000));
-    keys("set_desktop 0");
+    ASSERT_TRUE(keys("set_desktop 0"));
     EXPECT_EQ(box.text(), "typed.test/x");
     ASSERT_TRUE(platform::run_until([&] { return frame_->app_active && box.has_focus(); }, 3000));
 
     // Another tab shows its own address; coming back shows this page's.
     std::string a = server_.url("/a");
-    platform::send_message(frame_.get(), WM_OPEN_ADDRESS, reinterpret_cast<platform::WParam>(&a),
-                           kOpenNewPage);
+    open_page(a);
     ASSERT_TRUE(platform::run_until([&] { return tab_title(1) == "A"; }, 10000));
     EXPECT_EQ(box.text(), a);
     frame_->m_wndTabRow.m_tab.SelectItem(0, "", true);
     EXPECT_EQ(box.text(), server_.url("/b"));
 
-    click(row().m_btnAddressList);
+    ASSERT_TRUE(click(row().m_btnAddressList));
     ASSERT_TRUE(platform::run_until([&] { return row().m_wndAddressPop.is_visible(); }, 3000));
-    keys("type --delay 20 yyy");
+    ASSERT_TRUE(keys("type --delay 20 yyy"));
     ASSERT_TRUE(platform::run_until([&] { return box.text() == "yyy"; }, 3000));
-    keys("key Escape");
+    ASSERT_TRUE(keys("key Escape"));
     EXPECT_TRUE(platform::run_until([&] { return !row().m_wndAddressPop.is_visible(); }, 3000));
     EXPECT_EQ(box.text(), "yyy");
-    keys("key Escape");
+    ASSERT_TRUE(keys("key Escape"));
     EXPECT_TRUE(platform::run_until([&] { return box.text() == server_.url("/b"); }, 3000));
 
-    keys("key ctrl+a");
-    keys("type --delay 20 '" + server_.host() + "/r'");
-    keys("key Return");
+    ASSERT_TRUE(keys("key ctrl+a"));
+    ASSERT_TRUE(keys("type --delay 20 '" + server_.host() + "/r'"));
+    ASSERT_TRUE(keys("key Return"));
     EXPECT_TRUE(platform::run_until([&] { return tab_title(0) == "B" && server_.count("/r") == 1; },
                                     10000));
     EXPECT_TRUE(platform::run_until([&] { return box.text() == server_.url("/b"); }, 3000))

@@ -4,7 +4,7 @@
 // page. Pages come from a loopback server.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +15,7 @@
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "platform/FileDialog.h"
+#include "platform/Dialog.h"
 #include "platform/Ui.h"
 #include "platform/WebBrowser.h"
 #include "platform/core/Files.h"
@@ -23,25 +24,25 @@
 #include "platform/core/Settings.h"
 #include "records/CURLRecords.h"
 #include "resources/Dialogs.h"
-#include "tests/support/Later.h"
+#include "tests/support/FrameTest.h"
+#include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/Pages.h"
+#include "tests/support/XInput.h"
 #include "web/CCorvaneView.h"
 
 using platform::Point;
 using platform::Rect;
+using test_support::center_of;
+using test_support::flush_queue;
+using test_support::page;
 
 namespace {
 
-std::string page(const std::string& title, const std::string& body = "") {
-    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body +
-           "</body></html>";
-}
-
-class PageSetTest : public ::testing::Test {
+class PageSetTest : public test_support::FrameTest<> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::ui_init());
-        theApp.PrepareProfiles();
+        FrameTest::SetUp();
         for (const char* name : {"a", "b", "c"}) {
             server_.set_html(std::string("/") + name, page(std::string("Page ") + name));
         }
@@ -51,65 +52,31 @@ class PageSetTest : public ::testing::Test {
             auto lock = theRecords.Lock();
             theRecords.m_arrClosed.clear();
         }
-        frame_ = std::make_unique<CMainFrame>();
-        theApp.m_pMainWnd = frame_.get();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->show_window(true);
+        ASSERT_NO_FATAL_FAILURE(open_frame());
         ASSERT_TRUE(wait_title(0, "Page a"));
     }
 
-    void TearDown() override {
-        theApp.m_pMainWnd = nullptr;
-        // Views delete themselves when their windows go; close them first.
-        frame_.reset();
-    }
-
-    CTabEx& tabs() { return frame_->m_wndTabRow.m_tab; }
-    std::string tab_title(int i) {
-        const CTabExItem* item = tabs().GetItem(i);
-        return item ? item->m_strTitle : "<none>";
-    }
-    bool wait_title(int i, const std::string& title, int ms = 10000) {
-        return platform::run_until([&] { return tab_title(i) == title; }, ms);
-    }
+    bool wait_title(int i, const std::string& title) { return wait_tab_title(i, title); }
     bool wait(const std::function<bool()>& done, int ms = 10000) {
         return platform::run_until(done, ms);
-    }
-    void open_url(const std::string& url) {
-        platform::send_message(frame_.get(), WM_OPEN_ADDRESS,
-                               reinterpret_cast<platform::WParam>(&url), kOpenNewPage);
-    }
-    // Clicks at a screen point, placed relative to the frame as the window
-    // manager shows it.
-    void click(Point p, int button = 1, int repeat = 1) {
-        Rect f = frame_->window_rect();
-        std::string cmd = "xdotool search --name '^Tarnel浏览器$' mousemove --window %1 " +
-                          std::to_string(p.x - f.left) + " " + std::to_string(p.y - f.top) +
-                          " click --repeat " + std::to_string(repeat) + " --delay 80 " +
-                          std::to_string(button);
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     // Opens pages b and c and closes them, c first: the recycle bin then
     // lists b, then c.
     void close_b_then_c() {
-        open_url(server_.url("/b"));
-        open_url(server_.url("/c"));
+        open_page(server_.url("/b"));
+        open_page(server_.url("/c"));
         // A page's address is known from its first title on.
         ASSERT_TRUE(wait_title(2, "Page c"));
         ASSERT_TRUE(wait_title(1, "Page b"));
         frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // c
         frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // b
     }
-    Point center_of(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
     Point on_tabs(Point client) { return tabs().client_to_screen(client); }
-
-    test_support::LoopbackServer server_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(PageSetTest, StartPageAndFurtherAddressesOpenInOrder) {
-    open_url(server_.url("/b"));
-    open_url(server_.url("/c"));
+    open_page(server_.url("/b"));
+    open_page(server_.url("/c"));
     ASSERT_TRUE(wait_title(2, "Page c"));
     ASSERT_TRUE(wait_title(1, "Page b"));
     EXPECT_EQ(tabs().m_nCurSel, 2);
@@ -125,7 +92,7 @@ TEST_F(PageSetTest, StartPageAndFurtherAddressesOpenInOrder) {
 }
 
 TEST_F(PageSetTest, NewTabOpensRightOfTheCurrentOneAndBecomesCurrent) {
-    open_url(server_.url("/b"));
+    open_page(server_.url("/b"));
     ASSERT_TRUE(wait_title(1, "Page b"));
     tabs().SelectItem(0, "", true);
     frame_->window_proc(WM_COMMAND, ID_NEW_TAB, 0);
@@ -150,8 +117,8 @@ TEST_F(PageSetTest, ClosingTheOnlyTabLeavesABlankPageAndRecordsTheClosedOne) {
 }
 
 TEST_F(PageSetTest, ClosingTheCurrentMiddleTabSelectsItsLeftNeighbour) {
-    open_url(server_.url("/b"));
-    open_url(server_.url("/c"));
+    open_page(server_.url("/b"));
+    open_page(server_.url("/c"));
     ASSERT_TRUE(wait_title(2, "Page c"));
     tabs().SelectItem(1, "", true);
     CCorvaneView* left = reinterpret_cast<CCorvaneView*>(tabs().GetItem(0)->m_dwData);
@@ -188,10 +155,10 @@ TEST_F(PageSetTest, RecycleBinIsNewestFirstWithoutDuplicatesAndReopensPages) {
 }
 
 TEST_F(PageSetTest, PressOnOneEntryAndReleaseOnAnotherChoosesNothing) {
-    open_url(server_.url("/b"));
+    open_page(server_.url("/b"));
     ASSERT_TRUE(wait_title(1, "Page b"));
     frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
-    open_url(server_.url("/c"));
+    open_page(server_.url("/c"));
     ASSERT_TRUE(wait_title(1, "Page c"));
     frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
     frame_->m_wndTabRow.window_proc(WM_COMMAND, resources::IDC_TAB_RECYCLE, 0);
@@ -201,15 +168,25 @@ TEST_F(PageSetTest, PressOnOneEntryAndReleaseOnAnotherChoosesNothing) {
     pop.window_proc(WM_MOUSEMOVE, 0, MAKELPARAM(40, 5 + 30));
     EXPECT_EQ(pop.m_list.cur_sel(), 1);
     pop.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(40, 5 + 30));
-    platform::run_for(200);
+    ASSERT_TRUE(flush_queue());
     EXPECT_TRUE(pop.is_visible());
     EXPECT_EQ(tabs().GetItemCount(), 1);
     // A press outside closes it without a choice.
     pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(-50, 5));
     EXPECT_FALSE(pop.is_visible());
-    platform::run_for(200);
+    ASSERT_TRUE(flush_queue());
     EXPECT_EQ(tabs().GetItemCount(), 1);
     EXPECT_EQ(theRecords.ListClosedPages().size(), 2u);
+
+    // A press and release on one entry is a choice, which the queue has
+    // delivered by the same point.
+    frame_->m_wndTabRow.window_proc(WM_COMMAND, resources::IDC_TAB_RECYCLE, 0);
+    ASSERT_TRUE(pop.is_visible());
+    pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(40, 5 + 30));
+    pop.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(40, 5 + 30));
+    ASSERT_TRUE(flush_queue());
+    EXPECT_EQ(tabs().GetItemCount(), 2);
+    EXPECT_EQ(theRecords.ListClosedPages().size(), 1u);
 }
 
 TEST_F(PageSetTest, EmptyRecycleBinShowsTheNoticeInstead) {
@@ -217,61 +194,70 @@ TEST_F(PageSetTest, EmptyRecycleBinShowsTheNoticeInstead) {
         auto lock = theRecords.Lock();
         theRecords.m_arrClosed.clear();
     }
-    struct Closer : platform::MessageTarget {
-        bool saw_modal = false;
-        platform::LResult window_proc(unsigned msg, platform::WParam, platform::LParam) override {
-            if (msg == WM_TIMER) {
-                // The notice runs modally, so this timer fires inside its
-                // loop; Escape ends it.
-                saw_modal = true;
-                platform::kill_timer(this, 1);
-                return std::system("xdotool key Escape");
+    // The notice runs modally, so this timer fires inside its loop: once the
+    // notice has the keyboard, a real Escape ends it (pressed again should
+    // one be missed).
+    int shown_template = 0;
+    int ticks = 0;
+    platform::Dialog* notice = nullptr;
+    test_support::Every closer(100, [&] {
+        platform::Window* focus = platform::Window::focus_window();
+        notice = focus ? dynamic_cast<platform::Dialog*>(focus->top_level()) : nullptr;
+        if (notice && notice->is_modal()) {
+            shown_template = notice->dialog_template().id;
+            if (ticks++ % 10 == 0) {
+                test_support::keys("key Escape");
             }
-            return 0;
         }
-    } closer;
-    platform::set_timer(&closer, 1, 500);
+        return false;
+    });
+    test_support::Guard guard([&] {
+        if (notice && notice->is_modal()) {
+            notice->end_dialog(IDCANCEL);
+        }
+    });
     frame_->m_wndTabRow.window_proc(WM_COMMAND, resources::IDC_TAB_RECYCLE, 0);
-    EXPECT_TRUE(closer.saw_modal);
+    EXPECT_EQ(shown_template, resources::IDD_CLEAN_BOX_TIP);
+    EXPECT_FALSE(guard.fired());
     EXPECT_FALSE(frame_->m_wndTabRow.m_popClosed.is_visible());
 }
 
 TEST_F(PageSetTest, NewTabCloseBoxAndRecycleBinWorkWithRealClicks) {
     ASSERT_TRUE(wait([&] { return tabs().window_rect().width() > 0; }));
-    platform::run_for(200);
-    click(center_of(tabs().PlusRect().offset(tabs().window_rect().left, tabs().window_rect().top)));
+    ASSERT_TRUE(click(
+        center_of(tabs().PlusRect().offset(tabs().window_rect().left, tabs().window_rect().top))));
     ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 2; }));
     EXPECT_EQ(tabs().m_nCurSel, 1);
 
     // The close box of the first tab: press and release on it.
     Rect close = tabs().GetItem(0)->m_rcClose;
-    click(on_tabs(center_of(close)));
+    ASSERT_TRUE(click(on_tabs(center_of(close))));
     ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 1; }));
     EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/a"));
 
-    // Right and middle clicks on a tab do nothing.
+    // Right and middle clicks on a tab do nothing: by the time the next
+    // click (on the recycle bin) has arrived, the tab is still there.
     Rect tab = tabs().GetItem(0)->m_rcTab;
-    click(on_tabs(center_of(tab)), 3);
-    click(on_tabs(center_of(tab)), 2);
-    platform::run_for(300);
-    EXPECT_EQ(tabs().GetItemCount(), 1);
+    ASSERT_TRUE(click(on_tabs(center_of(tab)), 3));
+    ASSERT_TRUE(click(on_tabs(center_of(tab)), 2));
 
     // The recycle bin's list, opened and chosen from with the pointer.
     CPopWnd& bin = frame_->m_wndTabRow.m_popClosed;
-    click(center_of(frame_->m_wndTabRow.m_btnRecycle.window_rect()));
+    ASSERT_TRUE(click(center_of(frame_->m_wndTabRow.m_btnRecycle.window_rect())));
     ASSERT_TRUE(wait([&] { return bin.is_visible(); }, 3000));
+    ASSERT_TRUE(flush_queue());
+    EXPECT_EQ(tabs().GetItemCount(), 1);
     Rect list = bin.window_rect();
-    click({list.left + 60, list.top + 5 + 10});
+    ASSERT_TRUE(click({list.left + 60, list.top + 5 + 10}));
     ASSERT_TRUE(wait_title(1, "Page a"));
     EXPECT_FALSE(bin.is_visible());
     EXPECT_EQ(tabs().m_nCurSel, 1);
 }
 
 TEST_F(PageSetTest, DoubleClickOnATabSelectsThenClosesIt) {
-    open_url(server_.url("/b"));
+    open_page(server_.url("/b"));
     ASSERT_TRUE(wait_title(1, "Page b"));
-    platform::run_for(200);
-    click(on_tabs(center_of(tabs().GetItem(0)->m_rcText)), 1, 2);
+    ASSERT_TRUE(click(on_tabs(center_of(tabs().GetItem(0)->m_rcText)), 1, 2));
     ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 1; }));
     EXPECT_EQ(tab_title(0), "Page b");
     EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/a"));
@@ -287,7 +273,7 @@ TEST_F(PageSetTest, BackAndForwardButtonsFollowTheSelectedPage) {
     EXPECT_EQ(row.m_btnBack.NormalBitmap(), resources::IDB_BACK);
 
     // A new page shows its own (disabled) state at once.
-    open_url(server_.url("/c"));
+    open_page(server_.url("/c"));
     ASSERT_TRUE(wait_title(1, "Page c"));
     EXPECT_FALSE(row.m_btnBack.is_enabled());
     tabs().SelectItem(0, "", true);
@@ -309,8 +295,10 @@ TEST_F(PageSetTest, PagesOpenedByAScriptBecomeTabsAndCloseThemselves) {
                                      "</script>"));
     frame_->GetSelectedView()->Browser()->navigate(server_.url("/opener"));
     ASSERT_TRUE(wait_title(0, "Opener"));
-    platform::run_for(500);
-    click(center_of(frame_->m_wndBKView.window_rect()));
+    const Point middle = center_of(frame_->m_wndBKView.window_rect());
+    ASSERT_TRUE(test_support::hover_until_seen(*browser(), middle,
+                                               [&](Point p) { return pointer().move_to(p); }));
+    ASSERT_TRUE(click(middle));
     ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 2; }));
     ASSERT_TRUE(wait_title(1, "Page c"));
     EXPECT_EQ(tabs().m_nCurSel, 1);
@@ -370,7 +358,7 @@ TEST_F(PageSetTest, TypedAddressAndSearchReachTheSelectedPage) {
 // choice was handled, and a choice whose entry is gone opens nothing.
 TEST_F(PageSetTest, TheRecycleBinReopensTheAddressThatWasChosen) {
     ASSERT_NO_FATAL_FAILURE(close_b_then_c());
-    open_url(server_.url("/a?later"));
+    open_page(server_.url("/a?later"));
     ASSERT_TRUE(wait_title(1, "Page a"));
     CPopWnd& pop = frame_->m_wndTabRow.m_popClosed;
     auto choose = [&](int row) {
@@ -379,16 +367,9 @@ TEST_F(PageSetTest, TheRecycleBinReopensTheAddressThatWasChosen) {
         pop.window_proc(WM_LBUTTONDOWN, 0, MAKELPARAM(40, 5 + 20 * row + 10));
         pop.window_proc(WM_LBUTTONUP, 0, MAKELPARAM(40, 5 + 20 * row + 10));
     };
-    // Handled once every message posted before it has been.
-    auto settle = [] {
-        bool reached = false;
-        test_support::Later marker([&] { reached = true; });
-        ASSERT_TRUE(platform::run_until([&] { return reached; }, 5000));
-    };
-
     choose(0);  // "Page b"
     frame_->ClosePage(frame_->FindPage("/a?later", ""));
-    settle();
+    ASSERT_TRUE(flush_queue());
     ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 2; }));
     EXPECT_TRUE(wait_title(1, "Page b"));
     EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/a?later"));
@@ -400,7 +381,7 @@ TEST_F(PageSetTest, TheRecycleBinReopensTheAddressThatWasChosen) {
         auto lock = theRecords.Lock();
         theRecords.m_arrClosed.clear();
     }
-    settle();
+    ASSERT_TRUE(flush_queue());
     EXPECT_EQ(tabs().GetItemCount(), 2);
     EXPECT_EQ(frame_->m_arrViews.size(), 2u);
 }

@@ -27,9 +27,10 @@
 #include "resources/Dialogs.h"
 #include "system/CUpdateDialog.h"
 #include "system/ProgramVersion.h"
-#include "tests/support/Every.h"
-#include "tests/support/Later.h"
+#include "tests/support/Loop.h"
+#include "tests/support/TestWindows.h"
 #include "tests/support/UpdateServer.h"
+#include "tests/support/XInput.h"
 
 extern char** environ;
 
@@ -37,12 +38,9 @@ using test_support::Every;
 using test_support::HttpReply;
 using test_support::Later;
 using test_support::UpdateServer;
+using test_support::xdotool;
 
 namespace {
-
-bool xdotool(const std::string& args) {
-    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // Clicks the middle of a control with the real pointer.
 bool click(platform::Window& w) {
@@ -84,9 +82,8 @@ class UpdateDialogTest : public ::testing::Test {
         update_.arrange();
         program_folder_.emplace(update_.folder + "/program/");
         ASSERT_TRUE(program_folder_->ok());
-        ASSERT_TRUE(owner_.create_frame("tarnel-update-test-owner", {100, 100, 700, 500}));
-        owner_.show_window(true);
-        platform::run_for(100);
+        ASSERT_TRUE(
+            test_support::show_frame(owner_, "tarnel-update-test-owner", {100, 100, 700, 500}));
     }
     UpdateServer update_;
     platform::Window owner_;
@@ -96,17 +93,16 @@ class UpdateDialogTest : public ::testing::Test {
 // Ends the modal runs that nothing else ended, so a failure shows as a wrong
 // result instead of a hung test.
 constexpr int kGaveUp = -2;
-class Guard : public Every {
+class Guard : public test_support::Guard {
   public:
     Guard()
-        : Every(20000, [this] {
-              fired = true;
-              for (platform::Dialog* dlg : platform::Dialog::modal_dialogs()) {
-                  dlg->end_dialog(kGaveUp);
-              }
-              return true;
-          }) {}
-    bool fired = false;
+        : test_support::Guard(
+              [] {
+                  for (platform::Dialog* dlg : platform::Dialog::modal_dialogs()) {
+                      dlg->end_dialog(kGaveUp);
+                  }
+              },
+              20000) {}
 };
 
 TEST_F(UpdateDialogTest, UpToDateWaitsForOkAndOkClosesIt) {
@@ -207,8 +203,7 @@ class UpdateFrameTest : public UpdateDialogTest {
         frame_->show_window(true);
         ASSERT_TRUE(platform::run_until(
             [&] { return update_.server.count(UpdateServer::kVersionPath) == 1; }, 10000));
-        platform::run_for(300);
-        ASSERT_FALSE(frame_->m_bUpdateBusy);
+        ASSERT_TRUE(platform::run_until([&] { return !frame_->m_bUpdateBusy; }, 10000));
     }
     void TearDown() override { frame_.reset(); }
 
@@ -225,8 +220,8 @@ class UpdateFrameTest : public UpdateDialogTest {
             if (!dlg || !first(*dlg)) {
                 return false;
             }
-            // Let the window manager map it before real input goes there.
-            platform::run_for(200);
+            // Real input goes there once the window manager has placed it.
+            EXPECT_TRUE(test_support::wait_placed(*dlg));
             EXPECT_TRUE(click(*dlg->item(control)));
             return true;
         });
@@ -264,7 +259,7 @@ TEST_F(UpdateFrameTest, OneUpdateDialogAtATimeAndTheOfferCanBeDeclined) {
     EXPECT_EQ(frame_->window_proc(WM_RUN_UPDATE, kUpdateFoundInBackground, 0), 0);
     EXPECT_TRUE(offer.done());
     EXPECT_TRUE(done.done());
-    EXPECT_FALSE(guard.fired);
+    EXPECT_FALSE(guard.fired());
     EXPECT_EQ(second, (std::vector<platform::LResult>{1, 1}));
     EXPECT_FALSE(frame_->m_bUpdateBusy);
     // The dialog checked again after "是".
@@ -276,7 +271,7 @@ TEST_F(UpdateFrameTest, OneUpdateDialogAtATimeAndTheOfferCanBeDeclined) {
     Guard decline_guard;
     EXPECT_EQ(frame_->window_proc(WM_RUN_UPDATE, kUpdateFoundInBackground, 0), 0);
     EXPECT_TRUE(decline.done());
-    EXPECT_FALSE(decline_guard.fired);
+    EXPECT_FALSE(decline_guard.fired());
     EXPECT_FALSE(frame_->m_bUpdateBusy);
     EXPECT_EQ(checks(), 1u);
 }
@@ -295,7 +290,7 @@ TEST_F(UpdateFrameTest, MenuCommandGoesStraightToTheUpdateDialog) {
     // Posted: the dialog opens from the queue, not inside the command.
     EXPECT_FALSE(frame_->m_bUpdateBusy);
     ASSERT_TRUE(platform::run_until([&] { return done.done() && !frame_->m_bUpdateBusy; }, 20000));
-    EXPECT_FALSE(guard.fired);
+    EXPECT_FALSE(guard.fired());
     EXPECT_TRUE(busy_meanwhile);
     EXPECT_EQ(showing_dialog(resources::kDialogUpdateTip.id), nullptr);
     EXPECT_EQ(checks(), 1u);
@@ -316,25 +311,14 @@ TEST(UpdateProgram, SilentCheckOffersTheUpdateRunsTheSignedPackageAndTheBrowserE
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, browser.c_str(), nullptr, nullptr, argv.data(), environ), 0);
 
-    bool pressed = false;
-    for (int i = 0; i < 300 && !pressed; ++i) {
-        // Keys sent to a named window arrive as synthetic events, which the
-        // toolkit ignores: activate the offer, then type into the focus.
-        pressed =
-            xdotool("search --name '^版本更新$' windowactivate --sync") && xdotool("key Return");
-        if (!pressed) {
-            platform::run_for(100);
-        }
-    }
-    EXPECT_TRUE(pressed) << "the offer never showed";
+    // Keys sent to a named window arrive as synthetic events, which the
+    // toolkit ignores: activate the offer, then type into the focus.
+    const std::string offer = test_support::find_window("版本更新", pid, 30000);
+    EXPECT_FALSE(offer.empty()) << "the offer never showed";
+    EXPECT_TRUE(xdotool("windowactivate --sync " + offer) && xdotool("key Return"));
     int status = -1;
-    bool ended = false;
-    for (int i = 0; i < 300 && !ended; ++i) {
-        ended = ::waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended) {
-            platform::run_for(100);
-        }
-    }
+    const bool ended =
+        platform::run_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30000);
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);

@@ -27,24 +27,28 @@
 #include "platform/Window.h"
 #include "platform/core/DownloadNames.h"
 #include "platform/core/Files.h"
+#include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TlsServer.h"
+#include "tests/support/Pages.h"
+#include "tests/support/TestWindows.h"
+#include "tests/support/XInput.h"
+#include "tests/support/core/TestFiles.h"
 
 using platform::BrowserCommand;
 using platform::BrowserControl;
 using platform::Point;
 using platform::Rect;
 using platform::WebBrowser;
+using test_support::eval;
 using test_support::LoopbackServer;
+using test_support::page;
+using test_support::test_root;
+using test_support::wait_script;
 
 namespace {
 
-constexpr int kWait = 20000;
-
-std::string page(const std::string& title, const std::string& body = "") {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-           "</title></head><body>" + body + "</body></html>";
-}
+constexpr int kWait = test_support::kPageWait;
 
 // Every event the control raised, in order, and the answers the test gives.
 struct EventLog : platform::BrowserEvents {
@@ -112,10 +116,8 @@ class WebBrowserTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(platform::ui_init());
         ASSERT_NE(server_.port(), 0);
-        ASSERT_TRUE(frame_.create_frame("web-browser-test", Rect{40, 40, 840, 640}));
-        frame_.show_window(true);
+        ASSERT_TRUE(test_support::show_frame(frame_, "web-browser-test", Rect{40, 40, 840, 640}));
         ASSERT_TRUE(main_.open(frame_));
-        platform::run_for(100);
     }
 
     void TearDown() override {
@@ -129,28 +131,6 @@ class WebBrowserTest : public ::testing::Test {
 
     static bool wait_title(WebBrowser& b, const std::string& title) {
         return platform::run_until([&] { return b.title() == title; }, kWait);
-    }
-
-    // Runs a script in the page and waits for its result.
-    static std::optional<std::string> eval(WebBrowser& b, const std::string& script) {
-        bool done = false;
-        std::optional<std::string> result;
-        b.run_script(script, [&](std::optional<std::string> r) {
-            result = std::move(r);
-            done = true;
-        });
-        platform::run_until([&] { return done; }, kWait);
-        return result;
-    }
-
-    // Waits until a script in the page answers `expected`.
-    static bool wait_script(WebBrowser& b, const std::string& script, const std::string& expected) {
-        return platform::run_until(
-            [&] {
-                auto r = eval(b, script);
-                return r && *r == expected;
-            },
-            kWait);
     }
 
     // Loads a page from the loopback server and waits for its title.
@@ -176,11 +156,6 @@ class WebBrowserTest : public ::testing::Test {
             kWait);
     }
 
-    static std::string test_root() {
-        const char* root = std::getenv("TARNEL_TEST_ROOT");
-        return root ? root : "/nonexistent";
-    }
-
     // The screen position of the centre of the page element `selector`.
     Point screen_point_of(WebBrowser& b, platform::Window& host, const std::string& selector) {
         auto xy = eval(
@@ -195,9 +170,16 @@ class WebBrowserTest : public ::testing::Test {
     }
 
     static void click_at(Point p) {
-        std::string cmd =
-            "xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(test_support::xdotool("mousemove " + test_support::at(p) + " click 1"));
+    }
+
+    // Points at a spot of the main page until the page has seen the pointer
+    // there, so that a click that follows reaches it.
+    void point_at(Point p) {
+        ASSERT_TRUE(test_support::hover_until_seen(browser(), p, [](Point at) {
+            platform::set_cursor_pos(at.x, at.y);
+            return true;
+        }));
     }
 
     // Opens new windows as pages of their own, made related to the opener.
@@ -807,8 +789,9 @@ TEST_F(WebBrowserTest, AClickThatOpensAWindowGetsARelatedPage) {
         SCOPED_TRACE(selector);
         const std::size_t before = popups_.size();
         main_.host.bring_to_top();
-        platform::run_for(50);
-        click_at(screen_point_of(browser(), main_.host, selector));
+        const Point target = screen_point_of(browser(), main_.host, selector);
+        point_at(target);
+        click_at(target);
         ASSERT_TRUE(platform::run_until([&] { return popups_.size() == before + 1; }, kWait));
         WebBrowser& popup = *popups_.back()->browser;
         ASSERT_TRUE(wait_title(popup, "Popup"));
@@ -879,12 +862,12 @@ TEST_F(WebBrowserTest, OneGestureOpensOneWindow) {
         settings.set(platform::EngineSetting::PopUps, step.popups_allowed ? 1 : 0);
         platform::change_engine_settings(settings);
         main_.host.bring_to_top();
-        platform::run_for(50);
+        point_at(button);
         if (std::string(step.how) == "click") {
             click_at(button);
         } else {
             eval(browser(), "document.getElementById('open').focus(); 0");
-            ASSERT_EQ(std::system("xdotool key space"), 0);
+            ASSERT_TRUE(test_support::keys("key space"));
         }
         const std::string prefix = std::to_string(++presses) + ": ";
         ASSERT_TRUE(
@@ -908,7 +891,13 @@ TEST_F(WebBrowserTest, TheControlMayBeDestroyedInsideItsOwnEvent) {
     main_.browser->run_script("window.close()");
     ASSERT_TRUE(platform::run_until([&] { return events().closed == 1; }, kWait));
     EXPECT_EQ(main_.browser, nullptr);
-    platform::run_for(200);
+    // Whatever the engine still had queued for the gone control runs while
+    // another page loads.
+    Page other;
+    ASSERT_TRUE(other.open(frame_));
+    server_.set_html("/other", page("Other"));
+    other.browser->navigate(server_.url("/other"));
+    EXPECT_TRUE(wait_title(*other.browser, "Other"));
 }
 
 TEST_F(WebBrowserTest, CallsAfterTheHostWentAwayDoNothing) {
@@ -918,8 +907,14 @@ TEST_F(WebBrowserTest, CallsAfterTheHostWentAwayDoNothing) {
     browser().reload();
     browser().copy();
     browser().focus();
-    platform::run_for(100);
+    // A page opened after them loads; what they asked for never did.
+    Page other;
+    ASSERT_TRUE(other.open(frame_));
+    server_.set_html("/c", page("Page C"));
+    other.browser->navigate(server_.url("/c"));
+    ASSERT_TRUE(wait_title(*other.browser, "Page C"));
     EXPECT_EQ(server_.count("/b"), 0u);
+    EXPECT_EQ(server_.count("/a"), 1u);
 }
 
 // window.external --------------------------------------------------------------
@@ -1158,9 +1153,7 @@ TEST_F(WebBrowserTest, CommittedPagesAreRecordedWithTheirTitles) {
 // Engine settings ----------------------------------------------------------------
 
 TEST(WebBrowserSettings, StoredValuesComeBackAndJunkKeepsTheDefaults) {
-    const char* root = std::getenv("TARNEL_TEST_ROOT");
-    platform::RegistryStore store(std::string(root ? root : ::testing::TempDir().c_str()) +
-                                  "/settings-registry.ini");
+    platform::RegistryStore store(test_root() + "/settings-registry.ini");
     platform::EngineSettings defaults;
     EXPECT_TRUE(defaults.javascript());
     EXPECT_TRUE(defaults.images());
@@ -1274,27 +1267,46 @@ TEST_F(WebBrowserTest, CookiesFollowTheSettingAndCanBeCleared) {
     }
 }
 
-// Answers the settings dialog from the keyboard once it has the focus: the
-// first check box ("启用 JavaScript") is focused when it opens. The keys are
-// real key events (xdotool's keys for a named window are synthetic, which
-// the toolkit ignores). Should the dialog never get the focus, the keys go
-// out after 30 seconds anyway and the test's time-out ends the run.
-void answer_settings_dialog(const std::string& keys) {
-    const std::string cmd =
-        "(for i in $(seq 300); do "
-        "[ \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = '设置' ] && break; "
-        "sleep 0.1; done; xdotool key --delay 100 " +
-        keys + ") >/dev/null 2>&1 &";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-}
+// Answers the settings dialog from the keyboard once it has the focus, from a
+// timer that fires inside the dialog's loop: the first check box ("启用
+// JavaScript") is focused when it opens. The keys are real key events
+// (xdotool's keys for a named window are synthetic, which the toolkit
+// ignores). Should the dialog never get the focus, Escape goes out after ten
+// seconds, so the run ends with a wrong result.
+class SettingsDialogAnswer {
+  public:
+    explicit SettingsDialogAnswer(const std::string& keys)
+        : answer_(100,
+                  [this, keys] {
+                      if (test_support::xdotool_output("getwindowfocus getwindowname") !=
+                          std::optional<std::string>("设置\n")) {
+                          return false;
+                      }
+                      answered_ = test_support::keys("key --delay 100 " + keys);
+                      return true;
+                  }),
+          guard_([] { test_support::keys("key Escape"); }) {}
+    bool answered() const { return answered_ && !guard_.fired(); }
+
+  private:
+    bool answered_ = false;
+    test_support::Every answer_;
+    test_support::Guard guard_;
+};
 
 TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
-    answer_settings_dialog("space Escape");
-    EXPECT_FALSE(platform::show_engine_settings_dialog(&frame_));
+    {
+        SettingsDialogAnswer answer("space Escape");
+        EXPECT_FALSE(platform::show_engine_settings_dialog(&frame_));
+        EXPECT_TRUE(answer.answered());
+    }
     EXPECT_TRUE(platform::EngineSettings::load().javascript());
 
-    answer_settings_dialog("space Tab Tab Tab Tab Return");
-    EXPECT_TRUE(platform::show_engine_settings_dialog(&frame_));
+    {
+        SettingsDialogAnswer answer("space Tab Tab Tab Tab Return");
+        EXPECT_TRUE(platform::show_engine_settings_dialog(&frame_));
+        EXPECT_TRUE(answer.answered());
+    }
     EXPECT_FALSE(platform::EngineSettings::load().javascript());
     EXPECT_EQ(
         platform::RegistryStore::user().get_value(platform::kInternetOptionsKey, "JavaScript"),

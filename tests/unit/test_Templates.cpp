@@ -14,6 +14,7 @@
 #include "resources/Accelerators.h"
 #include "resources/Dialogs.h"
 #include "resources/Menus.h"
+#include "tests/support/CommandRecorder.h"
 
 using namespace platform;
 
@@ -222,18 +223,6 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
 
 namespace {
 
-// Records the commands an accelerator sends.
-class CommandSink : public Window {
-  public:
-    LResult window_proc(unsigned msg, WParam wp, LParam lp) override {
-        if (msg == WM_COMMAND) {
-            commands.push_back(static_cast<int>(wp));
-        }
-        return Window::window_proc(msg, wp, lp);
-    }
-    std::vector<int> commands;
-};
-
 struct KeyCase {
     const char* name;
     unsigned mods;
@@ -296,11 +285,11 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CommandSink sink;
+        test_support::CommandRecorder sink;
         bool matched = translate_accelerator(*table, &sink, WM_KEYDOWN, c.vk, c.mods);
         EXPECT_EQ(matched, c.command != 0);
         if (c.command) {
-            EXPECT_EQ(sink.commands, std::vector<int>{c.command});
+            EXPECT_EQ(sink.words(), std::vector<WParam>{static_cast<WParam>(c.command)});
         } else {
             EXPECT_TRUE(sink.commands.empty());
         }
@@ -310,7 +299,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
 TEST(TemplatesAccelerators, OnlyKeyDownsAreTranslated) {
     attach_message_queue();
     const AcceleratorTable& table = *resources::accelerators(128);
-    CommandSink sink;
+    test_support::CommandRecorder sink;
     EXPECT_FALSE(translate_accelerator(table, &sink, WM_CHAR, 'C', kModControl));
     constexpr unsigned kKeyUp = 0x0101;
     EXPECT_FALSE(translate_accelerator(table, &sink, kKeyUp, 'C', kModControl));

@@ -27,7 +27,7 @@ namespace test_support {
 inline std::string test_root() {
     const char* root = std::getenv("TARNEL_TEST_ROOT");
     return root != nullptr && root[0] != '\0' ? std::string(root)
-                                               : std::filesystem::temp_directory_path().string();
+                                              : std::filesystem::temp_directory_path().string();
 }
 
 // A new folder "<root>/<stem>.XXXXXX" under the private test root; "" when

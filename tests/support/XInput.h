@@ -1,0 +1,216 @@
+#pragma once
+// Real input through the X server with xdotool: the pointer placed relative
+// to a window as the server shows it (a window manager may have put it
+// elsewhere than asked), clicks, keys and typed text, and the search for a
+// window by its title and process.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Ui.h"
+#include "platform/Window.h"
+
+namespace test_support {
+
+// Runs "xdotool <args>" with its output discarded; true when it succeeded.
+// A command that waits (--sync) gives up after half a minute instead of
+// hanging the test.
+inline bool xdotool(const std::string& args) {
+    return std::system(("timeout 30 xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What "xdotool <args>" printed, or nothing when it failed.
+inline std::optional<std::string> xdotool_output(const std::string& args) {
+    FILE* out = ::popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
+    if (!out) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out)) {
+        text += buffer;
+    }
+    return ::pclose(out) == 0 ? std::optional<std::string>(text) : std::nullopt;
+}
+
+inline platform::Point center_of(const platform::Rect& r) {
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// "x y", as xdotool takes a position.
+inline std::string at(platform::Point p) {
+    return std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
+// The visible top-level windows with exactly this title that belong to
+// process `pid`, as xdotool names them; empty when none shows within
+// `timeout_ms`. The search is tried again and again, with the main loop
+// running in between: xdotool's walk over the windows fails outright when
+// one of them vanishes under it, as pop-ups and closing windows do.
+inline std::vector<std::string> find_windows(const std::string& title, pid_t pid = ::getpid(),
+                                             int timeout_ms = 10000) {
+    const std::string args =
+        "search --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title + "$'";
+    std::vector<std::string> found;
+    auto next_try = std::chrono::steady_clock::now();
+    auto search = [&] {
+        if (std::chrono::steady_clock::now() < next_try) {
+            return false;
+        }
+        next_try = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        auto out = xdotool_output(args);
+        if (!out) {
+            return false;
+        }
+        std::istringstream lines(*out);
+        for (std::string id; std::getline(lines, id);) {
+            if (!id.empty()) {
+                found.push_back(id);
+            }
+        }
+        return !found.empty();
+    };
+    // At least two tries, so one failed walk is never taken for an answer.
+    if (!search() && !platform::run_until(search, std::max(timeout_ms, 100))) {
+        return {};
+    }
+    return found;
+}
+
+// The first such window; "" when none shows.
+inline std::string find_window(const std::string& title, pid_t pid = ::getpid(),
+                               int timeout_ms = 10000) {
+    const std::vector<std::string> ids = find_windows(title, pid, timeout_ms);
+    return ids.empty() ? "" : ids.front();
+}
+
+// Where the X server shows a window: "X", "Y", "WIDTH", "HEIGHT" as xdotool
+// reports them; nothing when it cannot tell.
+inline std::optional<platform::Rect> server_geometry(const std::string& id) {
+    const auto shell = xdotool_output("getwindowgeometry --shell " + id);
+    if (!shell) {
+        return std::nullopt;
+    }
+    auto value = [&](const std::string& name) -> std::optional<int> {
+        const auto at = shell->find("\n" + name + "=");
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        return std::atoi(shell->c_str() + at + name.size() + 2);
+    };
+    const auto x = value("X"), y = value("Y"), w = value("WIDTH"), h = value("HEIGHT");
+    if (!x || !y || !w || !h) {
+        return std::nullopt;
+    }
+    return platform::Rect{*x, *y, *x + *w, *y + *h};
+}
+
+// The server's id of one of this process's shown top-level windows. Pop-ups
+// without a title of their own carry the application's name, as the frame
+// does, so of the windows with its title the one of its size is taken.
+inline std::string window_id(const platform::Window& top, int timeout_ms = 10000) {
+    const platform::Rect want = top.window_rect();
+    std::string id;
+    platform::run_until(
+        [&] {
+            for (const std::string& candidate : find_windows(top.text(), ::getpid(), 100)) {
+                const auto shown = server_geometry(candidate);
+                if (shown && shown->width() == want.width() && shown->height() == want.height()) {
+                    id = candidate;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout_ms);
+    return id;
+}
+
+// Waits until this process's top-level window `top` is shown and the
+// toolkit knows where: its window_rect() is where the server shows it.
+// Positions taken from window_rect() are then screen positions.
+//
+// A window manager that reparents the window may report its place while the
+// window still sits at the corner of a frame not yet moved, and report
+// nothing once the frame is moved; the toolkit then keeps the stale place.
+// The window is asked to move to where the server shows it, which changes
+// nothing on screen but makes the manager report the place again.
+inline bool wait_placed(platform::Window& top, int timeout_ms = 10000) {
+    const std::string id = window_id(top, timeout_ms);
+    if (id.empty()) {
+        return false;
+    }
+    auto next_nudge = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    return platform::run_until(
+        [&] {
+            const auto shown = server_geometry(id);
+            if (!shown) {
+                return false;
+            }
+            if (*shown == top.window_rect()) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= next_nudge) {
+                next_nudge = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+                top.move_window(*shown, false);
+            }
+            return false;
+        },
+        timeout_ms);
+}
+
+// Whether this process shows a top-level window with this title.
+inline bool window_shown(const std::string& title) {
+    return !find_window(title, ::getpid(), 100).empty();
+}
+
+// Real pointer input relative to one of this process's top-level windows,
+// found by its title. Positions are screen coordinates as window_rect()
+// reports them; the pointer goes to the same place relative to the window as
+// the server shows it.
+class Pointer {
+  public:
+    explicit Pointer(platform::Window& top) : top_(top) {}
+
+    // Moves the pointer there, then runs `then` (more xdotool commands).
+    bool move_to(platform::Point screen, const std::string& then = "") {
+        const std::string id = window_id(top_);
+        if (id.empty()) {
+            return false;
+        }
+        const platform::Rect r = top_.window_rect();
+        return xdotool("mousemove --window " + id + " " +
+                       at({screen.x - r.left, screen.y - r.top}) + " " + then);
+    }
+    bool click(platform::Point screen, int button = 1, int repeat = 1) {
+        return move_to(screen, "click --repeat " + std::to_string(repeat) + " --delay 80 " +
+                                   std::to_string(button));
+    }
+    // A click in the middle of a window inside the top level.
+    bool click(const platform::Window& w, int button = 1) {
+        return click(center_of(w.window_rect()), button);
+    }
+    // Makes the window the active one, as a person's click on it would.
+    bool activate() {
+        const std::string id = window_id(top_);
+        return !id.empty() && xdotool("windowactivate --sync " + id);
+    }
+
+  private:
+    platform::Window& top_;
+};
+
+// Key presses and typed text ("key Return", "type --delay 20 abc"), to
+// whichever window has the keyboard.
+inline bool keys(const std::string& args) {
+    return xdotool(args);
+}
+
+}  // namespace test_support
