@@ -58,7 +58,21 @@ printf '[TOOLS]\nSETDEFWND=1\n' > "$HOME/Documents/tarnel/config.ini"
 # the repeat delay, and a repeated Ctrl+N or Ctrl+W opens or closes a second
 # tab behind the test's back.
 if [ $wm -eq 1 ]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -r" \
-    bash -c 'openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; "$@"; rc=$?; kill $wm 2>/dev/null; exit $rc' _ "$@"
+  # The test starts once openbox manages the screen (it then names itself on
+  # the root window, which wmctrl -m reads), so no window is mapped before a
+  # window manager can place it.
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -r" bash -c '
+    openbox --sm-disable >/dev/null 2>&1 & wm=$!
+    for _ in $(seq 1 400); do
+      wmctrl -m >/dev/null 2>&1 && break
+      kill -0 $wm 2>/dev/null || break
+      sleep 0.025
+    done
+    if ! wmctrl -m >/dev/null 2>&1; then
+      echo "isolate.sh: the window manager did not start" >&2
+      kill $wm 2>/dev/null
+      exit 1
+    fi
+    "$@"; rc=$?; kill $wm 2>/dev/null; exit $rc' _ "$@"
 fi
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -r" "$@"
