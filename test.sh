@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the thread tests
 # under ThreadSanitizer, a release build with its Debian package (built,
-# unpacked and run), and the whole suite (unit, UI under Xvfb, whole-program)
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# unpacked and run), the format check, and the whole suite (unit, UI under
+# Xvfb, whole-program) under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -u
 cd "$(dirname "$0")"
 scripts/install-deps.sh --tests || exit 1
@@ -19,20 +19,26 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null &&
   cmake --build build -j"$jobs" &&
   scripts/check-package.sh build || status=1
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_BENCH=OFF >/dev/null &&
-  cmake --build build-asan -j"$jobs" &&
-  (cd build-asan && ctest -j"$jobs" --output-on-failure --timeout 300 --repeat until-pass:2) ||
-  status=1
+echo "== Format: clang-format on src/ and tests/"
+scripts/check-format.sh || status=1
 
-# A failing test gets a second run, since a desktop under load can be slower
-# than a UI test's wait. Say which ones needed it, and why, so no flake goes
-# unseen.
-log=build-asan/Testing/Temporary/LastTest.log
-if [ -f "$log" ]; then
-  awk '/^[0-9]+\/[0-9]+ Test: /{name=$3; n=0}
-       /Failure$|ERROR: |SUMMARY: |Which is: /{if (n < 8) keep[n++]=$0}
-       /^Test Failed/{print "needed a second run: " name; for (i = 0; i < n; i++) print "    " keep[i]}' "$log"
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+# Unit and thread tests run once: they wait for nothing outside the process,
+# so a failure is a fault. A failing UI test gets a second run, since a
+# desktop under load can be slower than a UI test's wait; the ones that
+# needed it are named below, with why, so no flake goes unseen.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_BENCH=OFF >/dev/null &&
+  cmake --build build-asan -j"$jobs" || status=1
+if [ -x build-asan/tarnel ]; then
+  (cd build-asan && ctest -j"$jobs" --output-on-failure --timeout 300 -LE ui) || status=1
+  (cd build-asan && ctest -j"$jobs" --output-on-failure --timeout 300 -L ui --repeat until-pass:2) ||
+    status=1
+  log=build-asan/Testing/Temporary/LastTest.log
+  if [ -f "$log" ]; then
+    awk '/^[0-9]+\/[0-9]+ Test: /{name=$3; n=0}
+         /Failure$|ERROR: |SUMMARY: |Which is: /{if (n < 8) keep[n++]=$0}
+         /^Test Failed/{print "needed a second run: " name; for (i = 0; i < n; i++) print "    " keep[i]}' "$log"
+  fi
 fi
 
 exit $status
