@@ -2,6 +2,7 @@
 # Runs a test command in a private environment: a fresh HOME and XDG folders,
 # a registry store seeded with loopback addresses, and with --display an X
 # server of its own (plus openbox with --wm). Nothing reaches another host.
+# It ends with the command's exit code.
 set -u
 display=0
 wm=0
@@ -54,25 +55,46 @@ unset WAYLAND_DISPLAY
 # only the prompt's own tests want that, and they write 0 here themselves.
 mkdir -p "$HOME/Documents/tarnel"
 printf '[TOOLS]\nSETDEFWND=1\n' > "$HOME/Documents/tarnel/config.ini"
-# No auto-repeat (-r): on a busy machine a synthetic key can stay down past
-# the repeat delay, and a repeated Ctrl+N or Ctrl+W opens or closes a second
-# tab behind the test's back.
+
+# Xvfb picks a free display itself and writes its number once it takes
+# connections: display numbers chosen beforehand collide between tests that
+# start at the same moment. No auto-repeat (-r): on a busy machine a
+# synthetic key can stay down past the repeat delay, and a repeated Ctrl+N
+# or Ctrl+W opens or closes a second tab behind the test's back.
+helpers=()
+cleanup() {
+  for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do kill "${helpers[i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$root"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -r 3>"$root/display" 2>"$root/xvfb.log" &
+helpers+=($!)
+# Waits up to 30 seconds for `check`, giving up early when process $2 ends.
+wait_for() {
+  for _ in $(seq 1 1200); do
+    eval "$1" && return 0
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.025
+  done
+  eval "$1"
+}
+if ! wait_for 'grep -q "^[0-9][0-9]*$" "$root/display"' "${helpers[0]}"; then
+  echo "isolate.sh: Xvfb did not start" >&2
+  cat "$root/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(cat "$root/display")"
 if [ $wm -eq 1 ]; then
   # The test starts once openbox manages the screen (it then names itself on
   # the root window, which wmctrl -m reads), so no window is mapped before a
   # window manager can place it.
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -r" bash -c '
-    openbox --sm-disable >/dev/null 2>&1 & wm=$!
-    for _ in $(seq 1 400); do
-      wmctrl -m >/dev/null 2>&1 && break
-      kill -0 $wm 2>/dev/null || break
-      sleep 0.025
-    done
-    if ! wmctrl -m >/dev/null 2>&1; then
-      echo "isolate.sh: the window manager did not start" >&2
-      kill $wm 2>/dev/null
-      exit 1
-    fi
-    "$@"; rc=$?; kill $wm 2>/dev/null; exit $rc' _ "$@"
+  openbox --sm-disable >"$root/openbox.log" 2>&1 &
+  helpers+=($!)
+  if ! wait_for 'wmctrl -m >/dev/null 2>&1' "${helpers[1]}"; then
+    echo "isolate.sh: openbox did not start" >&2
+    cat "$root/openbox.log" >&2
+    exit 1
+  fi
 fi
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -r" "$@"
+"$@"
