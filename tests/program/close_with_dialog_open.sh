@@ -5,11 +5,23 @@ set -u
 bin="$1"
 . "$(dirname "$0")/common.bash"
 
+# The number of windows the browser shows.
+shown() { xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null | wc -l; }
+
 start_browser "$bin" "about:blank"
-sleep 1
-# The main menu button is at the left of the caption row; its last item is About.
-xdotool windowactivate --sync "$id" mousemove --window "$id" 40 12 click 1
-sleep 0.8
+# The main menu button is at the left of the caption row; its last item is
+# About. The click is repeated when no menu shows within five seconds, since
+# the frame takes input only once it is mapped and laid out.
+before=$(shown)
+opened=0
+for _ in $(seq 1 10); do
+  xdotool windowactivate --sync "$id" mousemove --window "$id" 40 12 click 1
+  for _ in $(seq 1 50); do
+    [ "$(shown)" -gt "$before" ] && { opened=1; break 2; }
+    sleep 0.1
+  done
+done
+[ $opened -eq 1 ] || fail "the main menu did not open"
 xdotool key Up Return
 for _ in $(seq 1 50); do
   [ "$(xdotool search --name '^Tarnel浏览器$' 2>/dev/null | wc -l)" -ge 2 ] && break
