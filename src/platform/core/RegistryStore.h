@@ -13,7 +13,7 @@
 namespace platform {
 
 class RegistryStore {
-public:
+  public:
     explicit RegistryStore(std::string file);
 
     // The store of this user: $XDG_CONFIG_HOME/tarnel/registry.ini.
@@ -33,7 +33,7 @@ public:
     // Names of the values of a key, in file order.
     std::vector<std::string> value_names(std::string_view key_path) const;
 
-private:
+  private:
     std::string file_;
 };
 
