@@ -60,7 +60,9 @@ printf '[TOOLS]\nSETDEFWND=1\n' > "$HOME/Documents/tarnel/config.ini"
 # connections: display numbers chosen beforehand collide between tests that
 # start at the same moment. No auto-repeat (-r): on a busy machine a
 # synthetic key can stay down past the repeat delay, and a repeated Ctrl+N
-# or Ctrl+W opens or closes a second tab behind the test's back.
+# or Ctrl+W opens or closes a second tab behind the test's back. No reset
+# (-noreset): a server resets when its last client leaves, and a connection
+# made meanwhile (openbox's, right after a wmctrl check) is refused.
 helpers=()
 cleanup() {
   for ((i = ${#helpers[@]} - 1; i >= 0; i--)); do kill "${helpers[i]}" 2>/dev/null; done
@@ -68,7 +70,7 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -r 3>"$root/display" 2>"$root/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -r -noreset 3>"$root/display" 2>"$root/xvfb.log" &
 helpers+=($!)
 # Waits up to 30 seconds for `check`, giving up early when process $2 ends.
 wait_for() {
