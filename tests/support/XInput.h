@@ -133,9 +133,10 @@ inline std::string window_id(const platform::Window& top, int timeout_ms = 10000
     return id;
 }
 
-// Waits until this process's top-level window `top` is shown and the
-// toolkit knows where: its window_rect() is where the server shows it.
-// Positions taken from window_rect() are then screen positions.
+// Waits until this process's undecorated top-level window `top` (a frame
+// of the tests') is shown and the toolkit knows where: its window_rect() is
+// where the server shows it. Positions taken from window_rect() are then
+// screen positions.
 //
 // A window manager that reparents the window may report its place while the
 // window still sits at the corner of a frame not yet moved, and report

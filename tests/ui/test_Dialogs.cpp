@@ -232,8 +232,8 @@ TEST_F(DialogTest, RealInputEndsTheModalRun) {
                 return true;
             }
             if (c.click_ok) {
-                Window* ok = dlg.item(IDOK);
-                xdotool("mousemove " + test_support::at(center_of(ok->window_rect())) + " click 1");
+                // Placed relative to the dialog as the server shows it.
+                test_support::Pointer(dlg).click(*dlg.item(IDOK));
             } else {
                 set_cursor_pos(center_of(dlg.window_rect()).x, center_of(dlg.window_rect()).y);
                 xdotool(std::string("key ") + c.key);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -42,11 +43,10 @@ using test_support::xdotool;
 
 namespace {
 
-// Clicks the middle of a control with the real pointer.
-bool click(platform::Window& w) {
-    platform::Rect r = w.window_rect();
-    return xdotool("mousemove --sync " + std::to_string((r.left + r.right) / 2) + " " +
-                   std::to_string((r.top + r.bottom) / 2) + " click 1");
+// Clicks the middle of a control of a dialog with the real pointer, placed
+// relative to the dialog as the server shows it.
+bool click(platform::Dialog& dlg, platform::Window& w) {
+    return test_support::Pointer(dlg).click(w);
 }
 
 // The modal dialog of this template that is showing, or null.
@@ -118,7 +118,7 @@ TEST_F(UpdateDialogTest, UpToDateWaitsForOkAndOkClosesIt) {
         // A failure would close the dialog after 100 ms; this one waits.
         platform::run_for(500);
         stayed = dlg.is_modal();
-        EXPECT_TRUE(click(dlg.m_btnStop));
+        EXPECT_TRUE(click(dlg, dlg.m_btnStop));
     });
     EXPECT_EQ(dlg.do_modal(&owner_), IDOK);
     EXPECT_TRUE(stayed);
@@ -177,7 +177,7 @@ TEST_F(UpdateDialogTest, FailuresShowTheirTextWithOkThenCloseByThemselves) {
             ASSERT_TRUE(platform::run_until([&] { return dlg.m_progress.pos() == 64; }, 10000))
                 << c.name;
             if (std::string(c.stop_key) == "click") {
-                EXPECT_TRUE(click(dlg.m_btnStop)) << c.name;
+                EXPECT_TRUE(click(dlg, dlg.m_btnStop)) << c.name;
             } else {
                 EXPECT_TRUE(xdotool(std::string("key ") + c.stop_key)) << c.name;
             }
@@ -188,6 +188,38 @@ TEST_F(UpdateDialogTest, FailuresShowTheirTextWithOkThenCloseByThemselves) {
         EXPECT_TRUE(update_.started_with().empty()) << c.name;
     }
 }
+
+// Clicks a control of the modal dialog of this template once it shows;
+// `first` runs once before, inside that dialog's loop, and says whether the
+// dialog is ready for the click. A window just mapped may not take the first
+// click, so while that dialog stays up it is clicked again every second.
+class ClickWhenShowing {
+  public:
+    ClickWhenShowing(int template_id, std::function<bool(platform::Dialog&)> first, int control)
+        : ticks_(50, [this, template_id, first = std::move(first), control] {
+              platform::Dialog* dlg = showing_dialog(template_id);
+              const auto now = std::chrono::steady_clock::now();
+              // A later dialog may take the clicked one's memory; its own
+              // target number tells them apart.
+              if (!dlg ||
+                  (clicked_ != 0 &&
+                   (dlg->window_id() != clicked_ || now - at_ < std::chrono::seconds(1))) ||
+                  (clicked_ == 0 && !first(*dlg))) {
+                  return false;
+              }
+              clicked_ = dlg->window_id();
+              at_ = now;
+              EXPECT_TRUE(click(*dlg, *dlg->item(control)));
+              return false;
+          }) {}
+    // Whether the dialog has been clicked.
+    bool done() const { return clicked_ != 0; }
+
+  private:
+    platform::WindowId clicked_ = 0;
+    std::chrono::steady_clock::time_point at_;
+    Every ticks_;
+};
 
 class UpdateFrameTest : public UpdateDialogTest {
   protected:
@@ -210,23 +242,6 @@ class UpdateFrameTest : public UpdateDialogTest {
     // Version file requests since the frame's own check.
     std::size_t checks() const { return update_.server.count(UpdateServer::kVersionPath) - 1; }
 
-    // Clicks a control of the modal dialog of this template once it shows;
-    // `first` runs before, inside that dialog's loop, and says whether the
-    // dialog is ready for the click.
-    static Every click_when_showing(int template_id, std::function<bool(platform::Dialog&)> first,
-                                    int control) {
-        return Every(50, [=] {
-            platform::Dialog* dlg = showing_dialog(template_id);
-            if (!dlg || !first(*dlg)) {
-                return false;
-            }
-            // Real input goes there once the window manager has placed it.
-            EXPECT_TRUE(test_support::wait_placed(*dlg));
-            EXPECT_TRUE(click(*dlg->item(control)));
-            return true;
-        });
-    }
-
     std::unique_ptr<CMainFrame> frame_;
 };
 
@@ -234,7 +249,7 @@ TEST_F(UpdateFrameTest, OneUpdateDialogAtATimeAndTheOfferCanBeDeclined) {
     // Each dialog is answered from its own loop: the next one opens only
     // after the one before has returned.
     std::vector<platform::LResult> second;
-    Every offer = click_when_showing(
+    ClickWhenShowing offer(
         resources::kDialogUpdateTip.id,
         [&](platform::Dialog&) {
             // The menu command while the offer is open is dropped.
@@ -243,7 +258,7 @@ TEST_F(UpdateFrameTest, OneUpdateDialogAtATimeAndTheOfferCanBeDeclined) {
             return true;
         },
         IDOK);  // "是"
-    Every done = click_when_showing(
+    ClickWhenShowing done(
         resources::kDialogUpdate.id,
         [&](platform::Dialog& dlg) {
             auto& progress = static_cast<CUpdateDialog&>(dlg);
@@ -266,7 +281,7 @@ TEST_F(UpdateFrameTest, OneUpdateDialogAtATimeAndTheOfferCanBeDeclined) {
     EXPECT_EQ(checks(), 1u);
 
     // "否" ends everything: no check is made.
-    Every decline = click_when_showing(
+    ClickWhenShowing decline(
         resources::kDialogUpdateTip.id, [](platform::Dialog&) { return true; }, IDCANCEL);
     Guard decline_guard;
     EXPECT_EQ(frame_->window_proc(WM_RUN_UPDATE, kUpdateFoundInBackground, 0), 0);
@@ -278,7 +293,7 @@ TEST_F(UpdateFrameTest, OneUpdateDialogAtATimeAndTheOfferCanBeDeclined) {
 
 TEST_F(UpdateFrameTest, MenuCommandGoesStraightToTheUpdateDialog) {
     bool busy_meanwhile = false;
-    Every done = click_when_showing(
+    ClickWhenShowing done(
         resources::kDialogUpdate.id,
         [&](platform::Dialog& dlg) {
             busy_meanwhile = frame_->m_bUpdateBusy;
