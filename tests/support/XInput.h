@@ -114,20 +114,26 @@ inline std::optional<platform::Rect> server_geometry(const std::string& id) {
 
 // The server's id of one of this process's shown top-level windows. Pop-ups
 // without a title of their own carry the application's name, as the frame
-// does, so of the windows with its title the one of its size is taken.
+// does, so of the windows with its title the one of its size is taken; the
+// only one with its title otherwise (a dialog the toolkit sized to its
+// content).
 inline std::string window_id(const platform::Window& top, int timeout_ms = 10000) {
     const platform::Rect want = top.window_rect();
     std::string id;
     platform::run_until(
         [&] {
-            for (const std::string& candidate : find_windows(top.text(), ::getpid(), 100)) {
+            const std::vector<std::string> found = find_windows(top.text(), ::getpid(), 100);
+            for (const std::string& candidate : found) {
                 const auto shown = server_geometry(candidate);
                 if (shown && shown->width() == want.width() && shown->height() == want.height()) {
                     id = candidate;
                     return true;
                 }
             }
-            return false;
+            if (found.size() == 1) {
+                id = found.front();
+            }
+            return !id.empty();
         },
         timeout_ms);
     return id;
@@ -172,6 +178,42 @@ inline bool window_shown(const std::string& title) {
     return !find_window(title, ::getpid(), 100).empty();
 }
 
+// Keys go through XTest to the window that has the keyboard, so a test first
+// makes its window the active one (activate()) and then presses, in two
+// commands. Never chained after a window search ("search ... key ..."):
+// xdotool then posts the keys with XSendEvent whenever the focus is not
+// exactly that window, and the toolkit drops posted key events. Modifiers
+// still down from an earlier command are let go first (--clearmodifiers).
+
+// Presses keys: "Return", "ctrl+w", or several ("Down Down Return").
+inline bool press(const std::string& keys) {
+    return xdotool("key --clearmodifiers " + keys);
+}
+
+// Text as one word of a shell command.
+inline std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// Types text as keys, a little apart so none is lost on a loaded machine.
+inline bool type_text(const std::string& text) {
+    return xdotool("type --clearmodifiers --delay 20 " + shell_quoted(text));
+}
+
+// Makes the server's window `id` the active one, waiting until it is.
+inline bool activate(const std::string& id) {
+    return !id.empty() && xdotool("windowactivate --sync " + id);
+}
+
+// Activates the window `id`, then presses keys in it.
+inline bool press_in(const std::string& id, const std::string& keys) {
+    return activate(id) && press(keys);
+}
+
 // Real pointer input relative to one of this process's top-level windows,
 // found by its title. Positions are screen coordinates as window_rect()
 // reports them; the pointer goes to the same place relative to the window as
@@ -199,19 +241,10 @@ class Pointer {
         return click(center_of(w.window_rect()), button);
     }
     // Makes the window the active one, as a person's click on it would.
-    bool activate() {
-        const std::string id = window_id(top_);
-        return !id.empty() && xdotool("windowactivate --sync " + id);
-    }
+    bool activate() { return test_support::activate(window_id(top_)); }
 
   private:
     platform::Window& top_;
 };
-
-// Key presses and typed text ("key Return", "type --delay 20 abc"), to
-// whichever window has the keyboard.
-inline bool keys(const std::string& args) {
-    return xdotool(args);
-}
 
 }  // namespace test_support

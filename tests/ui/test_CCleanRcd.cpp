@@ -30,13 +30,18 @@
 #include "records/CCleanRcd.h"
 #include "records/CURLRecords.h"
 #include "resources/Dialogs.h"
-#include "tests/support/Later.h"
+#include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/Pages.h"
+#include "tests/support/XInput.h"
+#include "tests/support/core/Wait.h"
 
 extern char** environ;
 
 using namespace platform;
 using test_support::Later;
+using test_support::press;
+using test_support::type_text;
 
 namespace {
 
@@ -47,22 +52,14 @@ constexpr int kBoxesInOrder[CCleanRcd::kStepCount] = {
     resources::IDC_CLEAN_FORM_DATA,
 };
 
+// What a dialog's run answers when the test's guard had to end it.
+constexpr int kGaveUp = -2;
+
 // Ends a modal run that nothing else ended, so a failure shows as a wrong
 // result instead of a hung test.
-constexpr int kGaveUp = -2;
-class Guard : public MessageTarget {
+class Guard : public test_support::Guard {
   public:
-    explicit Guard(Dialog& dlg) : dlg_(dlg) { set_timer(this, 1, 20000); }
-    LResult window_proc(unsigned msg, WParam, LParam) override {
-        if (msg == WM_TIMER) {
-            kill_timer(this, 1);
-            dlg_.end_dialog(kGaveUp);
-        }
-        return 0;
-    }
-
-  private:
-    Dialog& dlg_;
+    explicit Guard(Dialog& dlg) : test_support::Guard([&dlg] { dlg.end_dialog(kGaveUp); }, 20000) {}
 };
 
 // What one run of the dialog showed: the steps in the order they ran, the
@@ -385,28 +382,19 @@ class Browser {
         const std::string close_frame =
             "id=$(xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
             " --name '^Tarnel浏览器$' | head -n 1) && wmctrl -i -c \"$(printf '0x%08x' \"$id\")\"";
-        if (!run("bash -c " + quoted(close_frame))) {
+        if (!run("bash -c " + test_support::shell_quoted(close_frame))) {
             return ::testing::AssertionFailure() << "no frame to close";
         }
         int status = 0;
-        for (int i = 0; i < 300; ++i) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-                    return ::testing::AssertionSuccess();
-                }
-                return ::testing::AssertionFailure() << "ended with status " << status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!test_support::wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
+                                      std::chrono::seconds(30))) {
+            return ::testing::AssertionFailure() << "still running";
         }
-        return ::testing::AssertionFailure() << "still running";
-    }
-    static std::string quoted(const std::string& text) {
-        std::string q = "'";
-        for (char c : text) {
-            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        pid_ = -1;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            return ::testing::AssertionSuccess();
         }
-        return q + "'";
+        return ::testing::AssertionFailure() << "ended with status " << status;
     }
     // Every command is bounded: xdotool's --sync waits for ever for a window
     // that never comes.
@@ -419,20 +407,15 @@ class Browser {
     bool started_ = false;
 };
 
+// Waits for another process, in seconds.
 template <typename Pred>
 bool poll(Pred done, int seconds = 30) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return test_support::wait_until(done, std::chrono::seconds(seconds));
 }
 
+// A page whose body runs `script`.
 std::string html_page(const std::string& title, const std::string& script = "") {
-    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + title +
-           "<script>" + script + "</script></body></html>";
+    return test_support::page(title, title + "<script>" + script + "</script>");
 }
 
 // The reports of the stored value, in order.
@@ -496,8 +479,8 @@ TEST(CleanRecordsProgram, NothingClearedComesBackAtTheNextStart) {
             ASSERT_TRUE(
                 b.xdo("windowactivate --sync %1 mousemove --window %1 600 400 click 1 "
                       "mousemove --window %1 300 75 click 1"));
-            ASSERT_TRUE(Browser::run("xdotool type --delay 20 '" + server.url(path) + "'"));
-            ASSERT_TRUE(Browser::run("xdotool key Return"));
+            ASSERT_TRUE(type_text(server.url(path)));
+            ASSERT_TRUE(press("Return"));
             ASSERT_TRUE(poll([&] {
                 return server.count(std::string("/loaded-") + (path + 1)) == 1;
             })) << path;
@@ -521,7 +504,7 @@ TEST(CleanRecordsProgram, NothingClearedComesBackAtTheNextStart) {
         // instead, they would be dropped by the toolkit.
         const std::string dialog = "xdotool search --sync --onlyvisible --name '^清除历史记录$' ";
         ASSERT_TRUE(b.xdo("windowactivate --sync %1"));
-        ASSERT_TRUE(Browser::run("xdotool key --clearmodifiers ctrl+shift+Delete"));
+        ASSERT_TRUE(press("ctrl+shift+Delete"));
         ASSERT_TRUE(poll(
             [] { return Browser::run("xdotool search --onlyvisible --name '^清除历史记录$'"); }));
         // Box centres in pixels: x 15 dialog units in, rows 15 … 97 units down.

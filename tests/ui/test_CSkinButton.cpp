@@ -144,7 +144,7 @@ TEST_F(SkinButtonTest, DisabledButtonIgnoresThePointer) {
     ASSERT_TRUE(pointer.activate());
     ASSERT_TRUE(pointer.click(center()));
     // A key pressed after the click arrives after it.
-    ASSERT_TRUE(test_support::keys("key q"));
+    ASSERT_TRUE(test_support::press("q"));
     ASSERT_TRUE(platform::run_until([&] { return parent_.marker_keys == 1; }, 3000));
     ASSERT_TRUE(flush_queue());
     EXPECT_TRUE(parent_.commands.empty());

@@ -47,16 +47,15 @@ class DialogTest : public ::testing::Test {
     test_support::CommandRecorder owner_;
 };
 
-// Gives up a modal run that real input failed to end, so a failure shows as
-// a wrong result instead of a hung test.
+// What a modal run answers when the guard had to end it.
 constexpr int kGaveUp = -2;
-constexpr int kAttempts = 50;
 
 // Ends a modal run that nothing else ended, so a failing case shows a wrong
 // result instead of hanging the test.
 class Guard : public test_support::Guard {
   public:
-    explicit Guard(Dialog& dlg) : test_support::Guard([&dlg] { dlg.end_dialog(kGaveUp); }) {}
+    explicit Guard(Dialog& dlg, unsigned ms = 30000)
+        : test_support::Guard([&dlg] { dlg.end_dialog(kGaveUp); }, ms) {}
 };
 
 // The About box as its class uses it: no handlers of its own.
@@ -208,41 +207,33 @@ TEST_F(DialogTest, DialogCanRunTwice) {
 }
 
 // Real input: a click on the toolkit's button, Escape and Enter from the
-// keyboard. Each attempt first points at the dialog, which also gives it the
-// keys when no window manager runs.
+// keyboard, each sent once the dialog is the active window.
 TEST_F(DialogTest, RealInputEndsTheModalRun) {
     struct Case {
         const char* name;
-        bool click_ok;  // else press `key` with the pointer over the dialog
-        const char* key;
+        const char* key;  // pressed; none: a click on 确定
         int expected;
     };
     const Case cases[] = {
-        {"a click on 确定", true, "", IDOK},
-        {"Escape", false, "Escape", IDCANCEL},
-        {"Enter on the focused default button", false, "Return", IDOK},
+        {"a click on 确定", nullptr, IDOK},
+        {"Escape", "Escape", IDCANCEL},
+        {"Enter on the focused default button", "Return", IDOK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AboutDialog dlg;
-        int attempts = 0;
-        Every input(150, [&] {
-            if (++attempts > kAttempts) {
-                dlg.end_dialog(kGaveUp);
-                return true;
-            }
-            if (c.click_ok) {
-                // Placed relative to the dialog as the server shows it.
-                test_support::Pointer(dlg).click(*dlg.item(IDOK));
-            } else {
-                set_cursor_pos(center_of(dlg.window_rect()).x, center_of(dlg.window_rect()).y);
-                xdotool(std::string("key ") + c.key);
-            }
-            return false;
-        });
+        test_support::AnswerDialog input(
+            [&]() -> Dialog* { return dlg.is_modal() ? &dlg : nullptr; },
+            [](Dialog&) { return true; },
+            [&](Dialog& d) {
+                return c.key ? test_support::press(c.key)
+                             : test_support::Pointer(d).click(*d.item(IDOK));
+            });
+        Guard guard(dlg);
         EXPECT_EQ(dlg.do_modal(&owner_), c.expected);
+        EXPECT_TRUE(input.done());
+        EXPECT_FALSE(guard.fired());
     }
-    set_cursor_pos(10, 10);
 }
 
 // ---------------------------------------------------------------------------

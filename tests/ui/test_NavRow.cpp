@@ -33,8 +33,10 @@
 
 using platform::Point;
 using platform::Rect;
-using test_support::keys;
 using test_support::page;
+using test_support::press;
+using test_support::type_text;
+using test_support::xdotool;
 
 namespace {
 
@@ -243,8 +245,8 @@ TEST_F(NavRowTest, TypingAnAddressAndEnterOpensItInTheSelectedTab) {
     ASSERT_TRUE(click(row().m_editAddress));
     EXPECT_TRUE(platform::run_until([&] { return row().m_editAddress.has_focus(); }, 3000));
     std::string target = server_.url("/b");
-    ASSERT_TRUE(keys("type --delay 5 '" + target + "'"));
-    ASSERT_TRUE(keys("key Return"));
+    ASSERT_TRUE(type_text(target));
+    ASSERT_TRUE(press("Return"));
     EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
     EXPECT_EQ(frame_->m_wndTabRow.m_tab.GetItemCount(), 1);
     EXPECT_EQ(platform::profile_get_string("URLS", "NO0", "", 2047, theApp.m_strInputIni), target);
@@ -287,15 +289,15 @@ TEST_F(NavRowTest, TheBoxKeepsTheKeyboardWhileItsListIsOpen) {
         ASSERT_TRUE(
             platform::run_until([&] { return c.list.is_visible() && c.box.has_focus(); }, 3000));
         // Opening the list selected the box's text, so typing replaces it.
-        ASSERT_TRUE(keys("type --delay 20 abc"));
-        ASSERT_TRUE(keys("key BackSpace Left"));
-        ASSERT_TRUE(keys("type X"));
+        ASSERT_TRUE(type_text("abc"));
+        ASSERT_TRUE(press("BackSpace Left"));
+        ASSERT_TRUE(type_text("X"));
         EXPECT_TRUE(platform::run_until([&] { return c.box.text() == "aXb"; }, 3000))
             << c.box.text();
-        ASSERT_TRUE(keys("key Return"));
+        ASSERT_TRUE(press("Return"));
         EXPECT_TRUE(platform::run_until([&] { return searches_for("aXb") == before + 1; }, 10000));
         EXPECT_TRUE(c.list.is_visible());
-        ASSERT_TRUE(keys("key Escape"));
+        ASSERT_TRUE(press("Escape"));
         EXPECT_TRUE(platform::run_until([&] { return !c.list.is_visible(); }, 3000));
         EXPECT_EQ(platform::Window::capture(), nullptr);
     }
@@ -329,7 +331,7 @@ TEST_F(NavRowTest, AListWhoseGrabIsBrokenLetsGoOfTheInput) {
     }
     ASSERT_EQ(platform::Window::capture(), nullptr);
 
-    ASSERT_TRUE(keys("type --delay 20 zz"));
+    ASSERT_TRUE(type_text("zz"));
     EXPECT_TRUE(platform::run_until([&] { return row().m_editAddress.text() == "zz"; }, 3000))
         << row().m_editAddress.text();
     ASSERT_TRUE(click(row().m_btnEngine));
@@ -361,11 +363,11 @@ TEST_F(NavRowTest, SwitchingToAnotherApplicationClosesAnOpenList) {
         ASSERT_TRUE(click(c.button));
         ASSERT_TRUE(platform::run_until([&] { return c.list.is_visible(); }, 3000));
         // Another desktop takes the focus away, as another program would.
-        ASSERT_TRUE(keys("set_desktop 1"));
+        ASSERT_TRUE(xdotool("set_desktop 1"));
         ASSERT_TRUE(platform::run_until([&] { return !frame_->app_active; }, 3000));
         EXPECT_FALSE(c.list.is_visible());
         EXPECT_EQ(platform::Window::capture(), nullptr);
-        ASSERT_TRUE(keys("set_desktop 0"));
+        ASSERT_TRUE(xdotool("set_desktop 0"));
     }
     EXPECT_FALSE(row().m_wndEnginePop.has_window());
 }
@@ -383,20 +385,20 @@ TEST_F(NavRowTest, EnterWhileTheCompletionListShowsIsNeverLost) {
         const char* before_enter;
         const char* title;
     } cases[] = {
-        {"a highlighted completion", "key Down", "Completed"},
+        {"a highlighted completion", "Down", "Completed"},
         {"no highlight", "", "Comp"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(click(row().m_editAddress));
-        ASSERT_TRUE(keys("key ctrl+a"));
-        ASSERT_TRUE(keys("type --delay 20 '" + server_.host() + "/comp'"));
+        ASSERT_TRUE(press("ctrl+a"));
+        ASSERT_TRUE(type_text(server_.host() + "/comp"));
         ASSERT_TRUE(
             platform::run_until([&] { return row().m_editAddress.completion_shown(); }, 5000));
         if (*c.before_enter) {
-            ASSERT_TRUE(keys(c.before_enter));
+            ASSERT_TRUE(press(c.before_enter));
         }
-        ASSERT_TRUE(keys("key Return"));
+        ASSERT_TRUE(press("Return"));
         EXPECT_TRUE(platform::run_until([&] { return title() == c.title; }, 10000)) << title();
     }
 }
@@ -462,8 +464,8 @@ TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
         {"Enter in the search box", [] {},
          [&] {
              ASSERT_TRUE(click(row().m_editSearch));
-             ASSERT_TRUE(keys("type --delay 20 first"));
-             ASSERT_TRUE(keys("key Return"));
+             ASSERT_TRUE(type_text("first"));
+             ASSERT_TRUE(press("Return"));
          },
          [&] { return searches_for("first") == 1 && title() == "Found"; }},
         {"search button", [&] { row().m_editSearch.set_text("second"); },
@@ -493,7 +495,7 @@ TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
          [&] {
              ASSERT_EQ(script("document.images[0].complete"), "false");
              ASSERT_TRUE(click(frame_->m_wndBKView));
-             ASSERT_TRUE(keys("key Escape"));
+             ASSERT_TRUE(press("Escape"));
          },
          [&] { return script("document.images[0].complete") == "true"; }},
         {"status text",
@@ -543,18 +545,18 @@ TEST_F(NavRowTest, AnEditInTheAddressBoxIsNeverOverwrittenByThePage) {
     ASSERT_TRUE(activate());
     ASSERT_TRUE(click(box));
     ASSERT_TRUE(platform::run_until([&] { return box.has_focus(); }, 3000));
-    ASSERT_TRUE(keys("type --delay 20 typed.test/x"));
+    ASSERT_TRUE(type_text("typed.test/x"));
     ASSERT_TRUE(platform::run_until([&] { return box.text() == "typed.test/x"; }, 3000));
     frame_->GetSelectedView()->Browser()->navigate(server_.url("/b"));
     ASSERT_TRUE(platform::run_until([&] { return tab_title(0) == "B"; }, 10000));
     EXPECT_EQ(box.text(), "typed.test/x");
     // Nor while the person is in another program for a moment.
     ASSERT_TRUE(platform::run_until([&] { return frame_->app_active; }, 3000));
-    ASSERT_TRUE(keys("set_desktop 1"));
+    ASSERT_TRUE(xdotool("set_desktop 1"));
     ASSERT_TRUE(platform::run_until([&] { return !frame_->app_active; }, 3000));
     script("document.title = 'B2'");
     ASSERT_TRUE(platform::run_until([&] { return tab_title(0) == "B2"; }, 10000));
-    ASSERT_TRUE(keys("set_desktop 0"));
+    ASSERT_TRUE(xdotool("set_desktop 0"));
     EXPECT_EQ(box.text(), "typed.test/x");
     ASSERT_TRUE(platform::run_until([&] { return frame_->app_active && box.has_focus(); }, 3000));
 
@@ -568,17 +570,17 @@ TEST_F(NavRowTest, AnEditInTheAddressBoxIsNeverOverwrittenByThePage) {
 
     ASSERT_TRUE(click(row().m_btnAddressList));
     ASSERT_TRUE(platform::run_until([&] { return row().m_wndAddressPop.is_visible(); }, 3000));
-    ASSERT_TRUE(keys("type --delay 20 yyy"));
+    ASSERT_TRUE(type_text("yyy"));
     ASSERT_TRUE(platform::run_until([&] { return box.text() == "yyy"; }, 3000));
-    ASSERT_TRUE(keys("key Escape"));
+    ASSERT_TRUE(press("Escape"));
     EXPECT_TRUE(platform::run_until([&] { return !row().m_wndAddressPop.is_visible(); }, 3000));
     EXPECT_EQ(box.text(), "yyy");
-    ASSERT_TRUE(keys("key Escape"));
+    ASSERT_TRUE(press("Escape"));
     EXPECT_TRUE(platform::run_until([&] { return box.text() == server_.url("/b"); }, 3000));
 
-    ASSERT_TRUE(keys("key ctrl+a"));
-    ASSERT_TRUE(keys("type --delay 20 '" + server_.host() + "/r'"));
-    ASSERT_TRUE(keys("key Return"));
+    ASSERT_TRUE(press("ctrl+a"));
+    ASSERT_TRUE(type_text(server_.host() + "/r"));
+    ASSERT_TRUE(press("Return"));
     EXPECT_TRUE(platform::run_until([&] { return tab_title(0) == "B" && server_.count("/r") == 1; },
                                     10000));
     EXPECT_TRUE(platform::run_until([&] { return box.text() == server_.url("/b"); }, 3000))

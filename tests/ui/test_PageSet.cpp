@@ -206,7 +206,7 @@ TEST_F(PageSetTest, EmptyRecycleBinShowsTheNoticeInstead) {
         if (notice && notice->is_modal()) {
             shown_template = notice->dialog_template().id;
             if (ticks++ % 10 == 0) {
-                test_support::keys("key Escape");
+                test_support::press("Escape");
             }
         }
         return false;

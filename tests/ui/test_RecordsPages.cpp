@@ -21,17 +21,18 @@
 #include "platform/core/Files.h"
 #include "records/BookmarkPage.h"
 #include "records/CURLRecords.h"
-#include "tests/support/Every.h"
+#include "resources/Dialogs.h"
+#include "tests/support/FrameTest.h"
+#include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/PageScript.h"
+#include "tests/support/Pages.h"
+#include "tests/support/TestWindows.h"
+#include "tests/support/XInput.h"
 #include "web/CCorvaneView.h"
 
-namespace {
+using test_support::page;
 
-std::string page(const std::string& title) {
-    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + title +
-           "</body></html>";
-}
+namespace {
 
 // What a new run starts with: every list empty, nothing loaded.
 void forget_records() {
@@ -46,11 +47,10 @@ void forget_records() {
     theRecords.m_nFavoriteBookmarks = 0;
 }
 
-class RecordsPagesTest : public ::testing::Test {
+class RecordsPagesTest : public test_support::FrameTest<> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::ui_init());
-        theApp.PrepareProfiles();
+        FrameTest::SetUp();
         for (const char* name : {"a", "b", "c"}) {
             server_.set_html(std::string("/") + name, page(std::string("Page ") + name));
         }
@@ -61,49 +61,28 @@ class RecordsPagesTest : public ::testing::Test {
     void TearDown() override { stop(); }
 
     void start() {
-        frame_ = std::make_unique<CMainFrame>();
-        theApp.m_pMainWnd = frame_.get();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->show_window(true);
-        ASSERT_TRUE(wait([&] { return title() == "Page a"; }));
-        xdo("windowactivate --sync %1");
+        ASSERT_NO_FATAL_FAILURE(open_frame("Page a"));
+        ASSERT_TRUE(activate());
     }
     // The run ends: the frame goes and the lists with it.
     void stop() {
-        theApp.m_pMainWnd = nullptr;
-        frame_.reset();
+        close_frame();
         forget_records();
     }
 
-    bool wait(const std::function<bool()>& done, int ms = 15000) {
+    bool wait(const std::function<bool()>& done, int ms = test_support::kPageWait) {
         return platform::run_until(done, ms);
     }
-    CCorvaneView* view() { return frame_ ? frame_->GetSelectedView() : nullptr; }
-    std::string title() { return view() ? view()->m_strPageTitle : ""; }
     std::string url() { return view() ? view()->m_strPageURL : ""; }
     void go(const std::string& path) {
         view()->Browser()->navigate(server_.url(path));
         ASSERT_TRUE(wait([&] { return url() == server_.url(path) && !title().empty(); }));
     }
-    void xdo(const std::string& args) {
-        const std::string cmd = "xdotool search --name '^Tarnel浏览器$' " + args;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
-    // Keys go through XTest to the focused window. Chained after the search,
-    // xdotool would post them to the frame's window whenever the focus sits
-    // on another of its windows, and the toolkit drops posted key events.
+    // Keys for the frame, which a page or dialog of the test may have taken
+    // the keyboard from.
     void key(const std::string& keys) {
-        xdo("windowactivate --sync %1");
-        const std::string cmd = "xdotool key --clearmodifiers " + keys;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
-    // Runs a script in the selected page and answers its result as text.
-    std::string script(const std::string& js) {
-        auto* browser = view() ? dynamic_cast<platform::WebBrowser*>(view()->Browser()) : nullptr;
-        if (!browser) {
-            return {};
-        }
-        return test_support::page_script(*browser, js).value_or("");
+        ASSERT_TRUE(activate());
+        ASSERT_TRUE(test_support::press(keys)) << keys;
     }
     // The links of the generated page shown, "address title" one a line.
     std::string links() {
@@ -119,9 +98,6 @@ class RecordsPagesTest : public ::testing::Test {
         platform::file_stamp(path, s);
         return s;
     }
-
-    test_support::LoopbackServer server_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(RecordsPagesTest, CtrlHListsTheVisitsNewestFirstAndSelectsThePageWhenOpen) {
@@ -162,25 +138,22 @@ TEST_F(RecordsPagesTest, CtrlHListsTheVisitsNewestFirstAndSelectsThePageWhenOpen
 TEST_F(RecordsPagesTest, APageOfBookmarksAddedWithTheStarKeepsItsTypedNameAcrossARestart) {
     ASSERT_NO_FATAL_FAILURE(start());
     const std::string typed = "My typed name";
-    // The dialog runs its own loop: the name is typed from there.
-    test_support::Every type_name(100, [&] {
-        if (std::system("xdotool search --name '^添加到书签管理器$' >/dev/null") != 0) {
-            return false;
-        }
-        std::system("xdotool search --name '^添加到书签管理器$' windowactivate --sync %1");
-        std::system(("xdotool type --delay 5 '" + typed + "'").c_str());
-        std::system("xdotool key Return");
-        return true;
-    });
-    const platform::Rect star = frame_->m_wndNavRow.m_btnAddBookmark.window_rect();
-    const platform::Rect f = frame_->window_rect();
-    xdo("mousemove --window %1 " + std::to_string((star.left + star.right) / 2 - f.left) + " " +
-        std::to_string((star.top + star.bottom) / 2 - f.top) + " click 1");
+    // The dialog runs its own loop: the name is typed from there, once.
+    test_support::AnswerDialog type_name(
+        [] { return test_support::showing_dialog(resources::IDD_ADD_BOOKMARK); },
+        [](platform::Dialog&) { return true; },
+        [&](platform::Dialog&) {
+            return test_support::type_text(typed) && test_support::press("Return");
+        },
+        [](platform::Dialog&) { return false; });
+    test_support::ModalGuard guard;
+    ASSERT_TRUE(click(frame_->m_wndNavRow.m_btnAddBookmark));
     ASSERT_TRUE(wait([&] {
         auto lock = theRecords.Lock();
         return !theRecords.m_arrBookmarks.empty();
     }));
     EXPECT_TRUE(type_name.done());
+    EXPECT_FALSE(guard.fired());
     {
         auto lock = theRecords.Lock();
         EXPECT_EQ(theRecords.m_arrBookmarks.front(), CURLItem(typed, server_.url("/a")));

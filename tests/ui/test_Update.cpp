@@ -38,6 +38,7 @@ extern char** environ;
 using test_support::Every;
 using test_support::HttpReply;
 using test_support::Later;
+using test_support::showing_dialog;
 using test_support::UpdateServer;
 using test_support::xdotool;
 
@@ -47,16 +48,6 @@ namespace {
 // relative to the dialog as the server shows it.
 bool click(platform::Dialog& dlg, platform::Window& w) {
     return test_support::Pointer(dlg).click(w);
-}
-
-// The modal dialog of this template that is showing, or null.
-platform::Dialog* showing_dialog(int template_id) {
-    for (platform::Dialog* dlg : platform::Dialog::modal_dialogs()) {
-        if (dlg->dialog_template().id == template_id && dlg->is_visible()) {
-            return dlg;
-        }
-    }
-    return nullptr;
 }
 
 // An update dialog that keeps every text pair the worker showed.
@@ -90,20 +81,8 @@ class UpdateDialogTest : public ::testing::Test {
     std::optional<test_support::ScopedProgramFolder> program_folder_;
 };
 
-// Ends the modal runs that nothing else ended, so a failure shows as a wrong
-// result instead of a hung test.
-constexpr int kGaveUp = -2;
-class Guard : public test_support::Guard {
-  public:
-    Guard()
-        : test_support::Guard(
-              [] {
-                  for (platform::Dialog* dlg : platform::Dialog::modal_dialogs()) {
-                      dlg->end_dialog(kGaveUp);
-                  }
-              },
-              20000) {}
-};
+// Ends the modal runs that nothing else ended.
+using Guard = test_support::ModalGuard;
 
 TEST_F(UpdateDialogTest, UpToDateWaitsForOkAndOkClosesIt) {
     SetInstalledVersion("5");
@@ -169,20 +148,22 @@ TEST_F(UpdateDialogTest, FailuresShowTheirTextWithOkThenCloseByThemselves) {
         update_.server.set(UpdateServer::kPackagePath, c.package);
         WatchedUpdateDialog dlg;
         Guard guard;
-        Later press([&] {
-            if (!c.stop_key) {
-                return;
-            }
-            // The bar shows the first bytes before the person gives up.
-            ASSERT_TRUE(platform::run_until([&] { return dlg.m_progress.pos() == 64; }, 10000))
-                << c.name;
-            if (std::string(c.stop_key) == "click") {
-                EXPECT_TRUE(click(dlg, dlg.m_btnStop)) << c.name;
-            } else {
-                EXPECT_TRUE(xdotool(std::string("key ") + c.stop_key)) << c.name;
-            }
-        });
+        // The bar shows the first bytes before the person gives up; a stop
+        // the dialog missed is given again while it still offers 停止.
+        std::optional<test_support::AnswerDialog> stop;
+        if (c.stop_key) {
+            stop.emplace([&]() -> platform::Dialog* { return dlg.is_modal() ? &dlg : nullptr; },
+                         [&](platform::Dialog&) { return dlg.m_progress.pos() == 64; },
+                         [&](platform::Dialog&) {
+                             return std::string(c.stop_key) == "click"
+                                        ? click(dlg, dlg.m_btnStop)
+                                        : test_support::press(c.stop_key);
+                         },
+                         [&](platform::Dialog&) { return dlg.m_btnStop.text() == "停止"; });
+        }
         EXPECT_EQ(dlg.do_modal(&owner_), IDOK) << c.name;
+        EXPECT_FALSE(guard.fired()) << c.name;
+        EXPECT_EQ(stop.has_value(), stop && stop->done()) << c.name;
         EXPECT_EQ(dlg.shown, c.shown) << c.name;
         EXPECT_FALSE(platform::file_exists(UpdateFolder() + kUpdatePackageFile)) << c.name;
         EXPECT_TRUE(update_.started_with().empty()) << c.name;
@@ -191,34 +172,13 @@ TEST_F(UpdateDialogTest, FailuresShowTheirTextWithOkThenCloseByThemselves) {
 
 // Clicks a control of the modal dialog of this template once it shows;
 // `first` runs once before, inside that dialog's loop, and says whether the
-// dialog is ready for the click. A window just mapped may not take the first
-// click, so while that dialog stays up it is clicked again every second.
-class ClickWhenShowing {
+// dialog is ready for the click.
+class ClickWhenShowing : public test_support::AnswerDialog {
   public:
     ClickWhenShowing(int template_id, std::function<bool(platform::Dialog&)> first, int control)
-        : ticks_(50, [this, template_id, first = std::move(first), control] {
-              platform::Dialog* dlg = showing_dialog(template_id);
-              const auto now = std::chrono::steady_clock::now();
-              // A later dialog may take the clicked one's memory; its own
-              // target number tells them apart.
-              if (!dlg ||
-                  (clicked_ != 0 &&
-                   (dlg->window_id() != clicked_ || now - at_ < std::chrono::seconds(1))) ||
-                  (clicked_ == 0 && !first(*dlg))) {
-                  return false;
-              }
-              clicked_ = dlg->window_id();
-              at_ = now;
-              EXPECT_TRUE(click(*dlg, *dlg->item(control)));
-              return false;
-          }) {}
-    // Whether the dialog has been clicked.
-    bool done() const { return clicked_ != 0; }
-
-  private:
-    platform::WindowId clicked_ = 0;
-    std::chrono::steady_clock::time_point at_;
-    Every ticks_;
+        : AnswerDialog(
+              [template_id] { return showing_dialog(template_id); }, std::move(first),
+              [control](platform::Dialog& dlg) { return click(dlg, *dlg.item(control)); }) {}
 };
 
 class UpdateFrameTest : public UpdateDialogTest {
@@ -330,7 +290,7 @@ TEST(UpdateProgram, SilentCheckOffersTheUpdateRunsTheSignedPackageAndTheBrowserE
     // toolkit ignores: activate the offer, then type into the focus.
     const std::string offer = test_support::find_window("版本更新", pid, 30000);
     EXPECT_FALSE(offer.empty()) << "the offer never showed";
-    EXPECT_TRUE(xdotool("windowactivate --sync " + offer) && xdotool("key Return"));
+    EXPECT_TRUE(test_support::press_in(offer, "Return"));
     int status = -1;
     const bool ended =
         platform::run_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30000);

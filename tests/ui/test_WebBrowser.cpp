@@ -867,7 +867,7 @@ TEST_F(WebBrowserTest, OneGestureOpensOneWindow) {
             click_at(button);
         } else {
             eval(browser(), "document.getElementById('open').focus(); 0");
-            ASSERT_TRUE(test_support::keys("key space"));
+            ASSERT_TRUE(test_support::press("space"));
         }
         const std::string prefix = std::to_string(++presses) + ": ";
         ASSERT_TRUE(
@@ -1282,10 +1282,10 @@ class SettingsDialogAnswer {
                           std::optional<std::string>("设置\n")) {
                           return false;
                       }
-                      answered_ = test_support::keys("key --delay 100 " + keys);
+                      answered_ = test_support::press("--delay 100 " + keys);
                       return true;
                   }),
-          guard_([] { test_support::keys("key Escape"); }) {}
+          guard_([] { test_support::press("Escape"); }) {}
     bool answered() const { return answered_ && !guard_.fired(); }
 
   private:
