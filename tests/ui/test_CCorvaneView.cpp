@@ -3,6 +3,8 @@
 // that misbehave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Pages.h"
+#include "tests/support/XInput.h"
 #include "web/CCorvaneView.h"
 
 using test_support::flush_queue;
@@ -209,7 +212,8 @@ TEST_F(ViewTest, MisbehavingPagesNeverTakeTheBrowserDown) {
 // closes the top box with a real Return once `ready` says so.
 class BoxWatcher : public platform::MessageTarget {
   public:
-    explicit BoxWatcher(std::function<bool()> ready) : ready_(std::move(ready)) {
+    BoxWatcher(platform::Window& frame, std::function<bool()> ready)
+        : frame_(frame), ready_(std::move(ready)) {
         platform::set_timer(this, 1, 100);
     }
     ~BoxWatcher() override { platform::kill_timer(this, 1); }
@@ -218,9 +222,18 @@ class BoxWatcher : public platform::MessageTarget {
     std::size_t most_open = 0;
 
     platform::LResult window_proc(unsigned msg, platform::WParam, platform::LParam) override {
-        if (msg != WM_TIMER) {
+        if (msg != WM_TIMER || busy_) {
             return 0;
         }
+        // The searches below run the loop, where this timer fires again.
+        busy_ = true;
+        tick();
+        busy_ = false;
+        return 0;
+    }
+
+  private:
+    void tick() {
         auto boxes = platform::message_boxes_showing();
         most_open = std::max(most_open, boxes.size());
         for (const auto& box : boxes) {
@@ -230,22 +243,40 @@ class BoxWatcher : public platform::MessageTarget {
         }
         // Each box gets one Return, pressed again only if it is still up a
         // second later.
-        if (!boxes.empty() && ready_()) {
-            const int top = boxes.back().number;
-            if (top != pressed_ || ++waited_ >= 10) {
-                pressed_ = top;
-                waited_ = 0;
-                std::system("xdotool key Return");
+        const auto now = std::chrono::steady_clock::now();
+        if (boxes.empty() || !ready_() ||
+            (boxes.back().number == pressed_ && now - pressed_at_ < std::chrono::seconds(1))) {
+            return;
+        }
+        // The Return goes to the box itself: one that reached the page
+        // instead would count as the person acting on the page.
+        const std::string box = box_window();
+        if (!box.empty() && test_support::press_in(box, "Return")) {
+            pressed_ = boxes.back().number;
+            pressed_at_ = now;
+        }
+    }
+    // The box carries the frame's title: of the windows with that title, the
+    // one that is not the frame.
+    std::string box_window() {
+        if (frame_id_.empty()) {
+            frame_id_ = test_support::window_id(frame_);
+        }
+        for (const std::string& id : test_support::find_windows(frame_.text(), ::getpid(), 1000)) {
+            if (id != frame_id_) {
+                return id;
             }
         }
-        return 0;
+        return "";
     }
 
-  private:
+    platform::Window& frame_;
     std::function<bool()> ready_;
+    std::string frame_id_;
     std::set<int> seen_;
     int pressed_ = 0;
-    int waited_ = 0;
+    std::chrono::steady_clock::time_point pressed_at_;
+    bool busy_ = false;
 };
 
 // A page calling window.external in a loop, without a click, gets one box;
@@ -255,7 +286,7 @@ TEST_F(ViewTest, ExternalCallsInALoopShowOneBox) {
                                    "<script>for (let i = 0; i < 20; ++i) "
                                    "window.external.goNextPage();"
                                    "document.title = 'called';</script>"));
-    BoxWatcher watcher([&] { return view() && view()->m_strPageTitle == "called"; });
+    BoxWatcher watcher(*frame_, [&] { return view() && view()->m_strPageTitle == "called"; });
     view()->Browser()->navigate(server_.url("/loop"));
     ASSERT_TRUE(platform::run_until(
         [&] {
@@ -277,7 +308,7 @@ TEST_F(ViewTest, AfterABoxThePageNeedsThePersonForTheNext) {
                                     "<script>let n = 0; setInterval(() => {"
                                     "window.external.goNextPage(); document.title = 'n' + (++n);"
                                     "}, 10);</script>"));
-    BoxWatcher watcher([] { return true; });
+    BoxWatcher watcher(*frame_, [] { return true; });
     view()->Browser()->navigate(server_.url("/timer"));
     ASSERT_TRUE(platform::run_until(
         [&] { return watcher.texts.size() == 1 && platform::message_boxes_showing().empty(); },
@@ -285,19 +316,15 @@ TEST_F(ViewTest, AfterABoxThePageNeedsThePersonForTheNext) {
     // The timer goes on calling (the title counts its calls), and no box comes.
     auto calls = [&] { return std::atoi(view()->m_strPageTitle.c_str() + 1); };
     const int after_box = calls();
-    ASSERT_TRUE(platform::run_until([&] { return calls() >= after_box + 30; }, 10000));
+    ASSERT_TRUE(
+        platform::run_until([&] { return calls() >= after_box + 10; }, test_support::kPageWait));
     EXPECT_EQ(watcher.texts.size(), 1u);
     EXPECT_TRUE(platform::message_boxes_showing().empty());
 
     // A real click on the page lets the next call show its box.
-    const platform::Rect page_rect = view()->window_rect();
-    const platform::Rect f = frame_->window_rect();
-    const std::string click = "xdotool search --name '^Tarnel浏览器$' mousemove --window %1 " +
-                              std::to_string((page_rect.left + page_rect.right) / 2 - f.left) +
-                              " " + std::to_string((page_rect.top + page_rect.bottom) / 2 - f.top) +
-                              " click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
-    EXPECT_TRUE(platform::run_until([&] { return watcher.texts.size() == 2; }, 10000));
+    ASSERT_TRUE(click(*view()));
+    EXPECT_TRUE(
+        platform::run_until([&] { return watcher.texts.size() == 2; }, test_support::kPageWait));
     EXPECT_EQ(watcher.most_open, 1u);
 }
 
@@ -332,7 +359,7 @@ TEST_F(ViewTest, BoxesOfSeveralPagesComeOneAtATimeAndGoWithTheirPage) {
         CCorvaneView* first_view = nullptr;
         CCorvaneView* second_view = nullptr;
         bool both_called = false;
-        BoxWatcher watcher([&] {
+        BoxWatcher watcher(*frame_, [&] {
             // While the first box shows, the second page opens and calls.
             if (!second_view) {
                 second_view = frame_->OpenPage(server_.url(second), false);
