@@ -118,9 +118,12 @@ TEST(CCorvaneAppStart, RemovesTheTemporaryFilesOfEndedRunsOnly) {
         platform::profile_write_string("URLS", "NO0", std::string(100000, 'x'),
                                        theApp.m_strInputIni);
     });
-    test_support::LoopbackServer server;
-    server.set("/favicon.ico", test_support::HttpReply{200, {}, std::string(100000, 'i')});
+    // The server runs in the child: forked while this process ran the
+    // server's thread, the child could inherit a lock that thread held and
+    // wait on it for ever.
     killed_while_writing([&] {
+        test_support::LoopbackServer server;
+        server.set("/favicon.ico", test_support::HttpReply{200, {}, std::string(100000, 'i')});
         platform::http_download(server.url("/favicon.ico"), icons + "site.test",
                                 platform::HttpOptions{});
     });
