@@ -1099,6 +1099,10 @@ TEST_F(WebBrowserTest, EveryCrashEndsInTheNoticeAndRefreshLoadsWhatWasAskedFor) 
             server_.set(c.opening, never);
             browser().navigate(server_.url(c.opening));
             ASSERT_TRUE(platform::run_until([&] { return server_.count(c.opening) == 1; }, kWait));
+            // The page process told this one that the page is being opened
+            // before it asked for it, but on its own channel: a round trip
+            // on that channel makes sure the news has arrived before the kill.
+            ASSERT_EQ(test_support::eval(browser(), "1"), "1");
             asked = c.opening;
             title = server_.url(c.opening);
         }
