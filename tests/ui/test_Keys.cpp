@@ -19,17 +19,14 @@
 #include "platform/core/Files.h"
 #include "records/CURLRecords.h"
 #include "resources/Dialogs.h"
-#include "tests/support/Every.h"
+#include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/PageScript.h"
+#include "tests/support/Pages.h"
 #include "web/CCorvaneView.h"
 
 namespace {
 
-std::string page(const std::string& title, const std::string& body = "") {
-    return "<html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body +
-           "</body></html>";
-}
+using test_support::page;
 
 class KeysTest : public ::testing::Test {
   protected:
@@ -85,7 +82,7 @@ class KeysTest : public ::testing::Test {
     }
     std::string script(const std::string& js) {
         auto* browser = view() ? dynamic_cast<platform::WebBrowser*>(view()->Browser()) : nullptr;
-        return browser ? test_support::page_script(*browser, js).value_or("") : "";
+        return browser ? test_support::eval(*browser, js).value_or("") : "";
     }
     platform::Edit& address() { return frame_->m_wndNavRow.m_editAddress; }
     platform::Edit& search() { return frame_->m_wndNavRow.m_editSearch; }

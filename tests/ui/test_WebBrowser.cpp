@@ -29,9 +29,9 @@
 #include "platform/core/Files.h"
 #include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/TlsServer.h"
 #include "tests/support/Pages.h"
 #include "tests/support/TestWindows.h"
+#include "tests/support/TlsServer.h"
 #include "tests/support/XInput.h"
 #include "tests/support/core/TestFiles.h"
 
