@@ -800,10 +800,16 @@ std::string WebBrowser::complete_address(std::string_view text) {
 
 void WebBrowser::navigate(const std::string& address) {
     std::string uri = complete_address(address);
-    if (!uri.empty() && s_->view_alive) {
-        s_->host_request_pending = true;
-        webkit_web_view_load_uri(s_->view, uri.c_str());
+    if (uri.empty() || !s_->view_alive) {
+        return;
     }
+    // The engine answers these with an empty page and no failure at all.
+    if (is_blocked_port_address(uri)) {
+        s_->show_notice(PageNotice::LoadError, error_page_html(LoadFailure::PortBlocked, uri), uri);
+        return;
+    }
+    s_->host_request_pending = true;
+    webkit_web_view_load_uri(s_->view, uri.c_str());
 }
 
 void WebBrowser::go_back() {
@@ -829,7 +835,12 @@ void WebBrowser::reload() {
         return;
     }
     if (s_->notice != State::Notice::None && !s_->location.empty()) {
-        webkit_web_view_load_uri(s_->view, s_->location.c_str());
+        if (is_blocked_port_address(s_->location)) {
+            s_->show_notice(PageNotice::LoadError,
+                            error_page_html(LoadFailure::PortBlocked, s_->location), s_->location);
+        } else {
+            webkit_web_view_load_uri(s_->view, s_->location.c_str());
+        }
     } else {
         webkit_web_view_reload(s_->view);
     }

@@ -431,8 +431,16 @@ TEST_F(PageSetTest, AFailedLoadKeepsItsAddressInTheBoxAndOnTheTab) {
         test_support::LoopbackServer gone;
         refused = gone.url("/gone");
     }
-    platform::send_message(frame_.get(), WM_OPEN_ADDRESS,
-                           reinterpret_cast<platform::WParam>(&refused), kOpenNavigate);
-    ASSERT_TRUE(wait_title(0, refused));
-    EXPECT_EQ(frame_->m_wndNavRow.m_editAddress.text(), refused);
+    // A closed port refuses the connection; port 9 is one the engine itself
+    // refuses, with an empty page and no failure of its own.
+    for (std::string address : {refused, std::string("http://127.0.0.1:9/blocked")}) {
+        SCOPED_TRACE(address);
+        platform::send_message(frame_.get(), WM_OPEN_ADDRESS,
+                               reinterpret_cast<platform::WParam>(&address), kOpenNavigate);
+        ASSERT_TRUE(wait_title(0, address));
+        EXPECT_EQ(frame_->m_wndNavRow.m_editAddress.text(), address);
+        auto* browser = dynamic_cast<platform::WebBrowser*>(frame_->GetSelectedView()->Browser());
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->notice(), platform::WebBrowser::PageNotice::LoadError);
+    }
 }

@@ -50,16 +50,45 @@ TEST(ErrorPages, EachFailureExplainsItselfInChineseWithTheAddressAndAReload) {
         {LoadFailure::TooManyRedirects, "重定向次数过多"},
         {LoadFailure::CannotShow, "无法显示此内容"},
         {LoadFailure::FileNotFound, "找不到文件"},
+        {LoadFailure::PortBlocked, "此端口不能访问"},
         {LoadFailure::Other, "无法打开此网页"},
     };
     const std::string address = "http://a.test/x?q=1&r=<2>";
     for (const Case& c : cases) {
         const std::string html = platform::error_page_html(c.failure, address);
         EXPECT_NE(html.find(std::string("<h1>") + c.heading + "</h1>"), std::string::npos) << html;
-        EXPECT_NE(html.find("重新加载"), std::string::npos);
-        EXPECT_NE(html.find("href=\"http://a.test/x?q=1&amp;r=&lt;2&gt;\""), std::string::npos);
+        EXPECT_NE(html.find("http://a.test/x?q=1&amp;r=&lt;2&gt;"), std::string::npos);
+        // A refused port stays refused: its page offers no reload.
+        const bool reload = c.failure != LoadFailure::PortBlocked;
+        EXPECT_EQ(html.find("重新加载") != std::string::npos, reload) << c.heading;
+        EXPECT_EQ(html.find("href=\"http://a.test/x?q=1&amp;r=&lt;2&gt;\"") != std::string::npos,
+                  reload);
         EXPECT_EQ(html.find("<2>"), std::string::npos) << "address not escaped";
         EXPECT_STRNE(platform::error_page_text(c.failure).explanation, "");
+    }
+}
+
+TEST(ErrorPages, WebAddressesOnOtherServicesPortsAreRefusedByTheBrowser) {
+    const struct {
+        const char* uri;
+        bool blocked;
+    } cases[] = {
+        {"http://127.0.0.1:9/", true},
+        {"HTTPS://mail.test:25/x", true},
+        {"http://user:pw@a.test:6000?q", true},
+        {"http://[::1]:22/", true},
+        {"http://a.test/", false},
+        {"http://a.test:8080/", false},
+        {"http://a.test:80/path:25", false},
+        {"http://[::1]/", false},
+        {"http://a.test:/", false},
+        {"http://a.test:0009x/", false},
+        {"http://a.test:999999/", false},
+        {"ftp://a.test:21/", false},
+        {"file:///tmp/a:25", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::is_blocked_port_address(c.uri), c.blocked) << c.uri;
     }
 }
 

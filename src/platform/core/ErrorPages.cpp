@@ -59,6 +59,9 @@ constexpr Text kTexts[] = {
       "这个网页不断地把浏览器转到别处，无法打开。清除该网站的 Cookie 也许有帮助。"}},
     {LoadFailure::CannotShow, {"无法显示此内容", "浏览器无法显示这个地址的内容。"}},
     {LoadFailure::FileNotFound, {"找不到文件", "这个文件不存在，可能已被移动或删除。"}},
+    {LoadFailure::PortBlocked,
+     {"此端口不能访问",
+      "这个地址的端口属于邮件、文件传输等其他服务，不是网页。为了安全，浏览器不访问它。"}},
     {LoadFailure::Other, {"无法打开此网页", "加载网页时出错。请稍后再试。"}},
 };
 
@@ -93,6 +96,51 @@ std::string page(std::string_view title, std::string_view body_class, const std:
 
 }  // namespace
 
+bool is_blocked_port_address(std::string_view uri) {
+    // Ports every engine has refused for a long time; a port missing here
+    // only means the engine's own empty page.
+    static constexpr int kBlocked[] = {1,   7,   9,   11,  13,  15,  17,  19,   20,   21,  22,  23,
+                                       25,  37,  42,  43,  53,  77,  79,  87,   95,   101, 102, 103,
+                                       104, 109, 110, 111, 113, 115, 117, 119,  123,  135, 139, 143,
+                                       179, 389, 465, 512, 513, 514, 515, 526,  530,  531, 532, 540,
+                                       556, 563, 587, 601, 636, 993, 995, 2049, 4045, 6000};
+    std::string_view rest;
+    if (iequals_ascii(uri.substr(0, 7), "http://")) {
+        rest = uri.substr(7);
+    } else if (iequals_ascii(uri.substr(0, 8), "https://")) {
+        rest = uri.substr(8);
+    } else {
+        return false;
+    }
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
+        rest = rest.substr(at + 1);
+    }
+    // The port follows the last ':' that is not inside an IPv6 literal.
+    const auto colon = rest.rfind(':');
+    if (colon == std::string_view::npos ||
+        (rest.find(']') != std::string_view::npos && colon < rest.find(']'))) {
+        return false;
+    }
+    const std::string_view digits = rest.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5) {
+        return false;
+    }
+    int port = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        port = port * 10 + (c - '0');
+    }
+    for (int blocked : kBlocked) {
+        if (port == blocked) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<LoadFailure> classify_load_error(std::string_view domain, int code, int redirects) {
     for (const Known& k : kKnownErrors) {
         if (k.domain == domain && k.code == code) {
@@ -117,10 +165,13 @@ ErrorPageText error_page_text(LoadFailure failure) {
 std::string error_page_html(LoadFailure failure, std::string_view address) {
     const ErrorPageText text = error_page_text(failure);
     const std::string shown = escape_html(utf8_sanitize(address));
+    // Loading a refused port again cannot help, so its page offers no reload.
+    const std::string reload = failure == LoadFailure::PortBlocked
+                                   ? std::string()
+                                   : "<a class=\"button\" href=\"" + shown + "\">重新加载</a>";
     return page(utf8_sanitize(address), "error",
                 std::string("<h1>") + text.heading + "</h1><p class=\"address\">" + shown +
-                    "</p><p>" + text.explanation + "</p><a class=\"button\" href=\"" + shown +
-                    "\">重新加载</a>");
+                    "</p><p>" + text.explanation + "</p>" + reload);
 }
 
 std::vector<std::string> certificate_problem_texts(unsigned flags) {

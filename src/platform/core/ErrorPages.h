@@ -17,6 +17,9 @@ enum class LoadFailure {
     // An address or a response the engine cannot show (and did not save).
     CannotShow,
     FileNotFound,
+    // A web address on a port of another service (mail, file transfer …),
+    // which the engine refuses without reporting a failure.
+    PortBlocked,
     Other,
 };
 
@@ -26,6 +29,12 @@ enum class LoadFailure {
 // Nothing for a load that was stopped or handed over to a download: those
 // show no page.
 std::optional<LoadFailure> classify_load_error(std::string_view domain, int code, int redirects);
+
+// Whether `uri` is an http or https address on a port the engine never
+// loads: the long-standing list of other services' ports that every engine
+// refuses. The engine then shows an empty page and reports nothing, so the
+// browser answers these itself.
+bool is_blocked_port_address(std::string_view uri);
 
 struct ErrorPageText {
     const char* heading;
