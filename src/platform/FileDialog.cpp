@@ -10,7 +10,23 @@
 
 namespace platform {
 
+namespace {
+
+OpenResponder& open_responder() {
+    static OpenResponder r;
+    return r;
+}
+
+}  // namespace
+
+void set_open_responder(OpenResponder r) {
+    open_responder() = std::move(r);
+}
+
 std::optional<std::string> choose_file_to_open(Window* owner, const std::string& title) {
+    if (open_responder()) {
+        return open_responder()(title);
+    }
     if (!gdk_display_get_default()) {
         return std::nullopt;
     }

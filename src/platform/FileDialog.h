@@ -16,6 +16,11 @@ class Window;
 // person cancelled. The chooser starts in the home folder.
 std::optional<std::string> choose_file_to_open(Window* owner, const std::string& title);
 
+// Tests answer the open chooser in its place (an empty function brings it
+// back): the toolkit's chooser leaves its folder reads running at exit.
+using OpenResponder = std::function<std::optional<std::string>(const std::string& title)>;
+void set_open_responder(OpenResponder responder);
+
 struct SaveFilter {
     std::string label;
     std::string pattern;  // "*.mhtml"
@@ -40,7 +45,7 @@ struct SaveChoice {
 using SaveDone = std::function<void(std::optional<SaveChoice>)>;
 void choose_save_path(Window* owner, const SaveRequest& request, SaveDone done);
 
-// Tests answer in the chooser's place (an empty function brings it back).
+// Tests answer in the save chooser's place (an empty function brings it back).
 using SaveResponder = std::function<std::optional<SaveChoice>(const SaveRequest&)>;
 void set_save_responder(SaveResponder responder);
 

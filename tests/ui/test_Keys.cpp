@@ -8,12 +8,15 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
 #include "common/FrameCommands.h"
 #include "platform/Dialog.h"
+#include "platform/FileDialog.h"
 #include "platform/Ui.h"
 #include "platform/WebBrowser.h"
 #include "platform/core/Files.h"
@@ -255,18 +258,17 @@ TEST_F(KeysTest, CtrlOOpensALocalFileChosenInTheFileChooser) {
     const std::string file = std::string(std::getenv("HOME")) + "/local page.html";
     ASSERT_TRUE(platform::write_file_atomic(file, page("Local file")));
     ASSERT_NO_FATAL_FAILURE(start());
-    test_support::Every choose(100, [&] {
-        if (std::system("xdotool search --name '^打开$' >/dev/null") != 0) {
-            return false;
-        }
-        std::system("xdotool search --name '^打开$' windowactivate --sync %1");
-        std::system("xdotool key --clearmodifiers ctrl+l");
-        std::system(("xdotool type --delay 5 '" + file + "'").c_str());
-        std::system("xdotool key --clearmodifiers Return");
-        return true;
+    // The chooser is answered in its place, as the person would answer it.
+    std::vector<std::string> asked;
+    platform::set_open_responder([&](const std::string& title) {
+        asked.push_back(title);
+        return std::optional<std::string>(file);
     });
     key("ctrl+o");
-    ASSERT_TRUE(wait([&] { return title() == "Local file"; })) << title();
+    const bool opened = wait([&] { return title() == "Local file"; });
+    platform::set_open_responder(nullptr);
+    ASSERT_TRUE(opened) << title();
+    EXPECT_EQ(asked, std::vector<std::string>{"打开"});
     EXPECT_EQ(url(), "file://" + std::string(std::getenv("HOME")) + "/local%20page.html");
     EXPECT_EQ(frame_->m_wndTabRow.m_tab.GetItemCount(), 1);
 }
