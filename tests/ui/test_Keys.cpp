@@ -22,6 +22,7 @@
 #include "platform/core/Files.h"
 #include "records/CURLRecords.h"
 #include "resources/Dialogs.h"
+#include "tests/support/FrameTest.h"
 #include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Pages.h"
@@ -31,11 +32,10 @@ namespace {
 
 using test_support::page;
 
-class KeysTest : public ::testing::Test {
+class KeysTest : public test_support::FrameTest<> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::ui_init());
-        theApp.PrepareProfiles();
+        FrameTest::SetUp();
         server_.set_html("/a", page("A"));
         server_.set_html("/b", page("B"));
         server_.set_html("/c", page("C"));
@@ -46,46 +46,24 @@ class KeysTest : public ::testing::Test {
         theApp.m_strStartURL = server_.url("/a");
         theApp.m_arrMoreURLs.clear();
     }
-    void TearDown() override {
-        theApp.m_pMainWnd = nullptr;
-        frame_.reset();
-    }
 
     void start() {
-        frame_ = std::make_unique<CMainFrame>();
-        theApp.m_pMainWnd = frame_.get();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->show_window(true);
-        ASSERT_TRUE(wait([&] { return title() == "A"; }));
-        activate();
+        ASSERT_NO_FATAL_FAILURE(open_frame("A"));
+        ASSERT_TRUE(activate());
     }
     bool wait(const std::function<bool()>& done, int ms = 15000) {
         return platform::run_until(done, ms);
     }
-    void activate() {
-        const char* cmd = "xdotool search --name '^Tarnel浏览器$' windowactivate --sync %1";
-        ASSERT_EQ(std::system(cmd), 0);
-    }
     // Real presses through XTest, to the window with the keyboard focus.
     void key(const std::string& keys) {
-        activate();
-        const std::string cmd = "xdotool key --clearmodifiers " + keys;
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        ASSERT_TRUE(activate());
+        ASSERT_TRUE(test_support::press(keys)) << keys;
     }
-    void type(const std::string& text) {
-        const std::string cmd = "xdotool type --delay 5 '" + text + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
-    CCorvaneView* view() { return frame_ ? frame_->GetSelectedView() : nullptr; }
-    std::string title() { return view() ? view()->m_strPageTitle : ""; }
+    void type(const std::string& text) { ASSERT_TRUE(test_support::type_text(text)) << text; }
     std::string url() { return view() ? view()->m_strPageURL : ""; }
     void go(const std::string& path) {
         view()->Browser()->navigate(server_.url(path));
         ASSERT_TRUE(wait([&] { return url() == server_.url(path) && !title().empty(); }));
-    }
-    std::string script(const std::string& js) {
-        auto* browser = view() ? dynamic_cast<platform::WebBrowser*>(view()->Browser()) : nullptr;
-        return browser ? test_support::eval(*browser, js).value_or("") : "";
     }
     platform::Edit& address() { return frame_->m_wndNavRow.m_editAddress; }
     platform::Edit& search() { return frame_->m_wndNavRow.m_editSearch; }
@@ -106,7 +84,7 @@ class KeysTest : public ::testing::Test {
     }
     // A real click of a mouse button over the middle of the page.
     void click_page(int button, const std::string& held = "") {
-        activate();
+        ASSERT_TRUE(activate());
         const platform::Rect r = frame_->m_wndBKView.window_rect();
         std::string cmd = "xdotool mousemove --sync " + std::to_string((r.left + r.right) / 2) +
                           " " + std::to_string((r.top + r.bottom) / 2);
@@ -127,9 +105,6 @@ class KeysTest : public ::testing::Test {
         script("0");
         return frame_->m_wndFindRow.m_stcCount.label();
     }
-
-    test_support::LoopbackServer server_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 struct EditKeys {
