@@ -240,6 +240,17 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // Shows one of our pages in place of the page that failed, under the
     // address asked for: the box and the tab keep it, and reload() loads it
     // again. The page has no visit of its own in the history.
+    // The engine answers an address on another service's port with an empty
+    // page and no failure at all, so such an address gets our page instead.
+    bool refuse_blocked_port(const std::string& uri) {
+        if (!is_blocked_port_address(uri)) {
+            return false;
+        }
+        show_notice(WebBrowser::PageNotice::LoadError,
+                    error_page_html(LoadFailure::PortBlocked, uri), uri);
+        return true;
+    }
+
     void show_notice(WebBrowser::PageNotice kind, const std::string& html, const std::string& uri) {
         opening.clear();
         location = uri;
@@ -803,9 +814,7 @@ void WebBrowser::navigate(const std::string& address) {
     if (uri.empty() || !s_->view_alive) {
         return;
     }
-    // The engine answers these with an empty page and no failure at all.
-    if (is_blocked_port_address(uri)) {
-        s_->show_notice(PageNotice::LoadError, error_page_html(LoadFailure::PortBlocked, uri), uri);
+    if (s_->refuse_blocked_port(uri)) {
         return;
     }
     s_->host_request_pending = true;
@@ -835,10 +844,7 @@ void WebBrowser::reload() {
         return;
     }
     if (s_->notice != State::Notice::None && !s_->location.empty()) {
-        if (is_blocked_port_address(s_->location)) {
-            s_->show_notice(PageNotice::LoadError,
-                            error_page_html(LoadFailure::PortBlocked, s_->location), s_->location);
-        } else {
+        if (!s_->refuse_blocked_port(s_->location)) {
             webkit_web_view_load_uri(s_->view, s_->location.c_str());
         }
     } else {
