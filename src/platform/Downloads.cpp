@@ -21,8 +21,9 @@ namespace {
 // The engine writes a download under this suffix beside its place and
 // renames it when it is whole.
 constexpr const char* kPartialSuffix = ".wkdownload";
-// The progress line changes at most this often, so speed is readable.
-constexpr gint64 kUpdateMicros = 500'000;
+// The progress lines change this often, so speed is readable, and a server
+// that stops sending shows what arrived and no speed.
+constexpr guint kUpdateMillis = 500;
 
 struct Entry {
     WebKitDownload* download = nullptr;  // held until it ends
@@ -50,6 +51,7 @@ std::deque<Entry*>& waiting() {
 }
 
 bool chooser_open = false;
+guint refresh_source = 0;
 GtkWidget* window = nullptr;
 GtkWidget* rows = nullptr;
 
@@ -96,6 +98,7 @@ void show_status(Entry& e) {
             break;
     }
     gtk_label_set_text(GTK_LABEL(e.status), text.c_str());
+    e.info.shown = std::move(text);
     if (e.info.total > 0) {
         gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(e.bar),
                                       std::min(1.0, static_cast<double>(e.info.received) /
@@ -170,10 +173,35 @@ void show_row(Entry& e) {
     show_status(e);
 }
 
+gboolean refresh_running(gpointer) {
+    bool any = false;
+    const gint64 now = g_get_monotonic_time();
+    for (const auto& entry : entries()) {
+        Entry& e = *entry;
+        if (e.info.status != DownloadStatus::Running) {
+            continue;
+        }
+        any = true;
+        e.speed = (e.info.received - e.measured_bytes) * 1'000'000 /
+                  static_cast<std::uint64_t>(std::max<gint64>(1, now - e.measured_at));
+        e.measured_at = now;
+        e.measured_bytes = e.info.received;
+        show_status(e);
+    }
+    if (!any) {
+        refresh_source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 void start_writing(Entry& e, const std::string& path) {
     e.info.path = path;
     e.info.status = DownloadStatus::Running;
     e.measured_at = g_get_monotonic_time();
+    if (refresh_source == 0) {
+        refresh_source = g_timeout_add(kUpdateMillis, refresh_running, nullptr);
+    }
     // The chooser asked before a file was chosen that exists.
     webkit_download_set_allow_overwrite(e.download, TRUE);
     webkit_download_set_destination(e.download, path.c_str());
@@ -224,14 +252,6 @@ void on_received(WebKitDownload* download, guint64, gpointer data) {
     e->info.received = webkit_download_get_received_data_length(download);
     if (WebKitURIResponse* response = webkit_download_get_response(download)) {
         e->info.total = webkit_uri_response_get_content_length(response);
-    }
-    const gint64 now = g_get_monotonic_time();
-    if (now - e->measured_at >= kUpdateMicros) {
-        e->speed = (e->info.received - e->measured_bytes) * 1'000'000 /
-                   static_cast<std::uint64_t>(now - e->measured_at);
-        e->measured_at = now;
-        e->measured_bytes = e->info.received;
-        show_status(*e);
     }
 }
 

@@ -18,6 +18,7 @@ struct DownloadInfo {
     std::uint64_t received = 0;
     std::uint64_t total = 0;  // 0 when the server did not say
     DownloadStatus status = DownloadStatus::Asking;
+    std::string shown;  // the status line of its row in the downloads window
 };
 
 // Every download of this run, the first first.

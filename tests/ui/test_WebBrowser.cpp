@@ -566,6 +566,15 @@ TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
                     return list.size() > index && list[index].received >= 1000;
                 },
                 kWait));
+            // A server that stops sending: the row shows what arrived, and
+            // no speed.
+            EXPECT_TRUE(platform::run_until(
+                [&] {
+                    const platform::DownloadInfo d = platform::downloads()[index];
+                    return d.shown == platform::download_progress_text(d.received, d.total, 0);
+                },
+                kWait))
+                << platform::downloads()[index].shown;
             platform::cancel_download(index);
         }
         ASSERT_TRUE(wait_download(index, c.end));
