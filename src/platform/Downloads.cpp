@@ -132,7 +132,8 @@ void cancel_clicked(GtkButton*, gpointer data) {
 }
 
 void show_row(Entry& e) {
-    if (!window) {
+    const bool created = !window;
+    if (created) {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window), "下载");
         gtk_window_set_default_size(GTK_WINDOW(window), 460, 260);
@@ -168,7 +169,9 @@ void show_row(Entry& e) {
     gtk_grid_attach(GTK_GRID(row), e.cancel, 1, 0, 1, 3);
     gtk_grid_attach(GTK_GRID(row), e.open, 2, 0, 1, 3);
     gtk_box_pack_start(GTK_BOX(rows), row, FALSE, FALSE, 0);
-    gtk_widget_show_all(window);
+    // Only the new row: showing the whole window again would bring back the
+    // buttons the other rows hid.
+    gtk_widget_show_all(created ? window : row);
     gtk_window_present(GTK_WINDOW(window));
     show_status(e);
 }
@@ -197,6 +200,17 @@ gboolean refresh_running(gpointer) {
 
 void start_writing(Entry& e, const std::string& path) {
     e.info.path = path;
+    // The file another download is still writing is not ours to replace,
+    // nor its part to remove when this one ends.
+    for (const auto& other : entries()) {
+        if (other.get() != &e && other->info.status == DownloadStatus::Running &&
+            other->info.path == path) {
+            e.info.status = DownloadStatus::Failed;
+            webkit_download_cancel(e.download);
+            show_row(e);
+            return;
+        }
+    }
     e.info.status = DownloadStatus::Running;
     e.measured_at = g_get_monotonic_time();
     if (refresh_source == 0) {
@@ -260,7 +274,7 @@ void on_failed(WebKitDownload*, GError* error, gpointer data) {
     const bool was_writing = e->info.status == DownloadStatus::Running;
     const bool by_person =
         g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-    if (e->info.status != DownloadStatus::Refused) {
+    if (under_way(*e)) {
         e->info.status = by_person ? DownloadStatus::Cancelled : DownloadStatus::Failed;
     }
     // A place that could not be written to may hold someone's file.
@@ -317,6 +331,8 @@ std::vector<DownloadInfo> downloads() {
     std::vector<DownloadInfo> list;
     for (const auto& e : entries()) {
         list.push_back(e->info);
+        list.back().offers_cancel = e->cancel && gtk_widget_get_visible(e->cancel);
+        list.back().offers_folder = e->open && gtk_widget_get_visible(e->open);
     }
     return list;
 }

@@ -18,7 +18,10 @@ struct DownloadInfo {
     std::uint64_t received = 0;
     std::uint64_t total = 0;  // 0 when the server did not say
     DownloadStatus status = DownloadStatus::Asking;
-    std::string shown;  // the status line of its row in the downloads window
+    // Its row in the downloads window: the status line and the buttons.
+    std::string shown;
+    bool offers_cancel = false;
+    bool offers_folder = false;
 };
 
 // Every download of this run, the first first.

@@ -599,6 +599,54 @@ TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
     EXPECT_TRUE(names_in(folder).empty());
 }
 
+// A download chosen to go where another is still being written fails by
+// itself: the first goes on and keeps its part. Each row offers what fits
+// its state, also after further rows came.
+TEST_F(WebBrowserTest, ADownloadNeverTakesTheFileOfOneUnderWay) {
+    using platform::DownloadStatus;
+    const std::string folder = test_root() + "/taken";
+    ASSERT_TRUE(platform::create_folder(folder));
+    auto stalled = attachment(std::string(200000, 's'), "stalled.bin");
+    stalled.stall_after = 1000;
+    server_.set("/stalled", stalled);
+    server_.set("/small", attachment("small", "small.bin"));
+    ChooserAnswers chooser;
+    const std::size_t first = platform::downloads().size();
+    chooser.answer = folder + "/small.bin";
+    browser().navigate(server_.url("/small"));
+    ASSERT_TRUE(wait_download(first, DownloadStatus::Finished));
+
+    chooser.answer = folder + "/same.bin";
+    browser().navigate(server_.url("/stalled"));
+    ASSERT_TRUE(platform::run_until(
+        [&] {
+            auto list = platform::downloads();
+            return list.size() > first + 1 && list[first + 1].received >= 1000;
+        },
+        kWait));
+    browser().navigate(server_.url("/stalled"));
+    ASSERT_TRUE(wait_download(first + 2, DownloadStatus::Failed));
+    const auto list = platform::downloads();
+    EXPECT_EQ(list[first + 1].status, DownloadStatus::Running);
+    EXPECT_EQ(names_in(folder),
+              (std::vector<std::string>{"same.bin", "same.bin.wkdownload", "small.bin"}));
+    struct Row {
+        std::size_t index;
+        bool cancel;
+        bool folder;
+    } rows[] = {{first, false, true}, {first + 1, true, false}, {first + 2, false, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.index - first);
+        EXPECT_EQ(list[r.index].offers_cancel, r.cancel);
+        EXPECT_EQ(list[r.index].offers_folder, r.folder);
+    }
+
+    platform::cancel_download(first + 1);
+    ASSERT_TRUE(wait_download(first + 1, DownloadStatus::Cancelled));
+    EXPECT_TRUE(platform::run_until(
+        [&] { return names_in(folder) == std::vector<std::string>{"small.bin"}; }, kWait));
+}
+
 // Downloads a page starts by itself: the first is asked about, the rest
 // are refused; a click on the page is asked about again.
 TEST_F(WebBrowserTest, DownloadsAPageStartsBeyondTheFirstAreRefused) {
