@@ -39,14 +39,17 @@ namespace {
 constexpr int kRebarId = 0xE804;
 // The find row's band, below the three rows.
 constexpr int kFindBand = 3;
-// The most matches a search counts.
-constexpr unsigned kFindLimit = 1000;
+// A search waits for this pause in the typing: each search runs over the
+// whole page, and a long text typed or pasted on a large page would
+// otherwise queue one search per character.
+constexpr unsigned kFindTypingPauseMs = 150;
 
 enum FrameTimer : unsigned {
     kTrimTimer = 1,
     kLoaderTimer = 2,
     kDefaultBrowserTimer = 3,
     kUpdateCheckTimer = 4,
+    kFindTimer = 5,
 };
 
 // Started with the frame: the working-set trim every minute; the bookmark and
@@ -155,6 +158,10 @@ void CMainFrame::OnTimer(unsigned id) {
         case kUpdateCheckTimer:
             platform::kill_timer(this, id);
             StartUpdateCheck();
+            break;
+        case kFindTimer:
+            platform::kill_timer(this, id);
+            OnFindCommand(kFindText);
             break;
         default:
             break;
@@ -503,13 +510,25 @@ void CMainFrame::OnFindCommand(int code) {
     }
     CFindRow& row = m_wndFindRow;
     switch (code) {
-        case kFindText:
+        case kFindTyped:
             row.m_pos.NewSearch();
             row.ShowCount();
-            view->Browser()->find(row.m_editText.text(), kFindLimit);
+            platform::set_timer(this, kFindTimer, kFindTypingPauseMs);
+            break;
+        case kFindText:
+            platform::kill_timer(this, kFindTimer);
+            row.m_pos.NewSearch();
+            row.ShowCount();
+            view->Browser()->find(row.m_editText.text(), CFindPosition::kMaxCount);
             break;
         case kFindNext:
         case kFindPrevious:
+            // Enter before the pause: the search for what was typed selects
+            // its first match.
+            if (platform::kill_timer(this, kFindTimer)) {
+                OnFindCommand(kFindText);
+                break;
+            }
             row.m_pos.Step(code == kFindNext);
             row.ShowCount();
             view->Browser()->find_next(code == kFindNext);
@@ -529,6 +548,7 @@ void CMainFrame::CloseFind() {
         return;
     }
     m_pFindView = nullptr;
+    platform::kill_timer(this, kFindTimer);
     if (IsOpenPage(view) && view->Browser()) {
         view->Browser()->find_finish();
     }

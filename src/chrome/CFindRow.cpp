@@ -35,7 +35,8 @@ std::string CFindPosition::Text() const {
     if (!m_bCounted) {
         return {};
     }
-    return std::to_string(m_nCurrent) + "/" + std::to_string(m_nCount);
+    return std::to_string(m_nCurrent) + "/" + std::to_string(m_nCount) +
+           (m_nCount >= kMaxCount ? "+" : "");
 }
 
 CFindRow::CFindRow() : CSkinRow(*resources::dialog(resources::IDD_FIND_ROW)) {}
@@ -49,8 +50,8 @@ void CFindRow::do_data_exchange() {
 }
 
 bool CFindRow::on_init_dialog() {
-    // Each change searches anew, as the person types.
-    m_editText.set_change_handler([] { Ask(kFindText); });
+    // The search follows the typing, once it pauses.
+    m_editText.set_change_handler([] { Ask(kFindTyped); });
     return true;
 }
 

@@ -13,6 +13,9 @@
 // new search, stepping round at the ends as the page's search wraps.
 class CFindPosition {
   public:
+    // The most matches a search counts; a count at it reads "1000+".
+    static constexpr unsigned kMaxCount = 1000;
+
     void NewSearch();
     // The page's count for the search.
     void Counted(unsigned matches);

@@ -92,10 +92,11 @@ inline constexpr int kFlagsOnCommandState = kPageNavState;
 
 // wParam of WM_FIND_COMMAND.
 enum FindCode : int {
-    kFindText = 1,      // the text in the box changed: search it anew
+    kFindText = 1,      // search the text in the box anew, now
     kFindNext = 2,      // Enter or "下一个"
     kFindPrevious = 3,  // Shift+Enter or "上一个"
     kFindClose = 4,     // Esc or "关闭"
+    kFindTyped = 5,     // the text in the box changed: search it once typing pauses
 };
 
 // wParam of WM_RUN_UPDATE.

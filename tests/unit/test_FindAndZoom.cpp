@@ -46,6 +46,14 @@ TEST(FindPosition, NoMatchesAndAPageThatShrankUnderTheSearch) {
     // within the count.
     pos.Counted(2);
     EXPECT_EQ(pos.Text(), "1/2");
+
+    // The page has more matches than a search counts.
+    pos.NewSearch();
+    pos.Counted(CFindPosition::kMaxCount - 1);
+    EXPECT_EQ(pos.Text(), "1/999");
+    pos.Counted(CFindPosition::kMaxCount);
+    pos.Step(false);
+    EXPECT_EQ(pos.Text(), "1000/1000+");
 }
 
 TEST(Zoom, StepsAlongTheScaleAndStopsAtItsEnds) {
