@@ -5,6 +5,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/RenderNodes.h"
 #include "platform/core/Text.h"
 
 namespace platform {
@@ -57,6 +58,13 @@ Engine* make_engine() {
     webkit_website_data_manager_set_persistent_credential_storage_enabled(e->data, FALSE);
 
     e->settings = webkit_settings_new();
+    // Without a GPU the engine's GL runs on the CPU: every page process
+    // then maps a software GL stack and keeps its layers in memory, for no
+    // gain in speed. Such a machine gets the engine's drawing without it.
+    if (!has_hardware_render_node()) {
+        webkit_settings_set_hardware_acceleration_policy(e->settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     // Local pages may neither read other files nor reach other origins. The
     // engine has no plug-ins any more, so there is nothing to switch off.
     webkit_settings_set_allow_file_access_from_file_urls(e->settings, FALSE);
