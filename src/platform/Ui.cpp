@@ -4,6 +4,7 @@
 
 #include "platform/WindowNative.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/core/StallProbe.h"
 
 namespace platform {
 namespace {
@@ -25,6 +26,7 @@ bool ui_init() {
     }
     attach_message_queue();
     install_event_hook();
+    start_stall_probe();
     g_initialized = true;
     return true;
 }

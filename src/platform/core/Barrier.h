@@ -6,6 +6,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/core/StallProbe.h"
+
 namespace platform {
 
 // Writes one line naming `where` (and the exception's text, when known).
@@ -13,6 +15,7 @@ void report_escaped_exception(const char* where, const std::exception* ex) noexc
 
 template <typename R, typename Fn>
 R call_guarded(const char* where, R fallback, Fn&& fn) noexcept {
+    stall_probe::Scope timing(where);
     try {
         return std::forward<Fn>(fn)();
     } catch (const std::exception& ex) {
@@ -25,6 +28,7 @@ R call_guarded(const char* where, R fallback, Fn&& fn) noexcept {
 
 template <typename Fn>
 void call_guarded(const char* where, Fn&& fn) noexcept {
+    stall_probe::Scope timing(where);
     try {
         std::forward<Fn>(fn)();
     } catch (const std::exception& ex) {

@@ -184,6 +184,7 @@ MessageTarget::~MessageTarget() {
 }
 
 LResult MessageTarget::deliver(unsigned msg, WParam wp, LParam lp) noexcept {
+    stall_probe::Scope timing("window procedure", static_cast<long>(msg));
     return call_guarded("window procedure", LResult{0}, [&] { return window_proc(msg, wp, lp); });
 }
 

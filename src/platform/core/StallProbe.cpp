@@ -1,0 +1,125 @@
+#include "platform/core/StallProbe.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/Files.h"
+
+namespace platform {
+namespace stall_probe {
+
+bool g_on = false;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrameMs = 16.0;
+constexpr guint kTickMs = 5;
+
+struct Figures {
+    std::string path;
+    GThread* ui = nullptr;
+    int depth = 0;
+    unsigned long ticks = 0;  // main-loop ticks so far
+    Clock::time_point last_tick;
+    unsigned long callbacks = 0;
+    unsigned long over_frame = 0;
+    double longest_ms = 0;
+    std::string longest_where;
+    double longest_gap_ms = 0;
+};
+
+Figures& figures() {
+    static auto* f = new Figures;
+    return *f;
+}
+
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+void write_figures() {
+    const Figures& f = figures();
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "{\"callbacks\": %lu, \"over_16ms\": %lu, \"longest_callback_ms\": %.2f, "
+                  "\"longest_where\": \"%s\", \"longest_gap_ms\": %.2f}\n",
+                  f.callbacks, f.over_frame, f.longest_ms, f.longest_where.c_str(),
+                  f.longest_gap_ms);
+    write_file_atomic(f.path, line);
+}
+
+gboolean on_tick(gpointer) {
+    Figures& f = figures();
+    // The gap is how much later than asked the tick came.
+    const double gap = ms_since(f.last_tick) - kTickMs;
+    if (f.ticks > 0 && gap > f.longest_gap_ms) {
+        f.longest_gap_ms = gap;
+    }
+    f.last_tick = Clock::now();
+    if (++f.ticks % (1000 / kTickMs) == 0) {
+        write_figures();
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void Scope::begin(const char* where, long detail) noexcept {
+    Figures& f = figures();
+    if (g_thread_self() != f.ui) {
+        return;
+    }
+    entered_ = true;
+    if (f.depth++ > 0) {
+        return;
+    }
+    active_ = true;
+    where_ = where;
+    detail_ = detail;
+    ticks_ = f.ticks;
+    start_ = Clock::now();
+}
+
+void Scope::end() noexcept {
+    Figures& f = figures();
+    --f.depth;
+    if (!active_ || f.ticks != ticks_) {
+        return;
+    }
+    const double took = ms_since(start_);
+    ++f.callbacks;
+    if (took > kFrameMs) {
+        ++f.over_frame;
+    }
+    if (took > f.longest_ms) {
+        f.longest_ms = took;
+        f.longest_where = where_;
+        if (detail_ >= 0) {
+            f.longest_where += " " + std::to_string(detail_);
+        }
+    }
+}
+
+}  // namespace stall_probe
+
+void start_stall_probe() {
+    using namespace stall_probe;
+    const char* path = std::getenv("TARNEL_STALL_PROBE");
+    if (g_on || !path || !*path) {
+        return;
+    }
+    Figures& f = figures();
+    f.path = path;
+    f.ui = g_thread_self();
+    f.last_tick = Clock::now();
+    g_timeout_add_full(G_PRIORITY_HIGH, kTickMs, on_tick, nullptr, nullptr);
+    std::atexit(write_figures);
+    g_on = true;
+}
+
+}  // namespace platform
