@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs every test: the thread tests
 # under ThreadSanitizer, a release build with its Debian package (built,
 # unpacked and run), the parsers' fuzz targets, the format check, and the
-# whole suite (unit, UI under
-# Xvfb, whole-program) under AddressSanitizer and UndefinedBehaviorSanitizer.
+# whole suite (unit, UI under Xvfb, whole-program) under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -u
 cd "$(dirname "$0")"
 scripts/install-deps.sh --tests || exit 1
