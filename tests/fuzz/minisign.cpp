@@ -35,7 +35,10 @@ std::string key_text(const platform::MinisignPublicKey& key) {
 std::string signature_text(const platform::MinisignSignature& sig) {
     return "untrusted comment: signature\n" +
            base64(std::string(sig.prehashed ? "ED" : "Ed"), sig.key_id, sig.signature) +
-           "\ntrusted comment: " + sig.trusted_comment + "\n" + base64(sig.global_signature) + "\n";
+           // A line break of CR LF keeps a comment's own trailing CR: the
+           // reader takes one off.
+           "\ntrusted comment: " + sig.trusted_comment + "\r\n" + base64(sig.global_signature) +
+           "\n";
 }
 
 bool holds(const platform::MinisignSignature& sig, const platform::MinisignPublicKey& key,
