@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the thread tests
 # under ThreadSanitizer, a release build with its Debian package (built,
-# unpacked and run), the format check, and the whole suite (unit, UI under
-# Xvfb, whole-program) under AddressSanitizer and UndefinedBehaviorSanitizer.
+# unpacked and run), the parsers' fuzz targets, the format check, and the
+# whole suite (unit, UI under Xvfb, whole-program) under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -u
 cd "$(dirname "$0")"
 scripts/install-deps.sh --tests || exit 1
@@ -18,6 +19,9 @@ echo "== Release build and its Debian package"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null &&
   cmake --build build -j"$jobs" &&
   scripts/check-package.sh build || status=1
+
+echo "== Fuzz targets of the parsers: seed corpora, then 10 s each"
+scripts/run-fuzz.sh || status=1
 
 echo "== Format: clang-format on src/ and tests/"
 scripts/check-format.sh || status=1

@@ -1,6 +1,8 @@
 // Decoding of image files that are not the program's own (site icons): the
 // format is told by the first bytes, an icon's best frame is picked, and
 // oversized files and images are refused before they are decoded.
+#include "platform/ImageDecoding.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdint>
@@ -27,88 +29,16 @@ unsigned read_le(const std::string& b, std::size_t at, int n) {
     return v;
 }
 
-// The image loader decodes the largest frame of an icon file; a 16-pixel
-// icon drawn from a 256-pixel frame looks smudged. For an icon file with
-// several frames this keeps only the frame closest to `size` (the smallest
-// one at least that big, else the biggest, the deepest colour on a tie) as a
-// one-frame icon file. Anything else is returned unchanged.
-std::string best_icon_frame(const std::string& bytes, int size) {
-    constexpr std::size_t kHeader = 6, kEntry = 16;
-    if (bytes.size() < kHeader || read_le(bytes, 0, 2) != 0 || read_le(bytes, 2, 2) != 1) {
-        return bytes;
+// The bitmap loader sizes its buffer by what the headers claim: the info
+// header's length and the offset of the pixels. A claim past the end of
+// the file is never true and cost it gigabytes; such a file goes nowhere.
+bool bitmap_headers_within(const std::string& bytes) {
+    constexpr std::size_t kFileHeader = 14;
+    if (bytes.size() < kFileHeader + 4) {
+        return false;
     }
-    const std::size_t count = read_le(bytes, 4, 2);
-    if (count < 2 || bytes.size() < kHeader + count * kEntry) {
-        return bytes;
-    }
-    std::size_t best = count;
-    int best_side = 0;
-    unsigned best_depth = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t e = kHeader + i * kEntry;
-        const int side = bytes[e] == 0 ? 256 : static_cast<unsigned char>(bytes[e]);
-        const unsigned depth = read_le(bytes, e + 6, 2);
-        const std::size_t length = read_le(bytes, e + 8, 4), at = read_le(bytes, e + 12, 4);
-        if (length == 0 || at > bytes.size() || length > bytes.size() - at) {
-            continue;
-        }
-        bool better;
-        if (best == count) {
-            better = true;
-        } else if (side == best_side) {
-            better = depth > best_depth;
-        } else if ((side >= size) != (best_side >= size)) {
-            better = side >= size;
-        } else {
-            better = side >= size ? side < best_side : side > best_side;
-        }
-        if (better) {
-            best = i;
-            best_side = side;
-            best_depth = depth;
-        }
-    }
-    if (best == count) {
-        return bytes;
-    }
-    const std::size_t e = kHeader + best * kEntry;
-    const std::size_t length = read_le(bytes, e + 8, 4), at = read_le(bytes, e + 12, 4);
-    std::string one = bytes.substr(0, 4);
-    one += std::string("\x01\x00", 2);
-    one += bytes.substr(e, 12);
-    const unsigned new_at = kHeader + kEntry;
-    for (int k = 0; k < 4; ++k) {
-        one += static_cast<char>((new_at >> (8 * k)) & 0xFF);
-    }
-    one += bytes.substr(at, length);
-    return one;
-}
-
-// The loader for the formats a site icon comes in, told by the file's first
-// bytes: a file from the web never reaches any other of the loader's modules
-// (and their bugs), as the loader's own sniffing would let it. nullptr for
-// anything else.
-const char* icon_format(const std::string& bytes) {
-    struct Magic {
-        std::string_view start;
-        const char* format;
-    };
-    static constexpr Magic kMagic[] = {
-        {{"\x89PNG\r\n\x1a\n", 8}, "png"},
-        {{"\0\0\1\0", 4}, "ico"},
-        // A cursor file, which the icon loader reads as well.
-        {{"\0\0\2\0", 4}, "ico"},
-        {"GIF87a", "gif"},
-        {"GIF89a", "gif"},
-        {"\xff\xd8\xff", "jpeg"},
-        {"BM", "bmp"},
-    };
-    for (const Magic& m : kMagic) {
-        if (std::string_view(bytes).substr(0, m.start.size()) == m.start) {
-            return m.format;
-        }
-    }
-    return nullptr;
+    const std::size_t info = read_le(bytes, kFileHeader, 4), pixels = read_le(bytes, 10, 4);
+    return info <= bytes.size() - kFileHeader && pixels <= bytes.size();
 }
 
 bool acceptable_size(int width, int height) {
@@ -195,6 +125,93 @@ SurfacePtr surface_from_pixbuf(GdkPixbuf* pixbuf) {
 }
 
 }  // namespace
+
+std::string best_icon_frame(const std::string& bytes, int size) {
+    constexpr std::size_t kHeader = 6, kEntry = 16;
+    const unsigned type = bytes.size() < kHeader ? 0 : read_le(bytes, 2, 2);
+    if (bytes.size() < kHeader || read_le(bytes, 0, 2) != 0 || (type != 1 && type != 2)) {
+        return bytes;
+    }
+    // The loader believes the directory: a frame it places far past the end
+    // of a small file costs it seconds and much memory before it fails. A
+    // directory that is cut short or has no frame within the file holds
+    // nothing to decode, so no loader gets to see it.
+    const std::size_t count = read_le(bytes, 4, 2);
+    if (count == 0 || bytes.size() < kHeader + count * kEntry) {
+        return {};
+    }
+    std::size_t best = count;
+    int best_side = 0;
+    unsigned best_depth = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t e = kHeader + i * kEntry;
+        const int side = bytes[e] == 0 ? 256 : static_cast<unsigned char>(bytes[e]);
+        const unsigned depth = read_le(bytes, e + 6, 2);
+        const std::size_t length = read_le(bytes, e + 8, 4), at = read_le(bytes, e + 12, 4);
+        if (length == 0 || at > bytes.size() || length > bytes.size() - at) {
+            continue;
+        }
+        bool better;
+        if (best == count) {
+            better = true;
+        } else if (side == best_side) {
+            better = depth > best_depth;
+        } else if ((side >= size) != (best_side >= size)) {
+            better = side >= size;
+        } else {
+            better = side >= size ? side < best_side : side > best_side;
+        }
+        if (better) {
+            best = i;
+            best_side = side;
+            best_depth = depth;
+        }
+    }
+    if (best == count) {
+        return {};
+    }
+    // One frame is the loader's own choice; a cursor is not picked from.
+    if (count == 1 || type != 1) {
+        return bytes;
+    }
+    const std::size_t e = kHeader + best * kEntry;
+    const std::size_t length = read_le(bytes, e + 8, 4), at = read_le(bytes, e + 12, 4);
+    std::string one = bytes.substr(0, 4);
+    one += std::string("\x01\x00", 2);
+    one += bytes.substr(e, 12);
+    const unsigned new_at = kHeader + kEntry;
+    for (int k = 0; k < 4; ++k) {
+        one += static_cast<char>((new_at >> (8 * k)) & 0xFF);
+    }
+    one += bytes.substr(at, length);
+    return one;
+}
+
+// A file from the web never reaches any other of the loader's modules (and
+// their bugs), as the loader's own sniffing would let it.
+const char* icon_format(const std::string& bytes) {
+    struct Magic {
+        std::string_view start;
+        const char* format;
+    };
+    static constexpr Magic kMagic[] = {
+        {{"\x89PNG\r\n\x1a\n", 8}, "png"},
+        {{"\0\0\1\0", 4}, "ico"},
+        // A cursor file, which the icon loader reads as well.
+        {{"\0\0\2\0", 4}, "ico"},
+        {"GIF87a", "gif"},
+        {"GIF89a", "gif"},
+        {"\xff\xd8\xff", "jpeg"},
+        {"BM", "bmp"},
+    };
+    for (const Magic& m : kMagic) {
+        if (std::string_view(bytes).substr(0, m.start.size()) == m.start) {
+            return std::string_view(m.format) == "bmp" && !bitmap_headers_within(bytes) ? nullptr
+                                                                                        : m.format;
+        }
+    }
+    return nullptr;
+}
 
 Image::Image() : native_(std::make_unique<Native>()) {}
 Image::~Image() = default;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/Fonts.h"
+#include "platform/ImageDecoding.h"
 #include "resources/ImageTable.h"
 
 using namespace platform;
@@ -1075,6 +1076,56 @@ TEST_F(DcImageFile, ImagesAreScaledToTheSizeFromTheClosestFrame) {
             EXPECT_EQ(hex(canvas.at(c.size / 2, c.size / 2)), hex(argb(*c.colour)));
         }
     }
+}
+
+// A directory that places its frames far past the end of a small file made
+// the loader spend seconds and much memory before failing; such a file has
+// nothing to decode and reaches no loader.
+TEST(IconFrames, ADirectoryWithoutAFrameInTheFileGivesNothing) {
+    std::string far = ico_file({{16, kRed}, {32, kBlue}});
+    far.replace(6 + 12, 4, std::string("\x00\x00\x0d\x49", 4));      // at 1.2 GB
+    far.replace(6 + 16 + 8, 4, std::string("\xff\xff\xff\x00", 4));  // longer than the file
+    std::string empty_frame = ico_file({{16, kRed}});
+    empty_frame.replace(6 + 8, 4, std::string(4, '\0'));
+    std::string cursor = ico_file({{16, kRed}});
+    cursor[2] = 2;
+    std::string far_cursor = cursor;
+    far_cursor.replace(6 + 12, 4, std::string("\x00\x00\x0d\x49", 4));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool decodable;
+    };
+    const Case cases[] = {
+        {"frames past the end", far, false},
+        {"a frame of no bytes", empty_frame, false},
+        {"no frames", std::string("\0\0\1\0\0\0", 6), false},
+        {"directory cut short", ico_file({{16, kRed}, {32, kBlue}}).substr(0, 6 + 20), false},
+        {"cursor past the end", far_cursor, false},
+        {"one frame", ico_file({{16, kRed}}), true},
+        {"cursor", cursor, true},
+        {"not an icon", "GIF89a", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picked = platform::best_icon_frame(c.bytes, 16);
+        if (c.decodable) {
+            EXPECT_EQ(picked, c.bytes);
+        } else {
+            EXPECT_EQ(picked, "");
+        }
+    }
+}
+
+// A bitmap whose headers claim gigabytes made its loader allocate them.
+TEST(IconFrames, ABitmapWhoseHeadersRunPastItsEndGoesToNoLoader) {
+    std::string claims = bmp_file(16, kRed);
+    claims.replace(10, 8, std::string(8, '\xdc'));  // pixels and info header at 3.7 GB
+    std::string short_info = bmp_file(16, kRed).substr(0, 14 + 20);
+    EXPECT_EQ(platform::icon_format(claims), nullptr);
+    EXPECT_EQ(platform::icon_format(short_info), nullptr);
+    EXPECT_EQ(platform::icon_format("BM"), nullptr);
+    EXPECT_STREQ(platform::icon_format(bmp_file(16, kRed)), "bmp");
 }
 
 TEST_F(DcImageFile, DrawImageScalesIntoItsRectangleOnly) {

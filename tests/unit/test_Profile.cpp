@@ -302,6 +302,16 @@ TEST_F(ProfileTest, Utf16FileWithBomIsReadAndRewrittenAsUtf8) {
     EXPECT_EQ(contents(), "[URLS]\r\nCOUNT=2\r\nNO0=网址\r\nNO1=\xF0\x9F\x98\x80\r\nNO2=新\r\n");
 }
 
+// A mark doubled after the UTF-16 one hid the first section until a write
+// turned the file into UTF-8, whose reader took the second mark off.
+TEST_F(ProfileTest, Utf16FileWithADoubledMarkMeansTheSameAfterAWrite) {
+    put(to_utf16le("\xEF\xBB\xBF[Set]\r\nk=1\r\n", true));
+    EXPECT_EQ(get("Set", "k"), "1");
+    EXPECT_TRUE(profile_write_string("Other", "x", "2", file_));
+    EXPECT_EQ(get("Set", "k"), "1");
+    EXPECT_EQ(contents(), "\xEF\xBB\xBF[Set]\r\nk=1\r\n[Other]\r\nx=2\r\n");
+}
+
 TEST_F(ProfileTest, BinaryDamageIsReadSafelyAndKeptOnWrite) {
     const std::string damaged =
         "\x01\x02\x03\n[A]\nx=ab\0cd\ny=\xFF\xC0ok\n\x80\x81=\xFE\n[\xFF]\nz=1\n\0\0\0"s;

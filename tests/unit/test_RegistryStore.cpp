@@ -103,6 +103,18 @@ TEST_F(RegistryStoreTest, KeyPathsAndNamesIgnoreCase) {
     EXPECT_EQ(store().get_value("HKEY_CURRENT_USER\\Software\\Missing", "Version"), std::nullopt);
 }
 
+// A blank before a trailing backslash went into the header ("[K ]"), which
+// reads back as "K": the value was stored and never found.
+TEST_F(RegistryStoreTest, BlanksBeforeATrailingBackslashAreNotPartOfThePath) {
+    ASSERT_TRUE(store().set_value("K \\", "v", "1"));
+    EXPECT_EQ(store().get_value("K \\", "v"), "1");
+    EXPECT_EQ(store().get_value("K", "v"), "1");
+    ASSERT_TRUE(store().set_value(" k\\ \\ ", "v", "2"));
+    EXPECT_EQ(contents(), "[K]\nv=2\n");
+    EXPECT_TRUE(store().delete_key("K \\"));
+    EXPECT_FALSE(store().key_exists("K"));
+}
+
 TEST_F(RegistryStoreTest, MissingFileReadsAsEmpty) {
     EXPECT_EQ(store().get_value(kTarnel, "version"), std::nullopt);
     EXPECT_FALSE(store().key_exists(kTarnel));
@@ -146,8 +158,12 @@ TEST_F(RegistryStoreTest, AKeyBelowMakesItsParentsExist) {
 }
 
 TEST_F(RegistryStoreTest, ValueNamesAndDeletes) {
-    put("[K]\n@=default\nb=1\njunk\nB=shadowed\n=no name\na=2\n[K]\nlater=3\n");
+    // A name that is not UTF-8 (a damaged file) is not listed: no lookup finds it.
+    put("[K]\n@=default\nb=1\njunk\nB=shadowed\n=no name\n\xFFx=broken\na=2\n[K]\nlater=3\n");
     EXPECT_EQ(store().value_names("k"), (Names{"@", "b", "a"}));
+    for (const std::string& name : store().value_names("k")) {
+        EXPECT_TRUE(store().get_value("K", name).has_value()) << name;
+    }
     EXPECT_EQ(store().get_value("K", "b"), "1");
     EXPECT_EQ(store().get_value("K", "later"), std::nullopt);
 
@@ -155,7 +171,7 @@ TEST_F(RegistryStoreTest, ValueNamesAndDeletes) {
     EXPECT_EQ(store().get_value("K", "b"), std::nullopt);
     EXPECT_FALSE(store().delete_value("K", "b"));
     EXPECT_FALSE(store().delete_value("Missing", "a"));
-    EXPECT_EQ(contents(), "[K]\n@=default\njunk\n=no name\na=2\n[K]\nlater=3\n");
+    EXPECT_EQ(contents(), "[K]\n@=default\njunk\n=no name\n\xFFx=broken\na=2\n[K]\nlater=3\n");
 }
 
 TEST_F(RegistryStoreTest, DamagedFileGivesFirstMatchAndKeepsItsLines) {

@@ -64,7 +64,11 @@ Document Document::parse(std::string_view raw) {
     if (raw.starts_with(kUtf16LeBom)) {
         decoded = from_utf16le(raw.substr(kUtf16LeBom.size()));
         text = decoded;
-    } else if (raw.starts_with(kUtf8Bom)) {
+    }
+    // A second mark after the UTF-16 one is a mark too: written back as
+    // UTF-8 it is one, and the first line must mean the same before and
+    // after a write.
+    if (text.starts_with(kUtf8Bom)) {
         doc.bom_ = kUtf8Bom;
         text.remove_prefix(kUtf8Bom.size());
     }

@@ -85,9 +85,12 @@ std::string unescape_value(std::string_view text) {
 // The path as it is stored, or "" when it cannot be one: blanks and trailing
 // backslashes go, and a line break or ']' would tear the section header.
 std::string normal_path(std::string_view key_path) {
+    // "K \" is the key "K": a blank left before a removed backslash would be
+    // written into the header, which reads back without it.
     std::string path = trim_blanks(key_path);
     while (!path.empty() && path.back() == '\\') {
         path.pop_back();
+        path = trim_blanks(path);
     }
     if (path.find_first_of(std::string_view("\r\n]\0", 4)) != std::string::npos) {
         return std::string();
@@ -282,12 +285,15 @@ std::vector<std::string> RegistryStore::value_names(std::string_view key_path) c
     const std::size_t end = doc->section_end(header);
     for (std::size_t i = header + 1; i < end; ++i) {
         const ini::Line& line = doc->lines[i];
-        if (line.kind != ini::Line::Kind::Entry || !usable_name(line.name)) {
+        // A name that is not UTF-8 could only be listed changed, and the
+        // changed name would find no value.
+        if (line.kind != ini::Line::Kind::Entry || !usable_name(line.name) ||
+            !utf8_valid(line.name)) {
             continue;
         }
         // Only the first of duplicate names is a value; the others are shadowed.
         if (doc->find_entry(header, line.name) == i) {
-            names.push_back(utf8_sanitize(line.name));
+            names.push_back(line.name);
         }
     }
     return names;

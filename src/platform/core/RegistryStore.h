@@ -30,7 +30,7 @@ class RegistryStore {
     bool delete_key(std::string_view key_path);
     bool create_key(std::string_view key_path);
     bool key_exists(std::string_view key_path) const;
-    // Names of the values of a key, in file order.
+    // Names of the values of a key, in file order; each gives its value.
     std::vector<std::string> value_names(std::string_view key_path) const;
 
   private:
