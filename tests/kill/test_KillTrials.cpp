@@ -59,14 +59,20 @@ using State = std::vector<std::string>;
 // the files must hold.
 class Writer {
   public:
+    // The store's one file is `file_name` in the folder; `seed_text` is what
+    // an earlier run or another program left in it.
+    Writer(const char* name, const char* file_name, std::string seed_text = {})
+        : name_(name), file_name_(file_name), seed_text_(std::move(seed_text)) {}
     virtual ~Writer() = default;
-    virtual const char* name() const = 0;
-    // Puts the store's first contents into `folder`, the way an earlier run
-    // or another program left them.
-    virtual void seed(const std::string& folder) = 0;
+    const char* name() const { return name_; }
+    std::string file(const std::string& folder) const { return folder + "/" + file_name_; }
+    // Puts the store's first contents into `folder`.
+    virtual void seed(const std::string& folder) {
+        test_support::write_bytes(file(folder), seed_text_);
+    }
     // What the browser does before its first write: load the list, open the
     // store.
-    virtual void open(const std::string& folder) = 0;
+    virtual void open(const std::string& folder) { file_ = file(folder); }
     // Step `i` of trial `trial`; true once the writer said it succeeded.
     virtual bool step(int trial, int i) = 0;
     // What the files hold, read as the browser reads them; false when a
@@ -80,6 +86,15 @@ class Writer {
     // Added to every value written, so that a write can be made larger
     // than what the disk still takes.
     std::string padding;
+
+  protected:
+    // The file, in the child.
+    std::string file_;
+
+  private:
+    const char* name_;
+    const char* file_name_;
+    std::string seed_text_;
 };
 
 std::string step_text(int trial, int i) {
@@ -89,13 +104,11 @@ std::string step_text(int trial, int i) {
 // The typed addresses, newest first, as the address box writes them.
 class TypedAddresses : public Writer {
   public:
-    const char* name() const override { return "typed addresses"; }
-    void seed(const std::string& folder) override {
-        test_support::write_bytes(file(folder),
-                                  "; kept\r\n[URLS]\r\nCOUNT=1\r\nNO0=http://seed.test/\r\n");
-    }
+    TypedAddresses()
+        : Writer("typed addresses", "Input.ini",
+                 "; kept\r\n[URLS]\r\nCOUNT=1\r\nNO0=http://seed.test/\r\n") {}
     void open(const std::string& folder) override {
-        file_ = file(folder);
+        Writer::open(folder);
         for (auto& entry :
              platform::profile_read_list(profile::kTypedUrls, profile::kValueChars, file_)) {
             urls_.push_back(entry.values.front());
@@ -127,24 +140,20 @@ class TypedAddresses : public Writer {
     }
 
   private:
-    static std::string file(const std::string& folder) { return folder + "/Input.ini"; }
     static std::string address(int trial, int i) {
         return "http://t" + step_text(trial, i) + ".test/";
     }
-    std::string file_;
     std::vector<std::string> urls_;
 };
 
 // The bookmarks, added as the add-bookmark dialog adds them.
 class Bookmarks : public Writer {
   public:
-    const char* name() const override { return "bookmarks"; }
-    void seed(const std::string& folder) override {
-        test_support::write_bytes(file(folder),
-                                  "[URLS]\nCOUNT=1\nNO0URL=http://seed.test/\nNO0Title=种子\n");
-    }
+    Bookmarks()
+        : Writer("bookmarks", "bookmark.ini",
+                 "[URLS]\nCOUNT=1\nNO0URL=http://seed.test/\nNO0Title=种子\n") {}
     void open(const std::string& folder) override {
-        file_ = file(folder);
+        Writer::open(folder);
         LoadBookmarkFile(records_, file_);
     }
     bool step(int trial, int i) override {
@@ -170,26 +179,21 @@ class Bookmarks : public Writer {
     bool reports_failure() const override { return false; }
 
   private:
-    static std::string file(const std::string& folder) { return folder + "/bookmark.ini"; }
     static std::string address(int trial, int i) {
         return "http://b" + step_text(trial, i) + ".test/?a=1&b=2";
     }
     // Blanks and quotes at the ends, which the reader would take off unless
     // the writer quotes them.
     static std::string title(int trial, int i) { return " \"书签 " + step_text(trial, i) + "\" "; }
-    std::string file_;
     CURLRecords records_;
 };
 
 // The settings of config.ini, each written when it changes.
 class ConfigSettings : public Writer {
   public:
-    const char* name() const override { return "settings"; }
-    void seed(const std::string& folder) override {
-        test_support::write_bytes(file(folder),
-                                  "[TOOLS]\nINFORBAR=1\nSETDEFWND=1\n[OTHER]\nkept=yes\n");
-    }
-    void open(const std::string& folder) override { file_ = file(folder); }
+    ConfigSettings()
+        : Writer("settings", "config.ini",
+                 "[TOOLS]\nINFORBAR=1\nSETDEFWND=1\n[OTHER]\nkept=yes\n") {}
     bool step(int trial, int i) override {
         const Key& key = kKeys[i % kKeys.size()];
         return platform::profile_write_string(key.section, key.name, step_text(trial, i) + padding,
@@ -219,18 +223,14 @@ class ConfigSettings : public Writer {
     static constexpr std::array<Key, 3> kKeys{{{profile::kToolsSection, profile::kInfoBarKey},
                                                {profile::kToolsSection, profile::kSetDefaultKey},
                                                {profile::kSearchSection, profile::kEngineKey}}};
-    static std::string file(const std::string& folder) { return folder + "/config.ini"; }
-    std::string file_;
 };
 
 // Values of the registry store, with the characters it escapes.
 class RegistryValues : public Writer {
   public:
-    const char* name() const override { return "registry values"; }
-    void seed(const std::string& folder) override {
-        test_support::write_bytes(file(folder), "[" + std::string(platform::kSettingsKey) +
-                                                    "]\nHomePage=http://127.0.0.1:9/\n");
-    }
+    RegistryValues()
+        : Writer("registry values", "registry.ini",
+                 "[" + std::string(platform::kSettingsKey) + "]\nHomePage=http://127.0.0.1:9/\n") {}
     void open(const std::string& folder) override {
         store_ = std::make_unique<platform::RegistryStore>(file(folder));
     }
@@ -253,7 +253,6 @@ class RegistryValues : public Writer {
 
   private:
     static constexpr int kNames = 4;
-    static std::string file(const std::string& folder) { return folder + "/registry.ini"; }
     static std::string value_name(int i) { return "Value" + std::to_string(i % kNames); }
     static std::string value(int trial, int i) {
         return "a\\b\nc\r" + step_text(trial, i) + std::string(1, '\0') + "end";
@@ -265,7 +264,7 @@ class RegistryValues : public Writer {
 // address, which counts the visit and keeps its title.
 class HistoryVisits : public Writer {
   public:
-    const char* name() const override { return "history store"; }
+    HistoryVisits() : Writer("history store", "urlhistory.sqlite") {}
     void seed(const std::string& folder) override {
         // The file is a database only the store itself can make; an earlier
         // run ends at once, as the browser does.
@@ -354,21 +353,16 @@ class HistoryVisits : public Writer {
         sqlite3_close(db);
         return ok;
     }
-    static std::string file(const std::string& folder) { return folder + "/urlhistory.sqlite"; }
     platform::UrlHistoryStore* store_ = nullptr;
 };
 
 // The default-application registration in the user's mimeapps.list.
 class MimeAppsRegistration : public Writer {
   public:
-    const char* name() const override { return "mimeapps.list"; }
-    void seed(const std::string& folder) override {
-        test_support::write_bytes(
-            file(folder),
-            "# the desktop's\n[Default Applications]\ntext/html=other.desktop;"
-            "\n\n[Added Associations]\ntext/html=other.desktop;\n");
-    }
-    void open(const std::string& folder) override { file_ = file(folder); }
+    MimeAppsRegistration()
+        : Writer("mimeapps.list", "mimeapps.list",
+                 "# the desktop's\n[Default Applications]\ntext/html=other.desktop;\n\n"
+                 "[Added Associations]\ntext/html=other.desktop;\n") {}
     bool step(int trial, int i) override {
         std::string text;
         if (platform::file_exists(file_) && !platform::read_file(file_, text)) {
@@ -398,8 +392,6 @@ class MimeAppsRegistration : public Writer {
         const std::string id = (trial + i) % 2 == 0 ? "tarnel.desktop" : "other.desktop";
         return platform::edit_mimeapps(text, {kTypes[i % 4]}, id);
     }
-    static std::string file(const std::string& folder) { return folder + "/mimeapps.list"; }
-    std::string file_;
 };
 
 struct WriterKind {
@@ -527,63 +519,116 @@ std::string describe(const State& state) {
 }
 
 struct Outcome {
-    int reported = 0;  // steps the writer reported done
-    int status = 0;    // the child's wait status
+    bool opened = false;  // the child reported its store open
+    int reported = 0;     // steps the writer reported done
+    int status = 0;       // the child's wait status
     bool in_order = true;
 };
 
-// Forks a child that opens the store and commits step after step, each
-// reported through a pipe once the writer returned; kills it `delay` after
-// the fork, or once it has reported `kill_after` steps when that is not 0.
-Outcome run_child(Writer& writer, const std::string& folder, int trial,
-                  std::chrono::microseconds delay, int kill_after,
-                  std::chrono::microseconds* took = nullptr) {
+// When a child is killed: `delay` after the fork, or after it reported its
+// store open; or, when `after_steps` is not 0, once it reported that many
+// steps.
+struct KillPoint {
+    bool from_open = true;
+    std::chrono::microseconds delay{0};
+    int after_steps = 0;
+};
+
+// What a calibration trial measured: from the fork to the store's opening,
+// and from there to the last of its steps.
+struct Timing {
+    std::chrono::microseconds open{0};
+    std::chrono::microseconds steps{0};
+};
+
+constexpr std::int32_t kOpened = -1;
+
+// The next record from the pipe, or false at its end.
+bool next_record(int fd, std::int32_t& record) {
+    char buf[4];
+    std::size_t got = 0;
+    while (got < sizeof buf) {
+        const ssize_t n = ::read(fd, buf + got, sizeof buf - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    std::memcpy(&record, buf, sizeof record);
+    return true;
+}
+
+// Forks a child that opens the store and commits step after step, reporting
+// the opening and then each step through a pipe once the writer returned,
+// and kills it at `point`.
+Outcome run_child(Writer& writer, const std::string& folder, int trial, const KillPoint& point,
+                  Timing* timing = nullptr) {
     Outcome outcome;
     int fds[2];
     if (::pipe(fds) != 0) {
         outcome.in_order = false;
         return outcome;
     }
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
         writer.open(folder);
+        auto send = [&](std::int32_t n) {
+            if (!platform::write_all(fds[1], std::string_view(reinterpret_cast<char*>(&n), 4))) {
+                _exit(4);
+            }
+        };
+        send(kOpened);
         for (std::int32_t i = 0;; ++i) {
             if (!writer.step(trial, i)) {
                 _exit(3);
             }
-            if (!platform::write_all(fds[1], std::string_view(reinterpret_cast<char*>(&i), 4))) {
-                _exit(4);
-            }
+            send(i);
         }
     }
     ::close(fds[1]);
-    std::string got;
-    if (kill_after > 0) {
-        char buf[4];
-        while (got.size() < 4u * static_cast<unsigned>(kill_after) &&
-               ::read(fds[0], buf, sizeof buf) == 4) {
-            got.append(buf, 4);
+    std::vector<std::int32_t> records;
+    std::int32_t record = 0;
+    if (point.after_steps > 0) {
+        auto opened = start;
+        while (records.size() < static_cast<std::size_t>(point.after_steps) + 1 &&
+               next_record(fds[0], record)) {
+            records.push_back(record);
+            if (records.size() == 1) {
+                opened = Clock::now();
+            }
         }
-        if (took != nullptr) {
-            *took = std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::steady_clock::now() - start);
+        if (timing != nullptr) {
+            using std::chrono::duration_cast;
+            timing->open = duration_cast<std::chrono::microseconds>(opened - start);
+            timing->steps = duration_cast<std::chrono::microseconds>(Clock::now() - opened);
+        }
+    } else if (point.from_open) {
+        // The kill point itself is what varies; nothing else is awaited.
+        if (next_record(fds[0], record)) {
+            records.push_back(record);
+            std::this_thread::sleep_for(point.delay);
         }
     } else {
-        // The kill point itself is what varies; nothing is awaited here.
-        std::this_thread::sleep_until(start + delay);
+        std::this_thread::sleep_until(start + point.delay);
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, &outcome.status, 0);
-    got += read_all(fds[0]);
-    ::close(fds[0]);
-    outcome.reported = static_cast<int>(got.size() / 4);
-    for (int i = 0; i < outcome.reported; ++i) {
-        std::int32_t n = 0;
-        std::memcpy(&n, got.data() + 4 * i, 4);
-        outcome.in_order = outcome.in_order && n == i;
+    while (next_record(fds[0], record)) {
+        records.push_back(record);
     }
+    ::close(fds[0]);
+    outcome.opened = !records.empty() && records.front() == kOpened;
+    outcome.in_order = records.empty() || outcome.opened;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        outcome.in_order = outcome.in_order && records[i] == static_cast<std::int32_t>(i - 1);
+    }
+    outcome.reported = records.empty() ? 0 : static_cast<int>(records.size()) - 1;
     return outcome;
 }
 
@@ -628,10 +673,9 @@ TEST_P(KillTrials, EveryReportedEntrySurvivesAKillAtAnyMoment) {
     const int trials = static_cast<int>(env_number("TARNEL_KILL_TRIALS", 30));
     const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(8);
     std::mt19937_64 random(run_seed() + GetParam());
-    // The kill points spread over this much time after the fork; measured
-    // by the first trial unless TARNEL_KILL_WINDOW_US gives it, which with
-    // the seed repeats a run's kill points.
-    std::chrono::microseconds window{env_number("TARNEL_KILL_WINDOW_US", 0)};
+    Timing timing;
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+
     State base;
     int kills_mid_run = 0;
     int trial = 0;
@@ -643,20 +687,28 @@ TEST_P(KillTrials, EveryReportedEntrySurvivesAKillAtAnyMoment) {
             writer->seed(folder.path());
             ASSERT_TRUE(read_in_child(*writer, folder.path(), base)) << "the seed does not parse";
         }
-        std::chrono::microseconds delay{0};
-        Outcome outcome;
-        if (window.count() == 0) {
-            outcome = run_child(*writer, folder.path(), trial, delay, kCalibrationSteps, &window);
-            std::cout << "kill trials of the " << writer->name() << ": seed " << run_seed()
-                      << ", window " << window.count() << " us" << std::endl;
+        KillPoint point;
+        if (trial == 0) {
+            point.after_steps = kCalibrationSteps;
         } else {
-            delay = std::chrono::microseconds(
-                std::uniform_int_distribution<std::int64_t>(0, window.count())(random));
-            outcome = run_child(*writer, folder.path(), trial, delay, 0);
+            // One kill in four lands while the store opens (a database
+            // replays the log a killed run left), the others among the
+            // writes.
+            point.from_open = fraction(random) >= 0.25;
+            const auto window = point.from_open ? timing.steps : timing.open * 3 / 2;
+            point.delay = std::chrono::microseconds(
+                static_cast<std::int64_t>(fraction(random) * static_cast<double>(window.count())));
+        }
+        const Outcome outcome = run_child(*writer, folder.path(), trial, point, &timing);
+        if (trial == 0) {
+            std::cout << "kill trials of the " << writer->name() << ": seed " << run_seed()
+                      << ", opening " << timing.open.count() << " us, " << kCalibrationSteps
+                      << " steps " << timing.steps.count() << " us" << std::endl;
         }
         SCOPED_TRACE("seed " + std::to_string(run_seed()) + ", trial " + std::to_string(trial) +
-                     ", kill after " + std::to_string(delay.count()) + " us, " +
-                     std::to_string(outcome.reported) + " steps reported");
+                     ", kill " + std::to_string(point.delay.count()) + " us after the " +
+                     (point.from_open ? "opening, " : "fork, ") + std::to_string(outcome.reported) +
+                     " steps reported");
         ASSERT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGKILL)
             << "the writer ended on its own (a failed write or a crash), status " << outcome.status;
         ASSERT_TRUE(outcome.in_order);
@@ -810,7 +862,7 @@ TEST_P(RefusedWrites, OldFilesStayWholeTheFailureIsToldAndTheProcessGoesOn) {
 
     // Nothing else was in the way: once the files may grow again, the same
     // step lands.
-    Outcome outcome = run_child(*writer, folder.path(), 0, {}, 1);
+    const Outcome outcome = run_child(*writer, folder.path(), 0, KillPoint{true, {}, 1});
     ASSERT_TRUE(WIFSIGNALED(outcome.status)) << "status " << outcome.status;
     ASSERT_GE(outcome.reported, 1);
     expect_steps_kept(*writer, folder.path(), 0, outcome, before);
