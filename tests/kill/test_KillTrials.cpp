@@ -677,6 +677,7 @@ TEST_P(KillTrials, EveryReportedEntrySurvivesAKillAtAnyMoment) {
     std::uniform_real_distribution<double> fraction(0.0, 1.0);
 
     State base;
+    int kills_opening = 0;
     int kills_mid_run = 0;
     int trial = 0;
     for (; trial < trials && (by_hand || std::chrono::steady_clock::now() < budget); ++trial) {
@@ -712,6 +713,7 @@ TEST_P(KillTrials, EveryReportedEntrySurvivesAKillAtAnyMoment) {
         ASSERT_TRUE(WIFSIGNALED(outcome.status) && WTERMSIG(outcome.status) == SIGKILL)
             << "the writer ended on its own (a failed write or a crash), status " << outcome.status;
         ASSERT_TRUE(outcome.in_order);
+        kills_opening += outcome.opened ? 0 : 1;
         kills_mid_run += outcome.reported > 0 ? 1 : 0;
 
         expect_steps_kept(*writer, folder.path(), trial, outcome, base);
@@ -719,8 +721,8 @@ TEST_P(KillTrials, EveryReportedEntrySurvivesAKillAtAnyMoment) {
             return;
         }
     }
-    std::cout << trial << " trials, " << kills_mid_run << " killed after a reported write"
-              << std::endl;
+    std::cout << trial << " trials: " << kills_opening << " kills while the store opened, "
+              << kills_mid_run << " after a reported write" << std::endl;
     // The kill points reached into the writes, not only into the start.
     EXPECT_GT(kills_mid_run, 0);
 }
