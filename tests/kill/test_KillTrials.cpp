@@ -5,9 +5,10 @@
 // may pile up; a refused write leaves the old files whole, says so, and the
 // process goes on.
 //
-// Every run prints its seed; TARNEL_KILL_SEED=<seed> repeats its kill
-// points, and TARNEL_KILL_TRIALS=<n> sets the trials per store (the long
-// run by hand uses several hundred).
+// Every run prints its seed and the times it measured; the kill points are
+// drawn from the seed as fractions of those times, and TARNEL_KILL_SEED
+// repeats them. TARNEL_KILL_TRIALS sets the trials per store for the long
+// run by hand (scripts/kill-trials.sh).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
