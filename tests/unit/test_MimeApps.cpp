@@ -3,8 +3,10 @@
 // quoting, and writing through a symbolic link.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -307,6 +309,34 @@ TEST(MimeAppsWrite, ALinkStaysAndItsTargetIsReplaced) {
     EXPECT_FALSE(write_file_through_links(root + "/ro/mimeapps.list", "lost\n"));
     EXPECT_EQ(slurp(root + "/ro/mimeapps.list"), "keep\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root + "/ro"), {}), 1);
+}
+
+// Nothing cleans the user's configuration folder at start, so a write
+// killed before its rename would leave its temporary there for good; the
+// next write of the same file takes away what dead writers left of it.
+TEST(MimeAppsWrite, AWriteTakesAwayTheTemporariesKilledWritesOfItsFileLeft) {
+    const std::string root = test_support::make_test_folder("leftovers");
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(::getpid());
+    const std::vector<std::string> kept = {"mimeapps.list", "mimeapps.list.tmp." + alive + ".7",
+                                           "other.list.tmp." + dead + ".1",
+                                           "mimeapps.list.tmp.notapid.1"};
+    for (const std::string& name : kept) {
+        put(root + "/" + name, "x");
+    }
+    put(root + "/mimeapps.list.tmp." + dead + ".1", "torn");
+    put(root + "/mimeapps.list.tmp." + dead + ".2", "torn");
+
+    ASSERT_TRUE(write_file_through_links(root + "/mimeapps.list", "new\n"));
+    std::vector<std::string> sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(test_support::folder_entries(root), sorted);
+    EXPECT_EQ(slurp(root + "/mimeapps.list"), "new\n");
 }
 
 TEST(MimeAppsDatabase, ExtensionsMapToTheTypesTheDatabaseKnows) {

@@ -160,8 +160,12 @@ int create_temporary_beside(const std::string& path, unsigned mode, std::string&
     return -1;
 }
 
-int remove_stale_temporaries(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
+namespace {
+
+// Deletes the temporaries in `folder` whose names begin with `prefix` and
+// whose writers no longer run.
+int remove_stale(const std::string& folder, std::string_view prefix) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) {
         return 0;
     }
@@ -171,6 +175,9 @@ int remove_stale_temporaries(const std::string& folder) {
     }
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (!std::string_view(entry->d_name).starts_with(prefix)) {
+            continue;
+        }
         const long long pid = temporary_writer(entry->d_name);
         if (pid < 0 || process_runs(static_cast<pid_t>(pid))) {
             continue;
@@ -185,12 +192,24 @@ int remove_stale_temporaries(const std::string& folder) {
     return removed;
 }
 
+}  // namespace
+
+int remove_stale_temporaries(const std::string& folder) {
+    return remove_stale(folder, {});
+}
+
 namespace {
 
 // `contents` in a new temporary file beside `path`, synced and closed, its
 // name in `tmp`; false with nothing left behind when any step fails.
 bool write_temporary_beside(const std::string& path, const std::string& contents, unsigned mode,
                             std::string& tmp) {
+    // A writer killed before its rename left its temporary; files outside
+    // the folders cleaned at start (the desktop's association list, a saved
+    // page) would otherwise gather one for every such kill.
+    const std::size_t slash = path.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    remove_stale(path.substr(0, name), path.substr(name) + std::string(kTemporaryMark));
     const int fd = create_temporary_beside(path, mode, tmp);
     if (fd < 0) {
         return false;
