@@ -377,7 +377,7 @@ class Browser:
             self.focus()
             boxes = len(self.boxes)
             xdotool("key", "--clearmodifiers", "ctrl+l")
-            xdotool("type", "--delay", "2", self.url(token, host))
+            xdotool("type", "--clearmodifiers", "--delay", "20", self.url(token, host))
             xdotool("key", "Return")
             self.typed += 1
             while time.monotonic() < end:
@@ -388,7 +388,8 @@ class Browser:
                 if len(self.boxes) > boxes:
                     break
             else:
-                fail("typed address %s never arrived" % token)
+                fail("typed address %s never arrived; the last requests: %s"
+                     % (token, requests.seen[-5:]))
 
     def open_tab(self, path, host="127.0.0.1"):
         token = "%s%st=%d" % (path, "&" if "?" in path else "?", self.typed)
