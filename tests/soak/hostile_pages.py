@@ -21,7 +21,6 @@ import os
 import random
 import re
 import signal
-import socket
 import socketserver
 import subprocess
 import sys
@@ -43,12 +42,23 @@ ADDRESS_BOX_Y = 73
 TIMEOUT = 30
 
 
+# The browsers started, so that a failure leaves none of their processes.
+started = []
+
+
 def fail(message):
     print("FAIL: " + message, flush=True)
     # A picture of the screen, for whoever looks into the failure.
     shot = os.environ.get("SOAK_SCREENSHOT")
     if shot:
         subprocess.run(["import", "-window", "root", shot], capture_output=True)
+    for b in started:
+        b.remember()
+        for p in b.left():
+            try:
+                os.kill(p, signal.SIGKILL)
+            except OSError:
+                pass
     raise SystemExit(1)
 
 
@@ -298,9 +308,10 @@ class Browser:
         self.proc = subprocess.Popen([binary, self.url("/home.html")], stderr=subprocess.PIPE,
                                      text=True, errors="replace")
         self.pid = self.proc.pid
+        self.seen = {self.pid}
+        started.append(self)
         self.memory_ends = 0
         threading.Thread(target=self.read_errors, daemon=True).start()
-        self.seen = set()
         self.window = ""
         end = time.monotonic() + TIMEOUT
         while not self.window and time.monotonic() < end:
@@ -317,6 +328,11 @@ class Browser:
         self.boxes = set()
         self.typed = 0
         self.tabs = 1
+
+    def left(self):
+        """The browser's processes seen so far that are still there."""
+        return [p for p in self.seen if os.path.exists("/proc/%d" % p)
+                and comm(p).startswith(("tarnel", "WebKit", "bwrap", "xdg-dbus"))]
 
     def read_errors(self):
         """Passes the browser's error output on, counting the page processes
@@ -454,8 +470,8 @@ def main():
     b.answers()
     time.sleep(1)
     threads0, fds0 = counts(b.pid)
-    pss0 = pss_kb(tree(b.pid))
-    log("before: threads %d, descriptors %d, PSS %d KiB" % (threads0, fds0, pss0))
+    log("before: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, %d page processes)"
+        % (threads0, fds0, pss_kb(tree(b.pid)), pss_kb([b.pid]), len(page_processes(b.pid))))
 
     kills = 0
     fresh = 0
@@ -581,9 +597,8 @@ def main():
                       and counts(b.pid)[1] <= fds0 + FD_MARGIN)
     b.answers()
     threads1, fds1 = counts(b.pid)
-    pss1 = pss_kb(tree(b.pid))
-    log("after: threads %d, descriptors %d, PSS %d KiB, page processes %d"
-        % (threads1, fds1, pss1, len(page_processes(b.pid))))
+    log("after: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, %d page processes)"
+        % (threads1, fds1, pss_kb(tree(b.pid)), pss_kb([b.pid]), len(page_processes(b.pid))))
     if not settled:
         fail("page processes of closed pages stay: %s" % page_processes(b.pid))
     if not back:
@@ -600,16 +615,8 @@ def main():
         fail("the browser did not end on Alt+F4")
     if rc != 0:
         fail("exit code %d, expected 0" % rc)
-    left = lambda: [p for p in b.seen if p != b.pid and os.path.exists("/proc/%d" % p)
-                    and comm(p).startswith(("WebKit", "bwrap", "xdg-dbus"))]
-    if not wait_until(lambda: not left()):
-        stray = left()
-        for p in stray:
-            try:
-                os.kill(p, signal.SIGKILL)
-            except OSError:
-                pass
-        fail("processes left behind: %s" % stray)
+    if not wait_until(lambda: not b.left()):
+        fail("processes left behind: %s" % b.left())
     stopping.set()
     log("PASS")
     return 0
