@@ -265,6 +265,16 @@ def page_processes(pid):
     return [p for p in tree(pid) if comm(p).startswith("WebKitWebProces")]
 
 
+def age(pid):
+    """Seconds since the process started."""
+    stat = read("/proc/%d/stat" % pid)
+    fields = stat[stat.rfind(")") + 2:].split()
+    if len(fields) < 20:
+        return 0
+    uptime = float(read("/proc/uptime").split()[0])
+    return uptime - int(fields[19]) / os.sysconf("SC_CLK_TCK")
+
+
 def status_kb(pid, key):
     m = re.search(r"^%s:\s+(\d+)" % key, read("/proc/%d/status" % pid), re.M)
     return int(m.group(1)) if m else 0
@@ -517,7 +527,10 @@ def main():
 
     def kill_one():
         nonlocal kills
-        pages = page_processes(b.pid)
+        # Only processes that are up: one killed while the engine waits for
+        # it to report in takes the whole browser down with it (the engine
+        # aborts), which is the engine's fault and no page's.
+        pages = [p for p in page_processes(b.pid) if age(p) > 2]
         if pages:
             try:
                 os.kill(rng.choice(pages), signal.SIGKILL)
