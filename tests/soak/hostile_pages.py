@@ -78,6 +78,7 @@ PAGES = {
 var n = 0;
 function burst() { for (var i = 0; i < 300; i++) window.open('/child.html?' + (n++)); }
 setInterval(function () { window.open('/blocked.html?' + (n++)); }, 20);
+addEventListener('load', function () { fetch('/ready.html' + location.search); });
 </script>""",
     # The popped-up window changes its title, then closes itself.
     "/child.html": """<title>child</title><script>
@@ -423,6 +424,7 @@ class Browser:
         xdotool("key", "--clearmodifiers", "ctrl+t")
         self.tabs += 1
         self.type_address(token, host)
+        return token
 
     def answers(self):
         self.type_address("/alive/%d" % self.typed)
@@ -509,7 +511,10 @@ def main():
 
     def popups():
         nonlocal clicks
-        b.open_tab("/popup.html")
+        token = b.open_tab("/popup.html")
+        # Clicked once its handler is there.
+        if not requests.wait_for(token.replace("/popup.html", "/ready.html")):
+            fail("the page that opens windows did not load")
         for _ in range(rng.randint(1, 3)):
             opened = requests.count("/child.html")
             b.click_page()
