@@ -27,17 +27,21 @@
 namespace platform {
 namespace {
 
-// The script message channel behind window.external; pages see it as
-// window.webkit.messageHandlers.tarnelExternal.
+// The script message channel behind window.external. It exists only in a
+// script world of its own, which the pages' scripts cannot reach: a page that
+// posted to it in a loop would keep the interface thread from anything else.
 constexpr const char* kExternalChannel = "tarnelExternal";
+constexpr const char* kExternalWorld = "tarnel-external";
 constexpr const char* kExternalSignal = "script-message-received::tarnelExternal";
 // The names window.external passes on to the view. "addFavorite" is accepted
 // by the script and does nothing, so it never reaches this side.
 constexpr std::string_view kExternalCalls[] = {"goNextPage", "gbLastPage"};
 
-// Defines window.external in every frame before the page's own scripts run
-// (what it allows is explained in the script).
+// Defines window.external in every frame before the page's own scripts run,
+// and passes its calls, at a bounded rate, from the channel's world to this
+// side (what they allow is explained in the scripts).
 constexpr const char* kExternalScript = "web/external.js";
+constexpr const char* kExternalRelay = "web/external-relay.js";
 
 // Copies the focused frame's selection, if it has one, in the page itself
 // and answers "copied", "none" or "unknown" (see the script).
@@ -600,7 +604,7 @@ void on_external_message(WebKitUserContentManager*, WebKitJavascriptResult* resu
     char* raw = jsc_value_to_string(value);
     const std::string name = text_of(raw);
     g_free(raw);
-    // Pages can post to the channel directly, so only the known names pass.
+    // Only the known names pass, whatever reaches the channel.
     for (std::string_view known : kExternalCalls) {
         if (name == known) {
             s->raise([&](BrowserEvents& ev) { ev.on_external_call(name); });
@@ -737,7 +741,13 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(s.content, script);
     webkit_user_script_unref(script);
-    webkit_user_content_manager_register_script_message_handler(s.content, kExternalChannel);
+    WebKitUserScript* relay = webkit_user_script_new_for_world(
+        bundled_text(kExternalRelay).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kExternalWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(s.content, relay);
+    webkit_user_script_unref(relay);
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        s.content, kExternalChannel, kExternalWorld);
 
     // A related view is what webkit_web_view_new_with_related_view makes,
     // except that it would share the opener's content manager and so its

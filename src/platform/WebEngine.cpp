@@ -1,5 +1,8 @@
 #include "platform/WebEngine.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 
 #include "platform/core/Files.h"
@@ -36,6 +39,32 @@ void apply_to_engine(Engine& e, const EngineSettings& s) {
 
 namespace {
 
+// A page process is ended once its memory reaches this many MiB: half the
+// machine's memory, and no more than 3 GiB. The engine's own default never
+// ends one, so a page that keeps allocating would take the whole machine.
+unsigned page_memory_limit_mb() {
+    constexpr unsigned long long kMaxMb = 3072;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0) {
+        return kMaxMb;
+    }
+    const unsigned long long half_mb = static_cast<unsigned long long>(pages) *
+                                       static_cast<unsigned long long>(page_size) / 2 /
+                                       (1024 * 1024);
+    return static_cast<unsigned>(std::clamp<unsigned long long>(half_mb, 256, kMaxMb));
+}
+
+// The memory watch of every page process: it is measured each second, and
+// the process ended (the page then shows the crash notice) at the limit.
+WebKitMemoryPressureSettings* page_memory_settings() {
+    WebKitMemoryPressureSettings* m = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(m, page_memory_limit_mb());
+    webkit_memory_pressure_settings_set_kill_threshold(m, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(m, 1.0);
+    return m;
+}
+
 Engine* make_engine() {
     auto* e = new Engine;
     const std::string data_dir = data_home() + "/tarnel/webkit";
@@ -44,7 +73,11 @@ Engine* make_engine() {
     create_folder_path(cache_dir, 0700);
     e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                               "base-cache-directory", cache_dir.c_str(), nullptr);
-    e->context = webkit_web_context_new_with_website_data_manager(e->data);
+    WebKitMemoryPressureSettings* memory = page_memory_settings();
+    e->context =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", e->data,
+                                        "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
     // The sandbox is off by default in this API and must be switched on
     // before the first page process starts.
     webkit_web_context_set_sandbox_enabled(e->context, TRUE);

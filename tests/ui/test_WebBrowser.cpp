@@ -1043,21 +1043,37 @@ TEST_F(WebBrowserTest, ExternalIsThereInEveryKindOfFrame) {
     EXPECT_EQ(events().external.back(), "gbLastPage");
 }
 
-TEST_F(WebBrowserTest, NamesPostedStraightToTheChannelAreCheckedAgain) {
+// The channel behind window.external is out of the page's reach: posting to
+// it straight would bypass the bound on the calls below.
+TEST_F(WebBrowserTest, PagesCannotReachTheExternalChannel) {
     show("/bogus", page("start", R"(<script>
-        var channel = window.webkit.messageHandlers.tarnelExternal;
-        ['bogus', 'GoNextPage', 'addFavorite', 'gonextpage', ''].forEach(function (n) {
-            channel.postMessage(n);
-        });
-        channel.postMessage({name: 'goNextPage'});
-        channel.postMessage(['gbLastPage']);
-        channel.postMessage(42);
-        channel.postMessage('gbLastPage');
-        document.title = 'posted';
+        var handlers = window.webkit && window.webkit.messageHandlers;
+        var reached = !!(handlers && handlers.tarnelExternal);
+        document.dispatchEvent(new Event('tarnel-external-gbLastPage'));
+        document.title = 'reached:' + reached;
         </script>)"),
-         "posted");
+         "reached:false");
+    // The call's own event does what the call does, nothing more.
     ASSERT_TRUE(platform::run_until([&] { return !events().external.empty(); }, kWait));
     EXPECT_EQ(events().external, (std::vector<std::string>{"gbLastPage"}));
+}
+
+// A page calling window.external in a loop reaches the browser with a few
+// messages, not one per call: a name is sent again only once its last
+// message has gone, and a later call still gets through.
+TEST_F(WebBrowserTest, ExternalCallsInALoopBecomeAFewMessages) {
+    show("/flood", page("start", R"(<script>
+        for (var i = 0; i < 20000; i++) {
+            window.external.goNextPage();
+            window.external.gbLastPage();
+        }
+        document.title = 'looped';
+        setTimeout(function () { window.external.gbLastPage(); }, 300);
+        </script>)"),
+         "looped");
+    ASSERT_TRUE(platform::run_until([&] { return events().external.size() >= 4; }, kWait));
+    EXPECT_EQ(events().external,
+              (std::vector<std::string>{"goNextPage", "gbLastPage", "goNextPage", "gbLastPage"}));
 }
 
 // Copy and paste ---------------------------------------------------------------
