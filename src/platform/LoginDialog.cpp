@@ -82,7 +82,7 @@ LoginPrompt prompt_of(WebKitAuthenticationRequest* request) {
     prompt.host = host ? host : "";
     const guint port = webkit_authentication_request_get_port(request);
     if (port != 0 && port != 80 && port != 443) {
-        prompt.host += ":" + std::to_string(port);
+        prompt.host.append(":").append(std::to_string(port));
     }
     const char* realm = webkit_authentication_request_get_realm(request);
     prompt.realm = realm ? realm : "";

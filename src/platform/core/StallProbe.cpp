@@ -100,7 +100,7 @@ void Scope::end() noexcept {
         f.longest_ms = took;
         f.longest_where = where_;
         if (detail_ >= 0) {
-            f.longest_where += " " + std::to_string(detail_);
+            f.longest_where.append(" ").append(std::to_string(detail_));
         }
     }
 }
