@@ -72,13 +72,17 @@ def log(message):
 PAGES = {
     "/home.html": "<title>home</title><p>soak home</p>",
     # One window per click is what the browser allows; the loop asks for
-    # hundreds, and the timer keeps asking without a click.
+    # hundreds, and the timer keeps asking without a click. It tells when it
+    # is in front again, once the window it opened has closed itself.
     "/popup.html": """<title>popup</title>
 <body style="margin:0;height:100vh" onclick="burst()"><p>click me</p><script>
 var n = 0;
 function burst() { for (var i = 0; i < 300; i++) window.open('/child.html?' + (n++)); }
 setInterval(function () { window.open('/blocked.html?' + (n++)); }, 20);
 addEventListener('load', function () { fetch('/ready.html' + location.search); });
+document.addEventListener('visibilitychange', function () {
+  if (!document.hidden) fetch('/shown.html');
+});
 </script>""",
     # The popped-up window changes its title, then closes itself.
     "/child.html": """<title>child</title><script>
@@ -86,7 +90,9 @@ var n = 0;
 var t = setInterval(function () { document.title = 'child ' + (n++); }, 1);
 setTimeout(function () { clearInterval(t); window.close(); }, 300);
 </script>""",
-    "/blocked.html": "<title>blocked</title>",
+    "/blocked.html": """<title>blocked</title><script>
+setTimeout(function () { window.close(); }, 300);
+</script>""",
     # Every name, through the object and straight to its channel, with
     # objects, huge strings and nothing at all.
     "/external.html": """<title>external</title>
@@ -515,18 +521,23 @@ def main():
         # Clicked once its handler is there.
         if not requests.wait_for(token.replace("/popup.html", "/ready.html")):
             fail("the page that opens windows did not load")
+        def windows():
+            return requests.count("/child.html") + requests.count("/blocked.html")
+
         for _ in range(rng.randint(1, 3)):
-            opened = requests.count("/child.html")
-            # FIXME: now and then a click opens no window; until that is
-            # understood, the page gets up to three clicks.
-            for _ in range(3):
-                b.click_page()
-                clicks += 1
-                if wait_until(lambda: requests.count("/child.html") > opened, 10):
-                    break
-            else:
-                fail("three clicks on the page opened no window")
+            opened = windows()
+            shown = requests.count("/shown.html")
+            b.click_page()
+            clicks += 1
+            # The click's one window goes to whichever of the page's scripts
+            # asks first while the click counts: the loop in its handler, or
+            # the timer when it fires between the press and the click.
+            if not wait_until(lambda: windows() > opened, 10):
+                fail("a click on the page opened no window")
             b.tabs += 1
+            # The next click is for the page, not for the window.
+            if not wait_until(lambda: requests.count("/shown.html") > shown, 10):
+                fail("the window a click opened did not close and give the page back")
 
     def external():
         # The first call shows a box, and a click on the page allows one more.
