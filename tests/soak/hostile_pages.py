@@ -616,9 +616,10 @@ def main():
             b.answers()
         time.sleep(rng.uniform(0.1, 0.6))
     log("soak over after %.0f s: %d actions, %d clicks, %d fresh hosts, %d page processes killed, "
-        "%d ended for their memory (largest %d MiB), %d message boxes answered, %d addresses typed"
+        "%d ended for their memory (largest %d MiB), %d message boxes answered, %d addresses typed, "
+        "windows opened by the click handler %d and by the timer %d"
         % (time.monotonic() - start, rounds, clicks, fresh, kills, b.memory_ends, largest_mb,
-           len(b.boxes), b.typed))
+           len(b.boxes), b.typed, requests.count("/child.html"), requests.count("/blocked.html")))
     if largest_mb > PAGE_MEMORY_LIMIT_MB + PAGE_MEMORY_SLACK_MB:
         fail("a page process grew to %d MiB" % largest_mb)
 
