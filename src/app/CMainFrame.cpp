@@ -342,7 +342,14 @@ std::string CMainFrame::AddressForBox(const std::string& url) {
 }
 
 void CMainFrame::ShowAddress(CCorvaneView* view) {
-    m_wndNavRow.m_editAddress.set_text(AddressForBox(view->m_strPageURL));
+    platform::Edit& box = m_wndNavRow.m_editAddress;
+    // A box selected whole is about to be typed over (Ctrl+L, a click): the
+    // new address stays selected, so the first key still replaces it.
+    const bool selected = box.has_focus() && box.whole_text_selected();
+    box.set_text(AddressForBox(view->m_strPageURL));
+    if (selected) {
+        box.set_sel(0, -1);
+    }
 }
 
 void CMainFrame::ShowTabTitle(CCorvaneView* view, bool) {

@@ -444,6 +444,19 @@ bool Edit::undo() {
     return true;
 }
 
+bool Edit::whole_text_selected() const {
+    GtkEditable* e = editable_of(const_cast<Edit*>(this));
+    int start = 0;
+    int end = 0;
+    if (!e || !gtk_editable_get_selection_bounds(e, &start, &end)) {
+        return false;
+    }
+    gchar* text = gtk_editable_get_chars(e, 0, -1);
+    const long length = g_utf8_strlen(text, -1);
+    g_free(text);
+    return start == 0 && end == length;
+}
+
 void Edit::set_sel(int start, int end) {
     GtkEditable* e = editable_of(this);
     if (!e) {

@@ -89,6 +89,8 @@ class Edit : public Window {
     void set_modify(bool modified) { modified_ = modified; }
     // Selects characters [start, end); end -1 means to the end.
     void set_sel(int start, int end);
+    // Whether the whole of a text that is not empty is selected.
+    bool whole_text_selected() const;
     void scroll_caret();
     void copy();
     void cut();

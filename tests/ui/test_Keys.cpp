@@ -318,6 +318,24 @@ TEST_F(KeysTest, CtrlLAndAltDSelectTheWholeAddress) {
         type("x");
         ASSERT_TRUE(wait([&] { return address().text() == "x"; })) << address().text();
     }
+
+    // A page that keeps changing its address: the box, selected whole to be
+    // typed over, stays selected as the address in it changes.
+    server_.set_html("/moving", test_support::page("Moving",
+                                                   "<script>var n = 0; setInterval(function () {"
+                                                   " history.replaceState(null, '', '?' + n++);"
+                                                   " }, 7);</script>"));
+    view()->Browser()->navigate(server_.url("/moving"));
+    ASSERT_TRUE(wait([&] { return title() == "Moving"; }));
+    view()->FocusPage();
+    ASSERT_TRUE(wait([&] { return page_focused(); }));
+    key("ctrl+l");
+    ASSERT_TRUE(wait([&] { return focused(address()); }));
+    const std::string shown = address().text();
+    ASSERT_TRUE(wait([&] { return address().text() != shown; }));
+    EXPECT_TRUE(address().whole_text_selected());
+    type("typed");
+    ASSERT_TRUE(wait([&] { return address().text() == "typed"; })) << address().text();
 }
 
 TEST_F(KeysTest, ZoomKeysAndCtrlWheelZoomOnlyTheSelectedPage) {
