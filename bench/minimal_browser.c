@@ -3,7 +3,35 @@
  * the sandbox on, persistent data under the user's folders, the same safe
  * settings), one view per address given, the first one shown. */
 #include <gtk/gtk.h>
+#include <string.h>
 #include <webkit2/webkit2.h>
+
+/* As the browser decides: GL only where a render node of a real driver
+ * exists, so that both draw the same way on a machine without a GPU. */
+static gboolean has_hardware_render_node(void) {
+    GDir* dir = g_dir_open("/sys/class/drm", 0, NULL);
+    if (!dir) {
+        return FALSE;
+    }
+    gboolean found = FALSE;
+    const char* name;
+    while (!found && (name = g_dir_read_name(dir)) != NULL) {
+        if (strncmp(name, "renderD", 7) != 0) {
+            continue;
+        }
+        gchar* link = g_strdup_printf("/sys/class/drm/%s/device/driver", name);
+        gchar* target = g_file_read_link(link, NULL);
+        if (target) {
+            gchar* driver = g_path_get_basename(target);
+            found = strcmp(driver, "vgem") != 0 && strcmp(driver, "vkms") != 0;
+            g_free(driver);
+            g_free(target);
+        }
+        g_free(link);
+    }
+    g_dir_close(dir);
+    return found;
+}
 
 static void on_destroy(GtkWidget* w, gpointer data) {
     (void)w;
@@ -28,6 +56,10 @@ int main(int argc, char** argv) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    if (!has_hardware_render_node()) {
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1100, 760);
