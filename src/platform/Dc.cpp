@@ -231,9 +231,9 @@ void CDC::draw_text(const std::string& text, const Rect& r, unsigned flags) {
         return;
     }
     cairo_t* cr = as_cairo(cr_);
-    GObjectPtr<PangoLayout> layout = layout_line(cr, font_, text, r.width(), flags);
+    PangoLayout* layout = layout_line(cr, font_, text, r.width(), flags);
     int cx = 0, cy = 0;
-    pango_layout_get_pixel_size(layout.get(), &cx, &cy);
+    pango_layout_get_pixel_size(layout, &cx, &cy);
     // Whole-pixel positions, so the same text looks the same wherever it is.
     int x = r.left;
     if (flags & DT_CENTER) {
@@ -247,7 +247,7 @@ void CDC::draw_text(const std::string& text, const Rect& r, unsigned flags) {
     cairo_clip(cr);
     set_source(cr, text_color_);
     cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout.get());
+    pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
 }
 
@@ -255,9 +255,9 @@ Size CDC::text_extent(const std::string& text) {
     if (!cr_) {
         return {};
     }
-    GObjectPtr<PangoLayout> layout = layout_line(as_cairo(cr_), font_, text, -1, 0);
+    PangoLayout* layout = layout_line(as_cairo(cr_), font_, text, -1, 0);
     Size size;
-    pango_layout_get_pixel_size(layout.get(), &size.cx, &size.cy);
+    pango_layout_get_pixel_size(layout, &size.cx, &size.cy);
     return size;
 }
 

@@ -29,8 +29,9 @@ inline int pixel_height(cairo_surface_t* s) {
 // `text` laid out as one line in `font` for painting into `cr`. When it is
 // wider than `avail` pixels, DT_WORD_ELLIPSIS cuts it at a word boundary and
 // DT_END_ELLIPSIS anywhere, each ending it with "…"; a negative `avail`
-// never cuts.
-GObjectPtr<PangoLayout> layout_line(cairo_t* cr, const Font& font, std::string_view text, int avail,
-                                    unsigned flags);
+// never cuts. The layout is kept for the next calls with the same text and
+// stays valid until then (UI thread only).
+PangoLayout* layout_line(cairo_t* cr, const Font& font, std::string_view text, int avail,
+                         unsigned flags);
 
 }  // namespace platform

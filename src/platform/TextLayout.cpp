@@ -57,7 +57,24 @@ PangoContext* text_context(cairo_t* cr) {
             pango_cairo_context_set_font_options(context.get(), options);
         }
     }
-    pango_cairo_update_context(cr, context.get());
+    // Pango takes any update as a change, which makes every layout shape its
+    // text again; the context changes only when the scale or the target's
+    // font options do.
+    static cairo_matrix_t last_matrix;
+    static unsigned long last_options = 0;
+    static bool updated = false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    Holder<cairo_font_options_t, cairo_font_options_destroy> target(cairo_font_options_create());
+    cairo_surface_get_font_options(cairo_get_target(cr), target.get());
+    const unsigned long options = cairo_font_options_hash(target.get());
+    if (!updated || m.xx != last_matrix.xx || m.yx != last_matrix.yx || m.xy != last_matrix.xy ||
+        m.yy != last_matrix.yy || options != last_options) {
+        pango_cairo_update_context(cr, context.get());
+        last_matrix = m;
+        last_options = options;
+        updated = true;
+    }
     return context.get();
 }
 
@@ -83,8 +100,9 @@ std::string one_line(std::string_view text) {
     return utf8_valid(line) ? line : utf8_sanitize(line);
 }
 
-GObjectPtr<PangoLayout> make_layout(cairo_t* cr, const Font& font, const std::string& line) {
-    GObjectPtr<PangoLayout> layout(pango_layout_new(text_context(cr)));
+GObjectPtr<PangoLayout> make_layout(PangoContext* context, const Font& font,
+                                    const std::string& line) {
+    GObjectPtr<PangoLayout> layout(pango_layout_new(context));
     pango_layout_set_font_description(layout.get(), font_description(font));
     pango_layout_set_text(layout.get(), line.data(), static_cast<int>(line.size()));
     return layout;
@@ -175,23 +193,54 @@ void cut_with_ellipsis(PangoLayout* layout, const std::string& line, int avail) 
 
 }  // namespace
 
-GObjectPtr<PangoLayout> layout_line(cairo_t* cr, const Font& font, std::string_view text, int avail,
-                                    unsigned flags) {
-    const std::string line = one_line(text);
-    GObjectPtr<PangoLayout> layout = make_layout(cr, font, line);
-    if (avail < 0) {
-        return layout;
-    }
-    const int avail_units = avail * PANGO_SCALE;
-    if (layout_width(layout.get()) > avail_units) {
-        if (flags & DT_WORD_ELLIPSIS) {
-            cut_with_ellipsis(layout.get(), line, avail_units);
-        } else if (flags & DT_END_ELLIPSIS) {
-            pango_layout_set_width(layout.get(), avail_units);
-            pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+PangoLayout* layout_line(cairo_t* cr, const Font& font, std::string_view text, int avail,
+                         unsigned flags) {
+    // The frame paints the same few strings (tab titles, buttons, the status
+    // line) over and over; shaping them anew each time, Chinese text with
+    // its font fallback above all, made a repaint of the tab row cost tens
+    // of milliseconds. A layout made under other font options or another
+    // scale is not taken, since its cut may no longer fit.
+    struct Entry {
+        std::string family;
+        int point_size;
+        int weight;
+        std::string text;
+        int avail;
+        unsigned flags;
+        guint serial;
+        GObjectPtr<PangoLayout> layout;
+    };
+    constexpr std::size_t kKept = 64;
+    static std::vector<Entry> cache;  // most recently used last (UI thread only)
+    PangoContext* context = text_context(cr);
+    const guint serial = pango_context_get_serial(context);
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->avail == avail && it->flags == flags && it->point_size == font.point_size &&
+            it->weight == font.weight && it->text == text && it->family == font.family &&
+            it->serial == serial) {
+            std::rotate(it, it + 1, cache.end());
+            return cache.back().layout.get();
         }
     }
-    return layout;
+    const std::string line = one_line(text);
+    GObjectPtr<PangoLayout> layout = make_layout(context, font, line);
+    if (avail >= 0) {
+        const int avail_units = avail * PANGO_SCALE;
+        if (layout_width(layout.get()) > avail_units) {
+            if (flags & DT_WORD_ELLIPSIS) {
+                cut_with_ellipsis(layout.get(), line, avail_units);
+            } else if (flags & DT_END_ELLIPSIS) {
+                pango_layout_set_width(layout.get(), avail_units);
+                pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+            }
+        }
+    }
+    if (cache.size() == kKept) {
+        cache.erase(cache.begin());
+    }
+    cache.push_back({font.family, font.point_size, font.weight, std::string(text), avail, flags,
+                     serial, std::move(layout)});
+    return cache.back().layout.get();
 }
 
 }  // namespace platform

@@ -295,6 +295,26 @@ def pss_kb(pids):
     return total
 
 
+def fd_kinds(pid):
+    """What the descriptors are, by kind: socket, pipe, eventfd, a file..."""
+    kinds = {}
+    try:
+        names = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return kinds
+    for n in names:
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, n))
+        except OSError:
+            continue
+        kind = re.sub(r"[:\[].*", "", target) if not target.startswith("/") else target
+        kind = re.sub(r"^anon_inode$", "anon_inode", kind)
+        if target.startswith("anon_inode:"):
+            kind = target
+        kinds[kind] = kinds.get(kind, 0) + 1
+    return kinds
+
+
 def counts(pid):
     try:
         return len(os.listdir("/proc/%d/task" % pid)), len(os.listdir("/proc/%d/fd" % pid))
@@ -488,6 +508,7 @@ def main():
     b.answers()
     time.sleep(1)
     threads0, fds0 = counts(b.pid)
+    kinds0 = fd_kinds(b.pid)
     log("before: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, %d page processes)"
         % (threads0, fds0, pss_kb(tree(b.pid)), pss_kb([b.pid]), len(page_processes(b.pid))))
 
@@ -634,6 +655,10 @@ def main():
     threads1, fds1 = counts(b.pid)
     log("after: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, %d page processes)"
         % (threads1, fds1, pss_kb(tree(b.pid)), pss_kb([b.pid]), len(page_processes(b.pid))))
+    kinds1 = fd_kinds(b.pid)
+    added = {k: kinds1.get(k, 0) - kinds0.get(k, 0) for k in set(kinds0) | set(kinds1)}
+    log("descriptors added: " + (", ".join("%s %+d" % (k, v) for k, v in sorted(added.items()) if v)
+                                 or "none"))
     if not settled:
         fail("page processes of closed pages stay: %s" % page_processes(b.pid))
     if not back:

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/core/Files.h"
 
@@ -31,7 +32,17 @@ struct Figures {
     double longest_ms = 0;
     std::string longest_where;
     double longest_gap_ms = 0;
+    Clock::time_point started;
+    // The slowest callbacks over a frame, so a run tells where to look.
+    struct Slow {
+        double ms;
+        double at_s;
+        std::string where;
+    };
+    std::vector<Slow> slowest;
 };
+
+constexpr size_t kSlowKept = 12;
 
 Figures& figures() {
     static auto* f = new Figures;
@@ -44,12 +55,19 @@ double ms_since(Clock::time_point t) {
 
 void write_figures() {
     const Figures& f = figures();
-    char line[512];
-    std::snprintf(line, sizeof line,
+    char part[256];
+    std::snprintf(part, sizeof part,
                   "{\"callbacks\": %lu, \"over_16ms\": %lu, \"longest_callback_ms\": %.2f, "
-                  "\"longest_where\": \"%s\", \"longest_gap_ms\": %.2f}\n",
+                  "\"longest_where\": \"%s\", \"longest_gap_ms\": %.2f, \"slowest\": [",
                   f.callbacks, f.over_frame, f.longest_ms, f.longest_where.c_str(),
                   f.longest_gap_ms);
+    std::string line = part;
+    for (size_t i = 0; i < f.slowest.size(); ++i) {
+        std::snprintf(part, sizeof part, "%s\"%s %.1f ms at %.2f s\"", i ? ", " : "",
+                      f.slowest[i].where.c_str(), f.slowest[i].ms, f.slowest[i].at_s);
+        line += part;
+    }
+    line += "]}\n";
     write_file_atomic(f.path, line);
 }
 
@@ -93,14 +111,30 @@ void Scope::end() noexcept {
     }
     const double took = ms_since(start_);
     ++f.callbacks;
-    if (took > kFrameMs) {
-        ++f.over_frame;
+    if (took <= kFrameMs) {
+        return;
+    }
+    ++f.over_frame;
+    std::string where = where_;
+    if (detail_ >= 0) {
+        where.append(" ").append(std::to_string(detail_));
     }
     if (took > f.longest_ms) {
         f.longest_ms = took;
-        f.longest_where = where_;
-        if (detail_ >= 0) {
-            f.longest_where.append(" ").append(std::to_string(detail_));
+        f.longest_where = where;
+    }
+    const double at = std::chrono::duration<double>(start_ - f.started).count();
+    if (f.slowest.size() < kSlowKept) {
+        f.slowest.push_back({took, at, where});
+    } else {
+        auto least = f.slowest.begin();
+        for (auto it = f.slowest.begin(); it != f.slowest.end(); ++it) {
+            if (it->ms < least->ms) {
+                least = it;
+            }
+        }
+        if (took > least->ms) {
+            *least = {took, at, where};
         }
     }
 }
@@ -117,6 +151,7 @@ void start_stall_probe() {
     f.path = path;
     f.ui = g_thread_self();
     f.last_tick = Clock::now();
+    f.started = f.last_tick;
     g_timeout_add_full(G_PRIORITY_HIGH, kTickMs, on_tick, nullptr, nullptr);
     std::atexit(write_figures);
     g_on = true;
