@@ -47,7 +47,11 @@ int main(int argc, char** argv) {
     gchar* cache_dir = g_build_filename(cache, "tarnel-minimal", "webkit", NULL);
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", data_dir, "base-cache-directory", cache_dir, NULL);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    /* Pages that go to another site go to another page process, as in the
+     * browser. */
+    WebKitWebContext* context = WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                     "process-swap-on-cross-site-navigation-enabled", TRUE, NULL));
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     gchar* cookies = g_build_filename(data_dir, "cookies.sqlite", NULL);
     webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
@@ -68,8 +72,8 @@ int main(int argc, char** argv) {
     GtkWidget* stack = gtk_stack_new();
     gtk_container_add(GTK_CONTAINER(window), stack);
     for (int i = 1; i < argc; ++i) {
-        GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                  "settings", settings, NULL));
+        GtkWidget* view = GTK_WIDGET(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, NULL));
         gchar* name = g_strdup_printf("page%d", i);
         gtk_stack_add_named(GTK_STACK(stack), view, name);
         g_free(name);

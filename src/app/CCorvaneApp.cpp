@@ -7,6 +7,7 @@
 #include "common/ProfileKeys.h"
 #include "platform/EngineSettings.h"
 #include "platform/Ui.h"
+#include "platform/WebBrowser.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Process.h"
@@ -158,6 +159,7 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     m_frame = std::make_unique<CMainFrame>();
     m_pMainWnd = m_frame.get();
     m_frame->LoadFrame();
+    platform::WebBrowser::prepare_engine();
     m_frame->show_window(true);
     m_instance->serve(
         [this](const std::vector<std::string>& handed) { m_frame->OpenHandedOver(handed); });

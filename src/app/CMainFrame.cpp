@@ -233,7 +233,7 @@ CCorvaneView* CMainFrame::OpenPage(const std::string& address, bool reuseFirstTa
         delete view;
         return nullptr;
     }
-    view->OnInitialUpdate();
+    view->OnInitialUpdate(address);
     m_wndTabRow.AddTab(view, address, reuseFirstTab);
     m_arrViews.push_back(view);
     if (!address.empty() && view->Browser()) {
@@ -436,13 +436,25 @@ void CMainFrame::OnOpenAddress(const std::string* text, int code) {
                                     ? platform::read_setting(platform::Setting::HomePage)
                                     : theApp.m_strStartURL;
             OpenPage(start, false);
-            // Further addresses on the command line open as further pages.
-            for (const std::string& more : theApp.m_arrMoreURLs) {
-                OpenPage(more, false);
+            // Further addresses on the command line open as further pages,
+            // one per turn of the main loop: each costs the engine a new
+            // view and the start of its load, and the window keeps painting
+            // in between.
+            if (!theApp.m_arrMoreURLs.empty()) {
+                platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenNextStartPage);
             }
-            theApp.m_arrMoreURLs.clear();
             break;
         }
+        case kOpenNextStartPage:
+            if (!theApp.m_arrMoreURLs.empty()) {
+                const std::string next = theApp.m_arrMoreURLs.front();
+                theApp.m_arrMoreURLs.erase(theApp.m_arrMoreURLs.begin());
+                OpenPage(next, false);
+            }
+            if (!theApp.m_arrMoreURLs.empty()) {
+                platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenNextStartPage);
+            }
+            break;
         case kOpenNavigate:
             if (text && !text->empty()) {
                 NavigateSelected(*text);

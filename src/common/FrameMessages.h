@@ -59,12 +59,13 @@ static_assert(detail::frame_messages_are_distinct(), "two frame messages share a
 
 // Codes of WM_OPEN_ADDRESS (lParam).
 enum OpenCode : int {
-    kOpenAddressBox = 1,  // go to the address box text (or search it)
-    kOpenSearchBox = 2,   // search the search box text
-    kOpenReuseTab = 3,    // open in a new page that takes over the only tab
-    kOpenStartPage = 4,   // open the start page
-    kOpenNavigate = 5,    // navigate the selected page
-    kOpenNewPage = 6,     // any other code opens a new page; 6 is the one the system sends
+    kOpenAddressBox = 1,     // go to the address box text (or search it)
+    kOpenSearchBox = 2,      // search the search box text
+    kOpenReuseTab = 3,       // open in a new page that takes over the only tab
+    kOpenStartPage = 4,      // open the start page
+    kOpenNavigate = 5,       // navigate the selected page
+    kOpenNewPage = 6,        // any other code opens a new page; 6 is the one the system sends
+    kOpenNextStartPage = 7,  // open the next further address of the command line
 };
 
 // Codes of WM_PAGE_COMMAND (wParam).

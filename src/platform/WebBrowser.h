@@ -46,8 +46,13 @@ class WebBrowser : public BrowserControl {
     // size). A control handed back from on_new_window must be made with
     // `related_to` = the opener: the engine insists that the new view share
     // the opener's page process. Null when the host has no window.
+    // `first_address`, the address the control will load first, lets a page
+    // of an origin already open share that page's process, at most
+    // kPagesPerProcess pages to one.
     static std::unique_ptr<WebBrowser> create(Window& host, BrowserEvents& events,
-                                              WebBrowser* related_to = nullptr);
+                                              WebBrowser* related_to = nullptr,
+                                              std::string_view first_address = {});
+    static constexpr int kPagesPerProcess = 4;
     ~WebBrowser() override;
     WebBrowser(const WebBrowser&) = delete;
     WebBrowser& operator=(const WebBrowser&) = delete;
@@ -120,9 +125,17 @@ class WebBrowser : public BrowserControl {
     using ClearDone = std::function<void(bool)>;
     static void clear_website_data_async(unsigned types, ClearDone done);
 
+    // Starts the engine now rather than with the first page, so that its
+    // start (tens of milliseconds) happens before the window is shown
+    // instead of inside the first page's opening. Interface thread only.
+    static void prepare_engine();
+
     struct State;
 
   private:
+    // A live control showing `first_address`'s origin whose process has room.
+    static WebBrowser* process_to_share(std::string_view first_address);
+
     WebBrowser();
     std::shared_ptr<State> s_;
 };

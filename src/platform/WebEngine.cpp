@@ -74,9 +74,12 @@ Engine* make_engine() {
     e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                               "base-cache-directory", cache_dir.c_str(), nullptr);
     WebKitMemoryPressureSettings* memory = page_memory_settings();
-    e->context =
-        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", e->data,
-                                        "memory-pressure-settings", memory, nullptr));
+    // A page that goes to another site goes to another page process, so a
+    // page process only ever holds one site's pages; the engine leaves this
+    // off by default for this toolkit.
+    e->context = WEBKIT_WEB_CONTEXT(g_object_new(
+        WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", e->data, "memory-pressure-settings",
+        memory, "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr));
     webkit_memory_pressure_settings_free(memory);
     // The sandbox is off by default in this API and must be switched on
     // before the first page process starts.

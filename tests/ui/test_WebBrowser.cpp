@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,11 +102,12 @@ struct Page {
     EventLog events;
     std::unique_ptr<WebBrowser> browser;
 
-    bool open(platform::Window& frame, WebBrowser* related_to = nullptr) {
+    bool open(platform::Window& frame, WebBrowser* related_to = nullptr,
+              const std::string& first_address = {}) {
         if (!host.create_child(&frame, Rect{0, 0, 800, 600}, 100)) {
             return false;
         }
-        browser = WebBrowser::create(host, events, related_to);
+        browser = WebBrowser::create(host, events, related_to, first_address);
         return browser != nullptr;
     }
     ~Page() { browser.reset(); }
@@ -863,6 +865,57 @@ TEST_F(WebBrowserTest, AClickThatOpensAWindowGetsARelatedPage) {
     popup.browser->run_script("window.close()");
     ASSERT_TRUE(platform::run_until([&] { return popup.events.closed == 1; }, kWait));
     EXPECT_EQ(events().closed, 0);
+}
+
+// The engine's page processes under this test's process.
+int page_processes() {
+    int count = 0;
+    std::vector<pid_t> parents{getpid()};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        std::ifstream children("/proc/" + std::to_string(parent) + "/task/" +
+                               std::to_string(parent) + "/children");
+        for (pid_t child; children >> child;) {
+            parents.push_back(child);
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            count += name.rfind("WebKitWebProces", 0) == 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(WebBrowserTest, PagesOfOneOriginShareAProcessAFewToOne) {
+    const int before = page_processes();
+    std::vector<std::unique_ptr<Page>> pages;
+    for (int i = 0; i < WebBrowser::kPagesPerProcess + 1; ++i) {
+        const std::string path = "/same" + std::to_string(i);
+        server_.set_html(path, page("Same " + std::to_string(i)));
+        pages.push_back(std::make_unique<Page>());
+        ASSERT_TRUE(pages.back()->open(frame_, nullptr, server_.url(path)));
+        pages.back()->browser->navigate(server_.url(path));
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        ASSERT_TRUE(wait_title(*pages[i]->browser, "Same " + std::to_string(i)));
+    }
+    EXPECT_TRUE(platform::run_until([&] { return page_processes() - before == 2; }, kWait))
+        << page_processes() - before << " page processes";
+
+    // A page that shared goes to a process of its own for another site (the
+    // engine may also start a spare one for the next such move), and goes
+    // on by itself when its peer is closed.
+    server_.set_html("/elsewhere", page("Elsewhere"));
+    pages[1]->browser->navigate("http://localhost:" + std::to_string(server_.port()) +
+                                "/elsewhere");
+    ASSERT_TRUE(wait_title(*pages[1]->browser, "Elsewhere"));
+    EXPECT_TRUE(platform::run_until([&] { return page_processes() - before >= 3; }, kWait))
+        << page_processes() - before << " page processes";
+    pages.front().reset();
+    server_.set_html("/after", page("After"));
+    pages[2]->browser->navigate(server_.url("/after"));
+    EXPECT_TRUE(wait_title(*pages[2]->browser, "After"));
 }
 
 TEST_F(WebBrowserTest, ANewWindowTheViewRefusesIsNotOpened) {
