@@ -40,7 +40,15 @@ static void on_destroy(GtkWidget* w, gpointer data) {
 }
 
 int main(int argc, char** argv) {
+    /* As the browser: without a GPU the toolkit does not probe GL either. */
+    const gboolean gl_off = !has_hardware_render_node() && !g_getenv("GDK_GL");
+    if (gl_off) {
+        g_setenv("GDK_GL", "disable", TRUE);
+    }
     gtk_init(&argc, &argv);
+    if (gl_off) {
+        g_unsetenv("GDK_GL");
+    }
     const char* data = g_get_user_data_dir();
     const char* cache = g_get_user_cache_dir();
     gchar* data_dir = g_build_filename(data, "tarnel-minimal", "webkit", NULL);

@@ -4,6 +4,7 @@
 
 #include "platform/WindowNative.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/core/RenderNodes.h"
 #include "platform/core/StallProbe.h"
 
 namespace platform {
@@ -11,17 +12,36 @@ namespace {
 bool g_initialized = false;
 std::vector<MessageBoxShowing> g_boxes;
 int g_boxes_shown = 0;
+
+// Runs the toolkit's first call, which reads its settings from the
+// environment. Without a GPU nothing here draws with GL and the engine is
+// told so (see the engine's set-up); the toolkit would still load and probe
+// the software GL stack when it opens the display, a tenth of a second of
+// every start. The variable is not passed on to programs started later.
+template <typename F>
+void under_toolkit_gl_rule(F&& first_call) {
+    const bool gl_off = !has_hardware_render_node() && !g_getenv("GDK_GL");
+    if (gl_off) {
+        g_setenv("GDK_GL", "disable", TRUE);
+    }
+    first_call();
+    if (gl_off) {
+        g_unsetenv("GDK_GL");
+    }
+}
 }  // namespace
 
 void ui_parse_args(int& argc, char**& argv) {
-    gtk_parse_args(&argc, &argv);
+    under_toolkit_gl_rule([&] { gtk_parse_args(&argc, &argv); });
 }
 
 bool ui_init() {
     if (g_initialized) {
         return true;
     }
-    if (!gtk_init_check(nullptr, nullptr)) {
+    bool opened = false;
+    under_toolkit_gl_rule([&] { opened = gtk_init_check(nullptr, nullptr); });
+    if (!opened) {
         return false;
     }
     attach_message_queue();
