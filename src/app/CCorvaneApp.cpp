@@ -156,10 +156,12 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     }
     LoadInfoBar();
 
+    // The engine starts its network process at once, which then comes up
+    // while the frame is made.
+    platform::WebBrowser::prepare_engine();
     m_frame = std::make_unique<CMainFrame>();
     m_pMainWnd = m_frame.get();
     m_frame->LoadFrame();
-    platform::WebBrowser::prepare_engine();
     m_frame->show_window(true);
     m_instance->serve(
         [this](const std::vector<std::string>& handed) { m_frame->OpenHandedOver(handed); });

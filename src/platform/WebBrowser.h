@@ -126,7 +126,7 @@ class WebBrowser : public BrowserControl {
     static void clear_website_data_async(unsigned types, ClearDone done);
 
     // Starts the engine now rather than with the first page, so that its
-    // start (tens of milliseconds) happens before the window is shown
+    // start (a tenth of a second) happens before the window is shown
     // instead of inside the first page's opening. Interface thread only.
     static void prepare_engine();
 

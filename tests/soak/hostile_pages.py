@@ -315,6 +315,19 @@ def fd_kinds(pid):
     return kinds
 
 
+def thread_names(pid):
+    """How many threads of each name the process has."""
+    names = {}
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return names
+    for t in tasks:
+        name = read("/proc/%d/task/%s/comm" % (pid, t)).strip()
+        names[name] = names.get(name, 0) + 1
+    return names
+
+
 def counts(pid):
     try:
         return len(os.listdir("/proc/%d/task" % pid)), len(os.listdir("/proc/%d/fd" % pid))
@@ -509,6 +522,7 @@ def main():
     time.sleep(1)
     threads0, fds0 = counts(b.pid)
     kinds0 = fd_kinds(b.pid)
+    names0 = thread_names(b.pid)
     log("before: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, %d page processes)"
         % (threads0, fds0, pss_kb(tree(b.pid)), pss_kb([b.pid]), len(page_processes(b.pid))))
 
@@ -657,6 +671,10 @@ def main():
         % (threads1, fds1, pss_kb(tree(b.pid)), pss_kb([b.pid]), len(page_processes(b.pid))))
     kinds1 = fd_kinds(b.pid)
     added = {k: kinds1.get(k, 0) - kinds0.get(k, 0) for k in set(kinds0) | set(kinds1)}
+    names1 = thread_names(b.pid)
+    grown = {k: names1.get(k, 0) - names0.get(k, 0) for k in set(names0) | set(names1)}
+    log("threads added: " + (", ".join("%s %+d" % (k, v) for k, v in sorted(grown.items()) if v)
+                             or "none"))
     log("descriptors added: " + (", ".join("%s %+d" % (k, v) for k, v in sorted(added.items()) if v)
                                  or "none"))
     if not settled:

@@ -48,6 +48,9 @@ class PageSetTest : public test_support::FrameTest<> {
         }
         theApp.m_strStartURL = server_.url("/a");
         theApp.m_arrMoreURLs.clear();
+        for (const std::string& path : more_) {
+            theApp.m_arrMoreURLs.push_back(server_.url(path));
+        }
         {
             auto lock = theRecords.Lock();
             theRecords.m_arrClosed.clear();
@@ -72,7 +75,24 @@ class PageSetTest : public test_support::FrameTest<> {
         frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);  // b
     }
     Point on_tabs(Point client) { return tabs().client_to_screen(client); }
+
+    // Further addresses of the command line, as paths of the server.
+    std::vector<std::string> more_;
 };
+
+class CommandLinePagesTest : public PageSetTest {
+  protected:
+    CommandLinePagesTest() { more_ = {"/b", "/c"}; }
+};
+
+TEST_F(CommandLinePagesTest, FurtherAddressesOpenAsPagesInTheirOrder) {
+    ASSERT_TRUE(wait_title(1, "Page b"));
+    ASSERT_TRUE(wait_title(2, "Page c"));
+    ASSERT_EQ(frame_->m_arrViews.size(), 3u);
+    EXPECT_TRUE(theApp.m_arrMoreURLs.empty());
+    EXPECT_EQ(tabs().m_nCurSel, 2);
+    EXPECT_EQ(frame_->GetSelectedView()->m_strPageURL, server_.url("/c"));
+}
 
 TEST_F(PageSetTest, StartPageAndFurtherAddressesOpenInOrder) {
     open_page(server_.url("/b"));
