@@ -12,7 +12,8 @@ answered; meanwhile page processes are killed at random. Every page is
 opened by keys typed into the address box, and the request the server then
 receives shows that they arrived. At the end the hostile pages are closed
 and the browser must still answer, with its thread and descriptor counts
-back near where they started. It prints the counts and the PSS of the
+back near where they started (allowing for the page processes the engine
+keeps a while for reuse, unless SOAK_STRICT_END=1 waits them out). It prints the counts and the PSS of the
 browser's process tree before and after, then closes the browser and checks
 that it exits with 0 and that none of its processes is left.
 """
@@ -36,6 +37,10 @@ FD_MARGIN = 24
 # this much; it is sampled once a second, so it may have got a little further.
 PAGE_MEMORY_LIMIT_MB = 3072
 PAGE_MEMORY_SLACK_MB = 1536
+# How long the engine keeps the process of a site left behind, for reuse,
+# and how many such processes it keeps at most.
+REUSE_SECONDS = 300
+REUSE_MAX = 30
 # How far below the main window's top edge the address box lies.
 ADDRESS_BOX_Y = 73
 # The usual wait for something the browser is asked to do.
@@ -662,9 +667,17 @@ def main():
     # where it started.
     b.close_tabs()
     b.answers()
-    settled = wait_until(lambda: len(page_processes(b.pid)) <= 2)
-    back = wait_until(lambda: counts(b.pid)[0] <= threads0 + THREAD_MARGIN
-                      and counts(b.pid)[1] <= fds0 + FD_MARGIN)
+    # The engine keeps the process of a site whose last page closed for
+    # reuse, one a site, for five minutes; each costs the browser a thread
+    # and three descriptors meanwhile. SOAK_STRICT_END=1 waits them out.
+    if os.environ.get("SOAK_STRICT_END") == "1":
+        kept, wait = 0, REUSE_SECONDS + TIMEOUT
+    else:
+        kept, wait = min(REUSE_MAX, 1 + fresh), TIMEOUT
+    log("waiting for the page processes to end (the engine may keep %d for reuse)" % kept)
+    settled = wait_until(lambda: len(page_processes(b.pid)) <= 2 + kept, wait)
+    back = wait_until(lambda: counts(b.pid)[0] <= threads0 + THREAD_MARGIN + kept
+                      and counts(b.pid)[1] <= fds0 + FD_MARGIN + 3 * kept)
     b.answers()
     threads1, fds1 = counts(b.pid)
     log("after: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, %d page processes)"
@@ -681,7 +694,7 @@ def main():
         fail("page processes of closed pages stay: %s" % page_processes(b.pid))
     if not back:
         fail("threads %d -> %d, descriptors %d -> %d (margins %d, %d)"
-             % (threads0, threads1, fds0, fds1, THREAD_MARGIN, FD_MARGIN))
+             % (threads0, threads1, fds0, fds1, THREAD_MARGIN + kept, FD_MARGIN + 3 * kept))
 
     b.remember()
     b.focus()
