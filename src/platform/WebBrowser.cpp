@@ -156,6 +156,9 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     const WebBrowser* opener = nullptr;
     // Controls made to share a page process carry the same number.
     unsigned long process_group = 0;
+    // The origin of the page the process holds: the last one committed, or
+    // the one a new control's process was made for.
+    std::string committed_origin;
 
     // The last reported values.
     std::string title;
@@ -408,6 +411,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
+            s->committed_origin = web_origin(text_of(webkit_web_view_get_uri(view)));
             if (s->notice == State::Notice::Loading) {
                 s->notice = State::Notice::Shown;
                 s->notice_tries = 0;
@@ -758,8 +762,10 @@ WebBrowser* WebBrowser::process_to_share(std::string_view first_address) {
             members[state->process_group] >= kPagesPerProcess) {
             continue;
         }
+        // Not while the page is on its way to another origin: its process
+        // still holds the one it leaves.
         const char* uri = webkit_web_view_get_uri(state->view);
-        if (uri && web_origin(uri) == origin) {
+        if (state->committed_origin == origin && uri && web_origin(uri) == origin) {
             return state->owner;
         }
     }
@@ -810,6 +816,7 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
     WebBrowser* sharing = opened ? nullptr : process_to_share(first_address);
     static unsigned long next_group = 0;
     s.process_group = sharing ? sharing->s_->process_group : ++next_group;
+    s.committed_origin = opened ? std::string() : web_origin(first_address);
     const WebBrowser* shares = opened ? related_to : sharing;
     const bool related = shares != nullptr;
     GObject* view = related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
