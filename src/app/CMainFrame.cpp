@@ -233,7 +233,7 @@ CCorvaneView* CMainFrame::OpenPage(const std::string& address, bool reuseFirstTa
         delete view;
         return nullptr;
     }
-    view->OnInitialUpdate(address);
+    view->OnInitialUpdate();
     m_wndTabRow.AddTab(view, address, reuseFirstTab);
     m_arrViews.push_back(view);
     if (!address.empty() && view->Browser()) {

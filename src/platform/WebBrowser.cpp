@@ -114,26 +114,6 @@ std::unordered_map<const BrowserControl*, WebBrowser::State*>& live_browsers() {
     return *live;
 }
 
-// "scheme://host:port" of a web address, lower case and with the default
-// port written out; empty for any other address.
-std::string web_origin(std::string_view address) {
-    GUri* uri = g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (!uri) {
-        return {};
-    }
-    std::string origin;
-    const char* scheme = g_uri_get_scheme(uri);
-    const char* host = g_uri_get_host(uri);
-    if (scheme && host && *host &&
-        (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0)) {
-        const bool secure = g_ascii_strcasecmp(scheme, "https") == 0;
-        const int port = g_uri_get_port(uri) > 0 ? g_uri_get_port(uri) : (secure ? 443 : 80);
-        origin = (secure ? "https://" : "http://") + ascii_lower(host) + ":" + std::to_string(port);
-    }
-    g_uri_unref(uri);
-    return origin;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -154,11 +134,6 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // The control this one was made related to; only such a control may be
     // handed back for a new window.
     const WebBrowser* opener = nullptr;
-    // Controls made to share a page process carry the same number.
-    unsigned long process_group = 0;
-    // The origin of the page the process holds: the last one committed, or
-    // the one a new control's process was made for.
-    std::string committed_origin;
 
     // The last reported values.
     std::string title;
@@ -411,7 +386,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
-            s->committed_origin = web_origin(text_of(webkit_web_view_get_uri(view)));
             if (s->notice == State::Notice::Loading) {
                 s->notice = State::Notice::Shown;
                 s->notice_tries = 0;
@@ -746,35 +720,8 @@ void WebBrowser::prepare_engine() {
     engine();
 }
 
-WebBrowser* WebBrowser::process_to_share(std::string_view first_address) {
-    const std::string origin = web_origin(first_address);
-    if (origin.empty()) {
-        return nullptr;
-    }
-    std::unordered_map<unsigned long, int> members;
-    for (const auto& [control, state] : live_browsers()) {
-        if (state->view_alive && !state->destroyed) {
-            ++members[state->process_group];
-        }
-    }
-    for (const auto& [control, state] : live_browsers()) {
-        if (!state->view_alive || state->destroyed ||
-            members[state->process_group] >= kPagesPerProcess) {
-            continue;
-        }
-        // Not while the page is on its way to another origin: its process
-        // still holds the one it leaves.
-        const char* uri = webkit_web_view_get_uri(state->view);
-        if (state->committed_origin == origin && uri && web_origin(uri) == origin) {
-            return state->owner;
-        }
-    }
-    return nullptr;
-}
-
 std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& events,
-                                               WebBrowser* related_to,
-                                               std::string_view first_address) {
+                                               WebBrowser* related_to) {
     Window::Native* native = host.native();
     if (!native || !native->box) {
         return nullptr;
@@ -808,26 +755,17 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
 
     // A related view is what webkit_web_view_new_with_related_view makes,
     // except that it would share the opener's content manager and so its
-    // window.external channel. A page of an origin already open shares that
-    // page's process, a few pages to a process: each page process costs
-    // tens of megabytes and its start, and pages of one origin may reach
-    // each other anyway.
-    const bool opened = related_to && related_to->s_->view_alive;
-    WebBrowser* sharing = opened ? nullptr : process_to_share(first_address);
-    static unsigned long next_group = 0;
-    s.process_group = sharing ? sharing->s_->process_group : ++next_group;
-    s.committed_origin = opened ? std::string() : web_origin(first_address);
-    const WebBrowser* shares = opened ? related_to : sharing;
-    const bool related = shares != nullptr;
+    // window.external channel.
+    const bool related = related_to && related_to->s_->view_alive;
     GObject* view = related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
-                                                    shares->s_->view, "user-content-manager",
+                                                    related_to->s_->view, "user-content-manager",
                                                     s.content, "settings", e.settings, nullptr))
                             : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.context,
                                                     "user-content-manager", s.content, "settings",
                                                     e.settings, nullptr));
     s.view = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
     s.view_alive = true;
-    s.opener = opened ? related_to : nullptr;
+    s.opener = related ? related_to : nullptr;
     connect_signals(s);
 
     // Placed as Window::set_content would: the host then keeps the view at

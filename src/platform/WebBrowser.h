@@ -46,13 +46,8 @@ class WebBrowser : public BrowserControl {
     // size). A control handed back from on_new_window must be made with
     // `related_to` = the opener: the engine insists that the new view share
     // the opener's page process. Null when the host has no window.
-    // `first_address`, the address the control will load first, lets a page
-    // of an origin already open share that page's process, at most
-    // kPagesPerProcess pages to one.
     static std::unique_ptr<WebBrowser> create(Window& host, BrowserEvents& events,
-                                              WebBrowser* related_to = nullptr,
-                                              std::string_view first_address = {});
-    static constexpr int kPagesPerProcess = 4;
+                                              WebBrowser* related_to = nullptr);
     ~WebBrowser() override;
     WebBrowser(const WebBrowser&) = delete;
     WebBrowser& operator=(const WebBrowser&) = delete;
@@ -133,9 +128,6 @@ class WebBrowser : public BrowserControl {
     struct State;
 
   private:
-    // A live control showing `first_address`'s origin whose process has room.
-    static WebBrowser* process_to_share(std::string_view first_address);
-
     WebBrowser();
     std::shared_ptr<State> s_;
 };

@@ -30,10 +30,10 @@ bool CCorvaneView::Create(platform::Window* frame, int id, CCorvaneView* opener)
     return create_child(frame, platform::Rect{}, id, true);
 }
 
-void CCorvaneView::OnInitialUpdate(const std::string& firstAddress) {
+void CCorvaneView::OnInitialUpdate() {
     platform::WebBrowser* related =
         m_pOpener && m_pOpener->m_browser ? m_pOpener->m_browser.get() : nullptr;
-    m_browser = platform::WebBrowser::create(*this, *this, related, firstAddress);
+    m_browser = platform::WebBrowser::create(*this, *this, related);
     m_pOpener = nullptr;
     // The page's own windows cover the view, so a leave is the pointer
     // leaving the page for the chrome.

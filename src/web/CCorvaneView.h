@@ -23,8 +23,7 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     // Creates the page window in the frame and its browser control, related
     // to `opener`'s control when the page answers a request for a new window.
     bool Create(platform::Window* frame, int id, CCorvaneView* opener = nullptr);
-    // `firstAddress`: what the view will load first, when known.
-    void OnInitialUpdate(const std::string& firstAddress = {});
+    void OnInitialUpdate();
 
     void FocusPage();
     void ShowInternetOptions();

@@ -102,12 +102,11 @@ struct Page {
     EventLog events;
     std::unique_ptr<WebBrowser> browser;
 
-    bool open(platform::Window& frame, WebBrowser* related_to = nullptr,
-              const std::string& first_address = {}) {
+    bool open(platform::Window& frame, WebBrowser* related_to = nullptr) {
         if (!host.create_child(&frame, Rect{0, 0, 800, 600}, 100)) {
             return false;
         }
-        browser = WebBrowser::create(host, events, related_to, first_address);
+        browser = WebBrowser::create(host, events, related_to);
         return browser != nullptr;
     }
     ~Page() { browser.reset(); }
@@ -887,35 +886,18 @@ int page_processes() {
     return count;
 }
 
-TEST_F(WebBrowserTest, PagesOfOneOriginShareAProcessAFewToOne) {
+TEST_F(WebBrowserTest, APageThatGoesToAnotherSiteGoesToAnotherProcess) {
+    load("/here", "Here");
     const int before = page_processes();
-    std::vector<std::unique_ptr<Page>> pages;
-    for (int i = 0; i < WebBrowser::kPagesPerProcess + 1; ++i) {
-        const std::string path = "/same" + std::to_string(i);
-        server_.set_html(path, page("Same " + std::to_string(i)));
-        pages.push_back(std::make_unique<Page>());
-        ASSERT_TRUE(pages.back()->open(frame_, nullptr, server_.url(path)));
-        pages.back()->browser->navigate(server_.url(path));
-    }
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        ASSERT_TRUE(wait_title(*pages[i]->browser, "Same " + std::to_string(i)));
-    }
-    EXPECT_TRUE(platform::run_until([&] { return page_processes() - before == 2; }, kWait))
-        << page_processes() - before << " page processes";
-
-    // A page that shared goes to a process of its own for another site (the
-    // engine may also start a spare one for the next such move), and goes
-    // on by itself when its peer is closed.
+    ASSERT_GE(before, 1);
     server_.set_html("/elsewhere", page("Elsewhere"));
-    pages[1]->browser->navigate("http://localhost:" + std::to_string(server_.port()) +
-                                "/elsewhere");
-    ASSERT_TRUE(wait_title(*pages[1]->browser, "Elsewhere"));
-    EXPECT_TRUE(platform::run_until([&] { return page_processes() - before >= 3; }, kWait))
-        << page_processes() - before << " page processes";
-    pages.front().reset();
-    server_.set_html("/after", page("After"));
-    pages[2]->browser->navigate(server_.url("/after"));
-    EXPECT_TRUE(wait_title(*pages[2]->browser, "After"));
+    browser().navigate("http://localhost:" + std::to_string(server_.port()) + "/elsewhere");
+    ASSERT_TRUE(wait_title(browser(), "Elsewhere"));
+    // A new process for the other site (the one left may stay a while for
+    // reuse, and the engine may start a spare one).
+    EXPECT_TRUE(platform::run_until([&] { return page_processes() > before; }, kWait))
+        << page_processes() << " page processes";
+    load("/back", "Back");
 }
 
 TEST_F(WebBrowserTest, ANewWindowTheViewRefusesIsNotOpened) {
