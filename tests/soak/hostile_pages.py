@@ -300,37 +300,36 @@ def pss_kb(pids):
     return total
 
 
-def fd_kinds(pid):
-    """What the descriptors are, by kind: socket, pipe, eventfd, a file..."""
+def tally(pid, folder, kind_of):
+    """How many entries of /proc/PID/FOLDER there are of each kind."""
     kinds = {}
     try:
-        names = os.listdir("/proc/%d/fd" % pid)
+        entries = os.listdir("/proc/%d/%s" % (pid, folder))
     except OSError:
         return kinds
-    for n in names:
+    for e in entries:
         try:
-            target = os.readlink("/proc/%d/fd/%s" % (pid, n))
+            kind = kind_of("/proc/%d/%s/%s" % (pid, folder, e))
         except OSError:
             continue
-        kind = re.sub(r"[:\[].*", "", target) if not target.startswith("/") else target
-        kind = re.sub(r"^anon_inode$", "anon_inode", kind)
-        if target.startswith("anon_inode:"):
-            kind = target
         kinds[kind] = kinds.get(kind, 0) + 1
     return kinds
 
 
+def descriptor_kind(path):
+    """socket, pipe, anon_inode:[eventfd], or the file's path."""
+    target = os.readlink(path)
+    if target.startswith("/") or target.startswith("anon_inode:"):
+        return target
+    return re.sub(r"[:\[].*", "", target)
+
+
+def fd_kinds(pid):
+    return tally(pid, "fd", descriptor_kind)
+
+
 def thread_names(pid):
-    """How many threads of each name the process has."""
-    names = {}
-    try:
-        tasks = os.listdir("/proc/%d/task" % pid)
-    except OSError:
-        return names
-    for t in tasks:
-        name = read("/proc/%d/task/%s/comm" % (pid, t)).strip()
-        names[name] = names.get(name, 0) + 1
-    return names
+    return tally(pid, "task", lambda path: read(path + "/comm").strip())
 
 
 def counts(pid):
