@@ -41,7 +41,8 @@ static void on_destroy(GtkWidget* w, gpointer data) {
 
 int main(int argc, char** argv) {
     /* As the browser: without a GPU the toolkit does not probe GL either. */
-    const gboolean gl_off = !has_hardware_render_node() && !g_getenv("GDK_GL");
+    const gboolean gpu = has_hardware_render_node();
+    const gboolean gl_off = !gpu && !g_getenv("GDK_GL");
     if (gl_off) {
         g_setenv("GDK_GL", "disable", TRUE);
     }
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-    if (!has_hardware_render_node()) {
+    if (!gpu) {
         webkit_settings_set_hardware_acceleration_policy(settings,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }

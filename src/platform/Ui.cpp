@@ -20,7 +20,8 @@ int g_boxes_shown = 0;
 // every start. The variable is not passed on to programs started later.
 template <typename F>
 void under_toolkit_gl_rule(F&& first_call) {
-    const bool gl_off = !has_hardware_render_node() && !g_getenv("GDK_GL");
+    static const bool no_gpu = !has_hardware_render_node();
+    const bool gl_off = no_gpu && !g_getenv("GDK_GL");
     if (gl_off) {
         g_setenv("GDK_GL", "disable", TRUE);
     }

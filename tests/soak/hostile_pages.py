@@ -13,9 +13,10 @@ opened by keys typed into the address box, and the request the server then
 receives shows that they arrived. At the end the hostile pages are closed
 and the browser must still answer, with its thread and descriptor counts
 back near where they started (allowing for the page processes the engine
-keeps a while for reuse, unless SOAK_STRICT_END=1 waits them out). It prints the counts and the PSS of the
-browser's process tree before and after, then closes the browser and checks
-that it exits with 0 and that none of its processes is left.
+keeps a while for reuse, unless SOAK_STRICT_END=1 waits them out). It
+prints the counts and the PSS of the browser's process tree before and
+after, then closes the browser and checks that it exits with 0 and that
+none of its processes is left.
 """
 import http.server
 import os
@@ -330,6 +331,12 @@ def fd_kinds(pid):
 
 def thread_names(pid):
     return tally(pid, "task", lambda path: read(path + "/comm").strip())
+
+
+def added(before, after):
+    """What grew or shrank between two tallies, as one line."""
+    change = {k: after.get(k, 0) - before.get(k, 0) for k in set(before) | set(after)}
+    return ", ".join("%s %+d" % (k, v) for k, v in sorted(change.items()) if v) or "none"
 
 
 def counts(pid):
@@ -681,14 +688,8 @@ def main():
     threads1, fds1 = counts(b.pid)
     log("after: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, %d page processes)"
         % (threads1, fds1, pss_kb(tree(b.pid)), pss_kb([b.pid]), len(page_processes(b.pid))))
-    kinds1 = fd_kinds(b.pid)
-    added = {k: kinds1.get(k, 0) - kinds0.get(k, 0) for k in set(kinds0) | set(kinds1)}
-    names1 = thread_names(b.pid)
-    grown = {k: names1.get(k, 0) - names0.get(k, 0) for k in set(names0) | set(names1)}
-    log("threads added: " + (", ".join("%s %+d" % (k, v) for k, v in sorted(grown.items()) if v)
-                             or "none"))
-    log("descriptors added: " + (", ".join("%s %+d" % (k, v) for k, v in sorted(added.items()) if v)
-                                 or "none"))
+    log("threads added: " + added(names0, thread_names(b.pid)))
+    log("descriptors added: " + added(kinds0, fd_kinds(b.pid)))
     if not settled:
         fail("page processes of closed pages stay: %s" % page_processes(b.pid))
     if not back:
