@@ -159,6 +159,27 @@ BENCHMARK(BM_LoadAndBuildHistory)
     ->Complexity(benchmark::oNLogN)
     ->Unit(benchmark::kMillisecond);
 
+// Ctrl+H on a loaded history of `n` records after 20 visits of the run, half
+// of them to stored pages: the merge of the visits and the first page.
+void BM_ShowHistoryPage(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    platform::UrlHistoryStore store(filled_store(n));
+    const std::string folder = platform::temp_folder() + "/";
+    CURLRecords records;
+    LoadHistory(records, store);
+    int visit = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i, ++visit) {
+            const std::int64_t page = visit % 2 ? visit * 31 % n : n + visit;
+            AddVisitedPage({"访问", address(page), 1'700'000'000 + visit}, records);
+        }
+        BuildHistoryPages(records, folder);
+        benchmark::DoNotOptimize(records.m_arrHistory.data());
+    }
+    std::remove((folder + "history.html").c_str());
+}
+BENCHMARK(BM_ShowHistoryPage)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The same load with the list built one record at a time, each put before
 // the first older record: the square growth the batched merge avoids.
 void BM_LoadOneRecordAtATime(benchmark::State& state) {

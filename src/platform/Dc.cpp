@@ -109,6 +109,52 @@ cairo_surface_t* pick_image(resources::ImageKind kind, int id, bool want_double)
     return resource_image(kind, id, 2);
 }
 
+const cairo_user_data_key_t kServerCopy{};
+
+// What to paint `image` from onto the context's target. An X server would
+// otherwise be sent the image's pixels again at every paint (the tab row
+// paints its skin and icons dozens of times while pages load), so a copy
+// kept on the server goes with the image and dies with it. Other targets,
+// and sizes the target's scale does not divide, paint the image itself.
+cairo_surface_t* paint_source(cairo_t* cr, cairo_surface_t* image) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    const cairo_surface_type_t type = cairo_surface_get_type(target);
+    if (type != CAIRO_SURFACE_TYPE_XLIB && type != CAIRO_SURFACE_TYPE_XCB) {
+        return image;
+    }
+    auto* copy = static_cast<cairo_surface_t*>(cairo_surface_get_user_data(image, &kServerCopy));
+    if (copy && cairo_surface_get_device(copy) == cairo_surface_get_device(target)) {
+        return copy;
+    }
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    const int w = pixel_width(image), h = pixel_height(image);
+    const int scale_x = static_cast<int>(sx), scale_y = static_cast<int>(sy);
+    if (scale_x < 1 || scale_y < 1 || scale_x != sx || scale_y != sy || w % scale_x != 0 ||
+        h % scale_y != 0) {
+        return image;
+    }
+    // The similar surface is sized in the target's units; at scale 1 to
+    // the copy, one unit is one of the image's pixels again.
+    copy =
+        cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, w / scale_x, h / scale_y);
+    cairo_surface_set_device_scale(copy, 1, 1);
+    cairo_t* c = cairo_create(copy);
+    cairo_set_source_surface(c, image, 0, 0);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    const bool made = cairo_status(c) == CAIRO_STATUS_SUCCESS &&
+                      cairo_surface_status(copy) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(c);
+    if (!made || cairo_surface_set_user_data(image, &kServerCopy, copy, [](void* data) {
+                     cairo_surface_destroy(static_cast<cairo_surface_t*>(data));
+                 }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return image;
+    }
+    return copy;
+}
+
 // Paints the whole of `image` into the logical rectangle (x, y, cx, cy).
 // Padding instead of repeating keeps the edge pixels from blending with
 // transparency (or with the opposite edge) when the image is stretched.
@@ -117,7 +163,7 @@ void paint_image(cairo_t* cr, cairo_surface_t* image, double x, double y, double
     if (cx <= 0 || cy <= 0) {
         return;
     }
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(paint_source(cr, image));
     cairo_matrix_t m;
     cairo_matrix_init_scale(&m, pixel_width(image) / cx, pixel_height(image) / cy);
     cairo_matrix_translate(&m, -x, -y);

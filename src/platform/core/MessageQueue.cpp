@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "platform/core/Barrier.h"
@@ -184,7 +185,7 @@ MessageTarget::~MessageTarget() {
 }
 
 LResult MessageTarget::deliver(unsigned msg, WParam wp, LParam lp) noexcept {
-    stall_probe::Scope timing("window procedure", static_cast<long>(msg));
+    stall_probe::Scope timing("window procedure", static_cast<long>(msg), typeid(*this).name());
     return call_guarded("window procedure", LResult{0}, [&] { return window_proc(msg, wp, lp); });
 }
 

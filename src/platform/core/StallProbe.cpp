@@ -1,5 +1,6 @@
 #include "platform/core/StallProbe.h"
 
+#include <cxxabi.h>
 #include <glib.h>
 
 #include <cstdio>
@@ -87,7 +88,7 @@ gboolean on_tick(gpointer) {
 
 }  // namespace
 
-void Scope::begin(const char* where, long detail) noexcept {
+void Scope::begin(const char* where, long detail, const char* who) noexcept {
     Figures& f = figures();
     if (g_thread_self() != f.ui) {
         return;
@@ -99,6 +100,7 @@ void Scope::begin(const char* where, long detail) noexcept {
     active_ = true;
     where_ = where;
     detail_ = detail;
+    who_ = who;
     ticks_ = f.ticks;
     start_ = Clock::now();
 }
@@ -118,6 +120,12 @@ void Scope::end() noexcept {
     std::string where = where_;
     if (detail_ >= 0) {
         where.append(" ").append(std::to_string(detail_));
+    }
+    if (who_) {
+        int status = 0;
+        char* name = abi::__cxa_demangle(who_, nullptr, nullptr, &status);
+        where.append(" (").append(status == 0 ? name : who_).append(")");
+        std::free(name);
     }
     if (took > f.longest_ms) {
         f.longest_ms = took;

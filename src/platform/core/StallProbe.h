@@ -22,10 +22,11 @@ extern bool g_on;
 // the loop was alive all along.
 class Scope {
   public:
-    // `detail`, when given, is shown after `where` (a message's number).
-    explicit Scope(const char* where, long detail = -1) noexcept {
+    // `detail`, when given, is shown after `where` (a message's number), and
+    // `who`, a mangled type name, after that (the window's class).
+    explicit Scope(const char* where, long detail = -1, const char* who = nullptr) noexcept {
         if (g_on) {
-            begin(where, detail);
+            begin(where, detail, who);
         }
     }
     ~Scope() {
@@ -37,13 +38,14 @@ class Scope {
     Scope& operator=(const Scope&) = delete;
 
   private:
-    void begin(const char* where, long detail) noexcept;
+    void begin(const char* where, long detail, const char* who) noexcept;
     void end() noexcept;
 
     bool entered_ = false;  // on the interface thread
     bool active_ = false;   // and the outermost there
     const char* where_ = nullptr;
     long detail_ = -1;
+    const char* who_ = nullptr;
     unsigned long ticks_ = 0;
     std::chrono::steady_clock::time_point start_;
 };
