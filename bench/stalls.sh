@@ -5,6 +5,7 @@
 # private environment under Xvfb, through these scenarios:
 #   ten-pages   ten pages with pictures and site icons load as tabs
 #   history     the history page is built from 100 000 stored visits
+#   clearing    those 100 000 visits are cleared from the clearing dialog
 # For each, the longest callback, how many ran over 16 ms, and the longest
 # main-loop gap are printed.
 #
@@ -61,14 +62,8 @@ finish() {
 }
 '
 
-run_scenario ten-pages "$common"'
-urls=(); for i in $(seq 1 10); do urls+=("http://127.0.0.1:$port/p$i"); done
-wait_for 5 "curl -s -o /dev/null http://127.0.0.1:$port/"
-'"$build"'/tarnel "${urls[@]}" >/dev/null 2>&1 & pid=$!
-wait_for 120 "[ \$(wc -l < \$HOME/loads) -ge 10 ]"
-finish'
-
-run_scenario history "$common"'
+# The browser on one page, with a store of 100 000 visits read in.
+with_history='
 store="$XDG_DATA_HOME/tarnel/urlhistory.sqlite"
 mkdir -p "$(dirname "$store")"
 python3 - "$store" <<"PY"
@@ -87,6 +82,33 @@ wait_for 60 "[ \$(wc -l < \$HOME/loads) -ge 1 ]"
 # The stored records are read 5 s after the start.
 sleep 6
 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1 | xargs -I{} xdotool windowactivate --sync {}
+'
+
+run_scenario ten-pages "$common"'
+urls=(); for i in $(seq 1 10); do urls+=("http://127.0.0.1:$port/p$i"); done
+wait_for 5 "curl -s -o /dev/null http://127.0.0.1:$port/"
+'"$build"'/tarnel "${urls[@]}" >/dev/null 2>&1 & pid=$!
+wait_for 120 "[ \$(wc -l < \$HOME/loads) -ge 10 ]"
+finish'
+
+run_scenario history "$common$with_history"'
 xdotool key --clearmodifiers ctrl+h
 wait_for 60 "find \$HOME \$XDG_DATA_HOME -name history.html 2>/dev/null | grep -q ."
+finish'
+
+run_scenario clearing "$common$with_history"'
+xdotool key --clearmodifiers ctrl+shift+Delete
+dialog=$(xdotool search --sync --onlyvisible --name "清除历史记录" | head -n 1)
+# Waiting on the activation itself would never end for a dialog already active.
+xdotool windowactivate "$dialog"
+wait_for 10 "[ \"\$(xdotool getactivewindow)\" = \"$dialog\" ]"
+# The history box, then the default button of the dialog.
+xdotool key --clearmodifiers space Return
+wait_for 60 "! xdotool search --onlyvisible --name \"清除历史记录\" >/dev/null"
+left=$(python3 -c "import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(\"SELECT count(*) FROM urls\").fetchone()[0])" "$store")
+if [ "$left" != 0 ]; then
+  kill "$pid" "$server"
+  echo "the history was not cleared: $left visits left"
+  exit 0
+fi
 finish'
