@@ -674,9 +674,16 @@ void CMainFrame::ShowExternalBoxes() {
 void CMainFrame::OpenHandedOver(const std::vector<std::string>& addresses) {
     if (addresses.empty()) {
         OpenPage(platform::read_setting(platform::Setting::HomePage), false);
-    }
-    for (const std::string& address : addresses) {
-        OpenPage(address, false);
+    } else {
+        OpenPage(addresses.front(), false);
+        // The others open one per turn of the main loop, as further
+        // addresses of the command line do, after any of those still waiting.
+        std::vector<std::string>& waiting = theApp.m_arrMoreURLs;
+        const bool chained = !waiting.empty();
+        waiting.insert(waiting.end(), addresses.begin() + 1, addresses.end());
+        if (!chained && !waiting.empty()) {
+            platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenNextStartPage);
+        }
     }
     set_foreground_window();
 }

@@ -94,6 +94,17 @@ TEST_F(CommandLinePagesTest, FurtherAddressesOpenAsPagesInTheirOrder) {
     EXPECT_EQ(frame_->GetSelectedView()->m_strPageURL, server_.url("/c"));
 }
 
+TEST_F(PageSetTest, AddressesHandedOverOpenOnePerTurnInTheirOrder) {
+    frame_->OpenHandedOver({server_.url("/b"), server_.url("/c"), server_.url("/a")});
+    // The first at once, the others on later turns of the main loop.
+    EXPECT_EQ(frame_->m_arrViews.size(), 2u);
+    ASSERT_TRUE(wait([&] { return frame_->m_arrViews.size() == 4; }));
+    EXPECT_TRUE(wait_title(1, "Page b"));
+    EXPECT_TRUE(wait_title(2, "Page c"));
+    EXPECT_TRUE(wait_title(3, "Page a"));
+    EXPECT_TRUE(theApp.m_arrMoreURLs.empty());
+}
+
 TEST_F(PageSetTest, StartPageAndFurtherAddressesOpenInOrder) {
     open_page(server_.url("/b"));
     open_page(server_.url("/c"));
