@@ -152,6 +152,7 @@ TEST_F(ProfileTest, WritesChangeOnlyTheirLine) {
         // A new section goes at the end, in the file's own line breaks.
         {"[A]\nx=1\n", "B", "z", "9", "[A]\nx=1\n[B]\nz=9\n"},
         {"[A]\nx=1", "B", "z", "9", "[A]\nx=1\n[B]\nz=9\n"},
+        {"[A]\nx=1\r", "B", "z", "9", "[A]\nx=1\r\n[B]\nz=9\n"},
         {"[A]\r\nx=1\r\n", "B", "z", "9", "[A]\r\nx=1\r\n[B]\r\nz=9\r\n"},
         {"", "A", "x", "1", "[A]\nx=1\n"},
         // The first of duplicate sections and keys is the one written.

@@ -115,6 +115,17 @@ TEST_F(RegistryStoreTest, BlanksBeforeATrailingBackslashAreNotPartOfThePath) {
     EXPECT_FALSE(store().key_exists("K"));
 }
 
+TEST_F(RegistryStoreTest, ALoneCrEndingTheFileIsALineBreak) {
+    // As it is before an LF: the value must not change when a write adds
+    // lines after it.
+    put("[K]\nv=1\r");
+    EXPECT_EQ(store().get_value("K", "v"), "1");
+    ASSERT_TRUE(store().set_value("L", "w", "2"));
+    EXPECT_EQ(contents(), "[K]\nv=1\r\n[L]\nw=2\n");
+    EXPECT_EQ(store().get_value("K", "v"), "1");
+    EXPECT_EQ(store().get_value("L", "w"), "2");
+}
+
 TEST_F(RegistryStoreTest, MissingFileReadsAsEmpty) {
     EXPECT_EQ(store().get_value(kTarnel, "version"), std::nullopt);
     EXPECT_FALSE(store().key_exists(kTarnel));

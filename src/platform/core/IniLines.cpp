@@ -76,7 +76,12 @@ Document Document::parse(std::string_view raw) {
     while (pos < text.size()) {
         const std::size_t lf = text.find('\n', pos);
         if (lf == std::string_view::npos) {
-            doc.lines.push_back(classify(std::string(text.substr(pos)), ""));
+            // A CR ending the file ends its last line, as it would before
+            // an LF: the line means the same once a write adds lines after it.
+            std::string_view last = text.substr(pos);
+            const bool cr = last.ends_with('\r');
+            last.remove_suffix(cr ? 1 : 0);
+            doc.lines.push_back(classify(std::string(last), cr ? "\r" : ""));
             break;
         }
         const bool crlf = lf > pos && text[lf - 1] == '\r';
@@ -177,9 +182,12 @@ void Document::insert_lines(std::size_t at, std::vector<std::string> texts) {
         return;
     }
     const std::string eol = newline();
-    // A last line without its break would otherwise run into the new line.
+    // A last line without its break would otherwise run into the new line;
+    // one that ends the file in a lone CR gets the LF of a CRLF.
     if (at > 0 && lines[at - 1].eol.empty()) {
         lines[at - 1].eol = eol;
+    } else if (at > 0 && lines[at - 1].eol == "\r") {
+        lines[at - 1].eol = "\r\n";
     }
     std::vector<Line> added;
     added.reserve(texts.size());
@@ -192,7 +200,7 @@ void Document::insert_lines(std::size_t at, std::vector<std::string> texts) {
 
 std::string Document::newline() const {
     for (const Line& line : lines) {
-        if (!line.eol.empty()) {
+        if (!line.eol.empty() && line.eol != "\r") {
             return line.eol;
         }
     }
