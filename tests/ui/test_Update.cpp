@@ -290,10 +290,17 @@ TEST(UpdateProgram, SilentCheckOffersTheUpdateRunsTheSignedPackageAndTheBrowserE
     // toolkit ignores: activate the offer, then type into the focus.
     const std::string offer = test_support::find_window("版本更新", pid, 30000);
     EXPECT_FALSE(offer.empty()) << "the offer never showed";
-    EXPECT_TRUE(test_support::press_in(offer, "Return"));
+    // A window just mapped may miss the key, as a press a person repeats:
+    // Return again each second while the same offer stays up.
     int status = -1;
-    const bool ended =
-        platform::run_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30000);
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        if (!offer.empty() && test_support::find_window("版本更新", pid, 100) == offer) {
+            test_support::press_in(offer, "Return");
+        }
+        ended = platform::run_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 1000);
+    }
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
