@@ -185,7 +185,9 @@ MessageTarget::~MessageTarget() {
 }
 
 LResult MessageTarget::deliver(unsigned msg, WParam wp, LParam lp) noexcept {
-    stall_probe::Scope timing("window procedure", static_cast<long>(msg), typeid(*this).name());
+    // The class's name is looked up only for the benchmarks' probe.
+    stall_probe::Scope timing("window procedure", static_cast<long>(msg),
+                              stall_probe::g_on ? typeid(*this).name() : nullptr);
     return call_guarded("window procedure", LResult{0}, [&] { return window_proc(msg, wp, lp); });
 }
 
