@@ -154,6 +154,8 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     Notice notice = Notice::None;
     WebBrowser::PageNotice notice_kind = WebBrowser::PageNotice::None;
     int notice_tries = 0;
+    // The address the crash notice is loaded under, until it is decided on.
+    std::string crash_notice_uri;
     // Redirects the load under way has followed.
     int redirects = 0;
 
@@ -311,6 +313,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         proceed_past_warning(*s, action, uri.substr(kProceedScheme.size()));
         return TRUE;
     }
+    // The crash notice's own load is no navigation of the page's. Every other
+    // load the view starts forgets the notice's address first.
+    if (!s->crash_notice_uri.empty() && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        uri == s->crash_notice_uri) {
+        s->crash_notice_uri.clear();
+        return FALSE;
+    }
     bool cancel = false;
     auto keep = s->shared_from_this();
     s->raise([&](BrowserEvents& ev) { ev.on_before_navigate(uri, cancel); });
@@ -318,8 +327,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    // The notice's own load asks for no decision, so a navigation decided
-    // here is a page taking the notice's place.
+    // Error notices ask for no decision, so a navigation decided here is a
+    // page taking the notice's place.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         s->notice = State::Notice::None;
         s->notice_kind = WebBrowser::PageNotice::None;
@@ -533,11 +542,14 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     // The engine forgets the address with the process; the notice is loaded
     // under the address kept here, so the page stays what it was. A notice
     // still loading went with the process and is loaded again.
+    // It is loaded as a page of that address, not as an error page in its
+    // place: after an error page here the engine often kept the connection
+    // of a page process for good (a thread and a descriptor each time).
     if (s->notice_tries < kNoticeTries) {
         ++s->notice_tries;
-        webkit_web_view_load_alternate_html(
-            view, bundled_text(kCrashNotice).c_str(),
-            s->location.empty() ? "about:blank" : s->location.c_str(), nullptr);
+        s->crash_notice_uri = s->location.empty() ? "about:blank" : s->location;
+        webkit_web_view_load_html(view, bundled_text(kCrashNotice).c_str(),
+                                  s->crash_notice_uri.c_str());
     }
     s->notice = State::Notice::Loading;
     s->notice_kind = WebBrowser::PageNotice::Crash;
@@ -832,17 +844,20 @@ void WebBrowser::navigate(const std::string& address) {
         return;
     }
     s_->host_request_pending = true;
+    s_->crash_notice_uri.clear();
     webkit_web_view_load_uri(s_->view, uri.c_str());
 }
 
 void WebBrowser::go_back() {
     if (s_->view_alive) {
+        s_->crash_notice_uri.clear();
         webkit_web_view_go_back(s_->view);
     }
 }
 
 void WebBrowser::go_forward() {
     if (s_->view_alive) {
+        s_->crash_notice_uri.clear();
         webkit_web_view_go_forward(s_->view);
     }
 }
@@ -858,6 +873,7 @@ void WebBrowser::reload() {
         return;
     }
     if (s_->notice != State::Notice::None && !s_->location.empty()) {
+        s_->crash_notice_uri.clear();
         if (!s_->refuse_blocked_port(s_->location)) {
             webkit_web_view_load_uri(s_->view, s_->location.c_str());
         }

@@ -6,11 +6,13 @@
 #include "platform/WebBrowser.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -1233,6 +1235,108 @@ TEST_F(WebBrowserTest, EveryCrashEndsInTheNoticeAndRefreshLoadsWhatWasAskedFor) 
         EXPECT_FALSE(browser().shows_crash_notice());
         EXPECT_EQ(browser().location_url(), server_.url(asked));
     }
+}
+
+namespace {
+
+std::string comm_of(const std::filesystem::path& dir) {
+    std::ifstream in(dir / "comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+int parent_of(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // The name between the parentheses may hold spaces; the state and the
+    // parent follow the last one.
+    const auto close = line.rfind(')');
+    int ppid = 0;
+    if (close != std::string::npos) {
+        std::sscanf(line.c_str() + close + 1, " %*c %d", &ppid);
+    }
+    return ppid;
+}
+
+// The engine's helper processes started by this one (through its sandbox)
+// whose name is `name`. Processes come and go while /proc is read.
+std::vector<int> helper_processes(const std::string& name) {
+    std::vector<int> found;
+    std::error_code ec;
+    const int self = getpid();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const int pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0 || comm_of(entry.path()) != name) {
+            continue;
+        }
+        for (int up = parent_of(pid); up > 1; up = parent_of(up)) {
+            if (up == self) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The engine keeps one receive thread for each connection to a page or
+// network process; less one for each such process alive, what is left are
+// connections it holds for nothing.
+int connections_without_a_process() {
+    std::error_code ec;
+    int threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        threads += comm_of(task.path()) == "ReceiveQueue";
+    }
+    return threads - static_cast<int>(helper_processes("WebKitWebProces").size() +
+                                      helper_processes("WebKitNetworkPr").size());
+}
+
+}  // namespace
+
+TEST_F(WebBrowserTest, PagesClosedAfterTheirProcessEndedLeaveNoConnectionBehind) {
+    // The network process's connection comes with the first page.
+    load("/steady", "Steady");
+    const std::vector<int> earlier = helper_processes("WebKitWebProces");
+    const int before = connections_without_a_process();
+    auto theirs = [&] {
+        std::vector<int> pids = helper_processes("WebKitWebProces");
+        std::erase_if(pids, [&](int pid) {
+            return std::find(earlier.begin(), earlier.end(), pid) != earlier.end();
+        });
+        return pids;
+    };
+    {
+        std::vector<std::unique_ptr<Page>> pages;
+        // The engine kept a connection for some of them only, so there are
+        // several.
+        for (int i = 0; i < 8; ++i) {
+            const std::string path = "/ended" + std::to_string(i);
+            server_.set_html(path, page("Ended"));
+            pages.push_back(std::make_unique<Page>());
+            ASSERT_TRUE(pages.back()->open(frame_));
+            pages.back()->browser->navigate(server_.url(path));
+        }
+        for (auto& p : pages) {
+            ASSERT_TRUE(wait_title(*p->browser, "Ended"));
+        }
+        // Ended from outside, as a crash would end them.
+        for (int pid : theirs()) {
+            kill(pid, SIGKILL);
+        }
+        for (auto& p : pages) {
+            ASSERT_TRUE(wait_script(
+                *p->browser, "document.body.innerText.indexOf('此网页已崩溃') >= 0", "true"));
+        }
+    }
+    // The engine keeps one ended page's process of a site for the next
+    // page of that site; the others end.
+    ASSERT_TRUE(platform::run_until([&] { return theirs().size() <= 1; }, kWait));
+    EXPECT_TRUE(
+        platform::run_until([&] { return connections_without_a_process() == before; }, kWait))
+        << "connections kept: " << connections_without_a_process() - before;
 }
 
 // URL history --------------------------------------------------------------------
