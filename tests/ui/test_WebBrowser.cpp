@@ -1150,9 +1150,7 @@ TEST_F(WebBrowserTest, CopyWithoutASelectionLeavesTheClipboardAlone) {
 // A crashed page process -------------------------------------------------------
 
 TEST_F(WebBrowserTest, ACrashedPageShowsANoticeAndReloadsIntoThePage) {
-    load("/crash", "Before Crash");
-    const std::size_t requests = server_.count("/crash");
-    const std::int64_t visits = [&] {
+    auto visits = [&] {
         std::int64_t n = 0;
         platform::UrlHistoryStore::user().for_each([&](const platform::UrlHistoryEntry& e) {
             if (e.url == server_.url("/crash")) {
@@ -1160,29 +1158,42 @@ TEST_F(WebBrowserTest, ACrashedPageShowsANoticeAndReloadsIntoThePage) {
             }
         });
         return n;
-    }();
+    };
+    auto notice_shown = [&] {
+        return browser().shows_crash_notice() &&
+               wait_script(browser(), "document.body.innerText.indexOf('此网页已崩溃') >= 0",
+                           "true");
+    };
+    load("/earlier", "Earlier");
+    load("/crash", "Before Crash");
+    const std::size_t requests = server_.count("/crash");
+    const std::int64_t visited = visits();
 
     browser().terminate_page_process();
     ASSERT_TRUE(platform::run_until([&] { return browser().shows_crash_notice(); }, kWait));
-    EXPECT_TRUE(
-        wait_script(browser(), "document.body.innerText.indexOf('此网页已崩溃') >= 0", "true"));
+    EXPECT_TRUE(notice_shown());
     EXPECT_EQ(browser().location_url(), server_.url("/crash"));
     EXPECT_EQ(browser().title(), "Before Crash");
+    // The notice is no visit and takes no place in the session history.
+    EXPECT_EQ(visits(), visited);
+    EXPECT_TRUE(browser().can_go_back());
+    browser().go_back();
+    EXPECT_TRUE(wait_title(browser(), "Earlier"));
+    EXPECT_FALSE(browser().shows_crash_notice());
+    browser().go_forward();
+    EXPECT_TRUE(wait_title(browser(), "Before Crash"));
+    EXPECT_FALSE(browser().can_go_forward());
 
+    browser().terminate_page_process();
+    ASSERT_TRUE(platform::run_until([&] { return browser().shows_crash_notice(); }, kWait));
+    EXPECT_TRUE(notice_shown());
+    const std::int64_t before_reload = visits();
     browser().reload();
     ASSERT_TRUE(platform::run_until([&] { return !browser().shows_crash_notice(); }, kWait));
     EXPECT_TRUE(wait_script(browser(), "document.title", "Before Crash"));
     EXPECT_GT(server_.count("/crash"), requests);
     EXPECT_EQ(browser().location_url(), server_.url("/crash"));
-
-    // The notice itself is no visit; the reload is one.
-    std::int64_t after = 0;
-    platform::UrlHistoryStore::user().for_each([&](const platform::UrlHistoryEntry& e) {
-        if (e.url == server_.url("/crash")) {
-            after = e.visit_count;
-        }
-    });
-    EXPECT_EQ(after, visits + 1);
+    EXPECT_EQ(visits(), before_reload + 1);
 }
 
 // A kill while the notice itself loads, and a kill while another page is
