@@ -343,9 +343,11 @@ std::string CMainFrame::AddressForBox(const std::string& url) {
 
 void CMainFrame::ShowAddress(CCorvaneView* view) {
     platform::Edit& box = m_wndNavRow.m_editAddress;
-    // A box selected whole is about to be typed over (Ctrl+L, a click): the
-    // new address stays selected, so the first key still replaces it.
-    const bool selected = box.has_focus() && box.whole_text_selected();
+    // A box selected whole is about to be typed over (Ctrl+L, a click), and
+    // so is an empty one (a new tab): the new address is selected, so the
+    // first key replaces it rather than going in front of it.
+    const bool selected =
+        box.has_focus() && (box.whole_text_selected() || (box.text().empty() && !box.get_modify()));
     box.set_text(AddressForBox(view->m_strPageURL));
     if (selected) {
         box.set_sel(0, -1);

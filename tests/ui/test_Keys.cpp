@@ -336,6 +336,13 @@ TEST_F(KeysTest, CtrlLAndAltDSelectTheWholeAddress) {
     EXPECT_TRUE(address().whole_text_selected());
     type("typed");
     ASSERT_TRUE(wait([&] { return address().text() == "typed"; })) << address().text();
+
+    // So does an empty box, as a new tab's is until its page's address comes.
+    address().set_text("");
+    ASSERT_TRUE(wait([&] { return !address().text().empty(); }));
+    EXPECT_TRUE(address().whole_text_selected());
+    type("typed");
+    ASSERT_TRUE(wait([&] { return address().text() == "typed"; })) << address().text();
 }
 
 TEST_F(KeysTest, ZoomKeysAndCtrlWheelZoomOnlyTheSelectedPage) {
