@@ -14,6 +14,7 @@
 #include "platform/Downloads.h"
 #include "platform/FileDialog.h"
 #include "platform/Menu.h"
+#include "platform/WebBrowser.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Settings.h"
@@ -226,20 +227,49 @@ void CMainFrame::OnSize() {
 // The page set.
 
 CCorvaneView* CMainFrame::OpenPage(const std::string& address, bool reuseFirstTab,
-                                   CCorvaneView* opener) {
+                                   CCorvaneView* opener, CCorvaneView* processPeer) {
     auto* view = new CCorvaneView;
     int id = kFirstPaneId + static_cast<int>(m_arrViews.size());
     if (!view->Create(this, id, opener)) {
         delete view;
         return nullptr;
     }
-    view->OnInitialUpdate();
+    view->OnInitialUpdate(IsOpenPage(processPeer) ? processPeer : nullptr);
     m_wndTabRow.AddTab(view, address, reuseFirstTab);
     m_arrViews.push_back(view);
     if (!address.empty() && view->Browser()) {
         view->Browser()->navigate(address);
     }
     return view;
+}
+
+void CMainFrame::OpenTogether(const std::string& address, bool first) {
+    if (first) {
+        m_arrTogether.clear();
+    }
+    // Each page process costs tens of megabytes and a start of its own,
+    // and pages of one origin may reach each other anyway. Only pages opened
+    // together share, all of them fresh: a page opened by itself (a new tab,
+    // a link) never lands beside one that may already be busy.
+    const std::string origin =
+        platform::WebBrowser::origin_of(platform::WebBrowser::complete_address(address));
+    CCorvaneView* peer = nullptr;
+    int group = 0;
+    if (!origin.empty()) {
+        for (const TogetherPage& page : m_arrTogether) {
+            const auto members =
+                std::count_if(m_arrTogether.begin(), m_arrTogether.end(),
+                              [&](const TogetherPage& other) { return other.group == page.group; });
+            if (members < kPagesPerProcess && page.view->ProcessOrigin() == origin) {
+                peer = page.view;
+                group = page.group;
+                break;
+            }
+        }
+    }
+    if (CCorvaneView* view = OpenPage(address, false, nullptr, peer)) {
+        m_arrTogether.push_back({view, peer ? group : ++m_nLastGroup});
+    }
 }
 
 bool CMainFrame::IsOpenPage(const CCorvaneView* view) const {
@@ -256,6 +286,7 @@ void CMainFrame::ClosePage(CCorvaneView* view) {
     }
     CURLItem record(view->m_strPageTitle, view->m_strPageURL, 0);
     m_arrViews.erase(it);
+    std::erase_if(m_arrTogether, [&](const TogetherPage& page) { return page.view == view; });
     if (view->has_window()) {
         platform::post_message(view, WM_CLOSE, 0, 0);
     }
@@ -437,7 +468,7 @@ void CMainFrame::OnOpenAddress(const std::string* text, int code) {
             std::string start = theApp.m_strStartURL.empty()
                                     ? platform::read_setting(platform::Setting::HomePage)
                                     : theApp.m_strStartURL;
-            OpenPage(start, false);
+            OpenTogether(start, true);
             // Further addresses on the command line open as further pages,
             // one per turn of the main loop: each costs the engine a new
             // view and the start of its load, and the window keeps painting
@@ -451,7 +482,7 @@ void CMainFrame::OnOpenAddress(const std::string* text, int code) {
             if (!theApp.m_arrMoreURLs.empty()) {
                 const std::string next = theApp.m_arrMoreURLs.front();
                 theApp.m_arrMoreURLs.erase(theApp.m_arrMoreURLs.begin());
-                OpenPage(next, false);
+                OpenTogether(next, false);
             }
             if (!theApp.m_arrMoreURLs.empty()) {
                 platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenNextStartPage);
@@ -677,11 +708,11 @@ void CMainFrame::OpenHandedOver(const std::vector<std::string>& addresses) {
     if (addresses.empty()) {
         OpenPage(platform::read_setting(platform::Setting::HomePage), false);
     } else {
-        OpenPage(addresses.front(), false);
         // The others open one per turn of the main loop, as further
         // addresses of the command line do, after any of those still waiting.
         std::vector<std::string>& waiting = theApp.m_arrMoreURLs;
         const bool chained = !waiting.empty();
+        OpenTogether(addresses.front(), !chained);
         waiting.insert(waiting.end(), addresses.begin() + 1, addresses.end());
         if (!chained && !waiting.empty()) {
             platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenNextStartPage);

@@ -26,8 +26,12 @@ class CMainFrame : public platform::FrameWindow {
 
     // The page set. A page is one view plus one tab; only the selected page
     // is visible.
+    // `processPeer`: a page whose page process the new one starts in.
     CCorvaneView* OpenPage(const std::string& address, bool reuseFirstTab,
-                           CCorvaneView* opener = nullptr);
+                           CCorvaneView* opener = nullptr, CCorvaneView* processPeer = nullptr);
+    // Pages of one origin opened together (the addresses of one start, or of
+    // one hand-over) share a page process, this many to one.
+    static constexpr int kPagesPerProcess = 4;
     void ClosePage(CCorvaneView* view);
     void ActivatePage(CCorvaneView* view);
     CCorvaneView* GetSelectedView() const;
@@ -112,6 +116,18 @@ class CMainFrame : public platform::FrameWindow {
     // The add-bookmark dialog for the selected page (nothing without one).
     void OnAddBookmark();
     void OnRecordsLoaded();
+
+    // Opens one of the addresses opened together (`first` begins a new
+    // set): in the process of an earlier page of the set and of its origin
+    // while that process has room.
+    void OpenTogether(const std::string& address, bool first);
+    struct TogetherPage {
+        CCorvaneView* view;
+        int group;
+    };
+    // The open pages of the last set, each with the number of its process.
+    std::vector<TogetherPage> m_arrTogether;
+    int m_nLastGroup = 0;
 
     bool m_bExternalBoxShowing = false;
     // The page the find row searches, and its address when the row opened:

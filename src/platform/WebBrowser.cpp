@@ -134,6 +134,9 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // The control this one was made related to; only such a control may be
     // handed back for a new window.
     const WebBrowser* opener = nullptr;
+    // The origin the page process holds for this page: the last committed,
+    // or the first load's before anything is committed.
+    std::string process_origin;
 
     // The last reported values.
     std::string title;
@@ -404,6 +407,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             s->host_request_pending = false;
             s->free_download_used = false;
             if (std::string uri = text_of(webkit_web_view_get_uri(view)); !uri.empty()) {
+                s->process_origin = WebBrowser::origin_of(uri);
                 s->location = uri;
                 if (recordable(uri)) {
                     UrlHistoryStore::user().record(uri, text_of(webkit_web_view_get_title(view)),
@@ -733,7 +737,8 @@ void WebBrowser::prepare_engine() {
 }
 
 std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& events,
-                                               WebBrowser* related_to) {
+                                               WebBrowser* related_to,
+                                               const WebBrowser* process_of) {
     Window::Native* native = host.native();
     if (!native || !native->box) {
         return nullptr;
@@ -767,17 +772,21 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
 
     // A related view is what webkit_web_view_new_with_related_view makes,
     // except that it would share the opener's content manager and so its
-    // window.external channel.
-    const bool related = related_to && related_to->s_->view_alive;
-    GObject* view = related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
-                                                    related_to->s_->view, "user-content-manager",
-                                                    s.content, "settings", e.settings, nullptr))
-                            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.context,
-                                                    "user-content-manager", s.content, "settings",
-                                                    e.settings, nullptr));
+    // window.external channel. It is also how a view starts in another's
+    // page process without being its window.
+    const bool opened = related_to && related_to->s_->view_alive;
+    const WebBrowser* shares = opened                                     ? related_to
+                               : process_of && process_of->s_->view_alive ? process_of
+                                                                          : nullptr;
+    GObject* view = shares ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                                   shares->s_->view, "user-content-manager",
+                                                   s.content, "settings", e.settings, nullptr))
+                           : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.context,
+                                                   "user-content-manager", s.content, "settings",
+                                                   e.settings, nullptr));
     s.view = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
     s.view_alive = true;
-    s.opener = related ? related_to : nullptr;
+    s.opener = opened ? related_to : nullptr;
     connect_signals(s);
 
     // Placed as Window::set_content would: the host then keeps the view at
@@ -845,7 +854,38 @@ void WebBrowser::navigate(const std::string& address) {
     }
     s_->host_request_pending = true;
     s_->crash_notice_uri.clear();
+    if (s_->location.empty() && s_->process_origin.empty()) {
+        s_->process_origin = origin_of(uri);
+    }
     webkit_web_view_load_uri(s_->view, uri.c_str());
+}
+
+std::string WebBrowser::origin_of(std::string_view address) {
+    GUri* uri = g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) {
+        return {};
+    }
+    std::string origin;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    if (scheme && host && *host &&
+        (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0)) {
+        const bool secure = g_ascii_strcasecmp(scheme, "https") == 0;
+        const int port = g_uri_get_port(uri) > 0 ? g_uri_get_port(uri) : (secure ? 443 : 80);
+        origin = std::string(secure ? "https://" : "http://") + ascii_lower(host) + ":" +
+                 std::to_string(port);
+    }
+    g_uri_unref(uri);
+    return origin;
+}
+
+std::string WebBrowser::process_origin() const {
+    if (!s_->view_alive || s_->process_origin.empty()) {
+        return {};
+    }
+    // The address under way, if any, says where the page is going.
+    const char* active = webkit_web_view_get_uri(s_->view);
+    return active && origin_of(active) == s_->process_origin ? s_->process_origin : std::string();
 }
 
 void WebBrowser::go_back() {

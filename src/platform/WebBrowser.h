@@ -46,8 +46,12 @@ class WebBrowser : public BrowserControl {
     // size). A control handed back from on_new_window must be made with
     // `related_to` = the opener: the engine insists that the new view share
     // the opener's page process. Null when the host has no window.
+    // `process_of`, when there is no opener, is a control whose page process
+    // this one starts in; the caller keeps that to pages of one origin (see
+    // process_origin()).
     static std::unique_ptr<WebBrowser> create(Window& host, BrowserEvents& events,
-                                              WebBrowser* related_to = nullptr);
+                                              WebBrowser* related_to = nullptr,
+                                              const WebBrowser* process_of = nullptr);
     ~WebBrowser() override;
     WebBrowser(const WebBrowser&) = delete;
     WebBrowser& operator=(const WebBrowser&) = delete;
@@ -85,6 +89,15 @@ class WebBrowser : public BrowserControl {
     // Tests print into this PDF file instead of asking with the dialog
     // ("" brings the dialog back).
     static void set_print_file(const std::string& pdf_path);
+
+    // "scheme://host:port" of an http or https address, the host in lower
+    // case and the default port written out; "" for any other address.
+    static std::string origin_of(std::string_view address);
+    // The origin whose page this control's process holds: the page's last
+    // committed one, or for a control that has committed nothing yet, the one
+    // its first load goes to. "" while the page is on its way to another
+    // origin, whose page may end up in another process.
+    std::string process_origin() const;
 
     // The state as last reported through the events.
     std::string title() const;

@@ -30,15 +30,21 @@ bool CCorvaneView::Create(platform::Window* frame, int id, CCorvaneView* opener)
     return create_child(frame, platform::Rect{}, id, true);
 }
 
-void CCorvaneView::OnInitialUpdate() {
+void CCorvaneView::OnInitialUpdate(CCorvaneView* processPeer) {
     platform::WebBrowser* related =
         m_pOpener && m_pOpener->m_browser ? m_pOpener->m_browser.get() : nullptr;
-    m_browser = platform::WebBrowser::create(*this, *this, related);
+    const platform::WebBrowser* peer =
+        processPeer && processPeer->m_browser ? processPeer->m_browser.get() : nullptr;
+    m_browser = platform::WebBrowser::create(*this, *this, related, peer);
     m_pOpener = nullptr;
     // The page's own windows cover the view, so a leave is the pointer
     // leaving the page for the chrome.
     track_mouse_leave();
     m_bTrackingLeave = true;
+}
+
+std::string CCorvaneView::ProcessOrigin() const {
+    return m_browser ? m_browser->process_origin() : std::string();
 }
 
 platform::BrowserControl* CCorvaneView::Browser() const {

@@ -23,7 +23,11 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     // Creates the page window in the frame and its browser control, related
     // to `opener`'s control when the page answers a request for a new window.
     bool Create(platform::Window* frame, int id, CCorvaneView* opener = nullptr);
-    void OnInitialUpdate();
+    // Without an opener, the control starts in `processPeer`'s page process
+    // when one is given.
+    void OnInitialUpdate(CCorvaneView* processPeer = nullptr);
+    // The origin whose page this view's page process holds ("" for none).
+    std::string ProcessOrigin() const;
 
     void FocusPage();
     void ShowInternetOptions();

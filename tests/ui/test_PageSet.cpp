@@ -105,6 +105,42 @@ TEST_F(PageSetTest, AddressesHandedOverOpenOnePerTurnInTheirOrder) {
     EXPECT_TRUE(theApp.m_arrMoreURLs.empty());
 }
 
+// Pages of one origin handed over together share page processes, a few to
+// one; a page of another origin, and a page opened before, keep their own.
+TEST_F(PageSetTest, PagesOfOneOriginOpenedTogetherShareAProcessAFewToOne) {
+    static_assert(CMainFrame::kPagesPerProcess == 4);
+    for (const char* name : {"d", "e", "f"}) {
+        server_.set_html(std::string("/") + name, page(std::string("Page ") + name));
+    }
+    const std::string elsewhere = "http://localhost:" + std::to_string(server_.port()) + "/c";
+    // b, c, d and e fill one process; f, past the bound, starts another.
+    frame_->OpenHandedOver({server_.url("/b"), server_.url("/c"), server_.url("/d"),
+                            server_.url("/e"), elsewhere, server_.url("/f")});
+    ASSERT_TRUE(wait([&] { return frame_->m_arrViews.size() == 7; }));
+    auto web = [&](int i) {
+        return dynamic_cast<platform::WebBrowser*>(frame_->m_arrViews[i]->Browser());
+    };
+    const std::string titles = "abcdecf";
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(wait([&] {
+            return frame_->m_arrViews[i]->m_strPageTitle == std::string("Page ") + titles[i];
+        })) << i;
+    }
+
+    web(1)->terminate_page_process();
+    const bool shared[7] = {false, true, true, true, true, false, false};
+    for (int i = 0; i < 7; ++i) {
+        if (shared[i]) {
+            EXPECT_TRUE(wait([&] { return web(i)->shows_crash_notice(); })) << i;
+        }
+    }
+    for (int i = 0; i < 7; ++i) {
+        if (!shared[i]) {
+            EXPECT_FALSE(web(i)->shows_crash_notice()) << i;
+        }
+    }
+}
+
 TEST_F(PageSetTest, StartPageAndFurtherAddressesOpenInOrder) {
     open_page(server_.url("/b"));
     open_page(server_.url("/c"));
