@@ -146,7 +146,8 @@ std::string best_icon_frame(const std::string& bytes, int size) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t e = kHeader + i * kEntry;
         const int side = bytes[e] == 0 ? 256 : static_cast<unsigned char>(bytes[e]);
-        const unsigned depth = read_le(bytes, e + 6, 2);
+        // A cursor's entry holds its hot spot there instead.
+        const unsigned depth = type == 1 ? read_le(bytes, e + 6, 2) : 0;
         const std::size_t length = read_le(bytes, e + 8, 4), at = read_le(bytes, e + 12, 4);
         if (length == 0 || at > bytes.size() || length > bytes.size() - at) {
             continue;
@@ -170,8 +171,9 @@ std::string best_icon_frame(const std::string& bytes, int size) {
     if (best == count) {
         return {};
     }
-    // One frame is the loader's own choice; a cursor is not picked from.
-    if (count == 1 || type != 1) {
+    // Only the frame picked reaches the loader: it would also believe the
+    // entries that point outside the file.
+    if (count == 1) {
         return bytes;
     }
     const std::size_t e = kHeader + best * kEntry;

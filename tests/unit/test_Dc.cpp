@@ -1115,6 +1115,18 @@ TEST(IconFrames, ADirectoryWithoutAFrameInTheFileGivesNothing) {
             EXPECT_EQ(picked, "");
         }
     }
+
+    // Beside a whole frame, one placed past the end reaches no loader
+    // either, in an icon or a cursor (which made the loader ask for 2 GB).
+    for (const char type : {'\1', '\2'}) {
+        SCOPED_TRACE(int(type));
+        std::string mixed = ico_file({{16, kRed}, {32, kBlue}});
+        mixed[2] = type;
+        mixed.replace(6 + 12, 4, std::string("\x00\x80\x00\x7c", 4));
+        std::string whole = ico_file({{32, kBlue}});
+        whole[2] = type;
+        EXPECT_EQ(platform::best_icon_frame(mixed, 16), whole);
+    }
 }
 
 // A bitmap whose headers claim gigabytes made its loader allocate them.
