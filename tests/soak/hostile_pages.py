@@ -17,6 +17,10 @@ keeps a while for reuse, unless SOAK_STRICT_END=1 waits them out). It
 prints the counts and the PSS of the browser's process tree before and
 after, then closes the browser and checks that it exits with 0 and that
 none of its processes is left.
+
+SOAK_ACTIONS=name,... keeps only the actions named (of "hog", "popups",
+"external", "close", "title", "fresh host", "kill"), to tell which of them
+makes something grow; the browser's main heap is printed along with PSS.
 """
 import http.server
 import os
@@ -301,6 +305,12 @@ def pss_kb(pids):
     return total
 
 
+def heap_kb(pid):
+    """PSS of the process's main heap."""
+    m = re.search(r"\[heap\]\n(?:.*\n)*?Pss:\s+(\d+)", read("/proc/%d/smaps" % pid))
+    return int(m.group(1)) if m else 0
+
+
 def tally(pid, folder, kind_of):
     """How many entries of /proc/PID/FOLDER there are of each kind."""
     kinds = {}
@@ -534,8 +544,9 @@ def main():
     threads0, fds0 = counts(b.pid)
     kinds0 = fd_kinds(b.pid)
     names0 = thread_names(b.pid)
-    log("before: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, %d page processes)"
-        % (threads0, fds0, pss_kb(tree(b.pid)), pss_kb([b.pid]), len(page_processes(b.pid))))
+    log("before: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, its heap %d KiB, "
+        "%d page processes)" % (threads0, fds0, pss_kb(tree(b.pid)), pss_kb([b.pid]),
+                                heap_kb(b.pid), len(page_processes(b.pid))))
 
     kills = 0
     fresh = 0
@@ -625,6 +636,16 @@ def main():
         ("kill", kill_one, 3),
         ("answers", b.answers, 2),
     ]
+    hogging = True
+    if os.environ.get("SOAK_ACTIONS"):
+        wanted = [n.strip() for n in os.environ["SOAK_ACTIONS"].split(",")]
+        unknown = set(wanted) - {n for n, _, _ in actions} - {"hog"}
+        if unknown:
+            fail("no such action: %s" % ", ".join(sorted(unknown)))
+        hogging = "hog" in wanted
+        actions = [a for a in actions if a[0] in wanted]
+        if not actions:
+            actions = [("answers", b.answers, 1)]
     weighted = [(n, a) for n, a, w in actions for _ in range(w)]
 
     start = time.monotonic()
@@ -635,7 +656,7 @@ def main():
     while time.monotonic() < deadline:
         rounds += 1
         # A memory hog first, and again every few minutes.
-        if not hogs or time.monotonic() - hogs[-1] > 180:
+        if hogging and (not hogs or time.monotonic() - hogs[-1] > 180):
             t0 = time.monotonic()
             hog()
             log("%6.1f s  hog (%.1f s)" % (t0 - start, time.monotonic() - t0))
@@ -653,9 +674,9 @@ def main():
         if time.monotonic() >= next_report:
             next_report += 60
             threads, fds = counts(b.pid)
-            log("%6.1f s  threads %d, descriptors %d, PSS %d KiB, page processes %d"
-                % (time.monotonic() - start, threads, fds, pss_kb(tree(b.pid)),
-                   len(page_processes(b.pid))))
+            log("%6.1f s  threads %d, descriptors %d, PSS %d KiB, browser's heap %d KiB, "
+                "page processes %d" % (time.monotonic() - start, threads, fds, pss_kb(tree(b.pid)),
+                                       heap_kb(b.pid), len(page_processes(b.pid))))
         # Too many open pages only make the machine slow.
         if b.tabs > 12:
             b.close_tabs()
@@ -686,8 +707,9 @@ def main():
                       and counts(b.pid)[1] <= fds0 + FD_MARGIN + 3 * kept)
     b.answers()
     threads1, fds1 = counts(b.pid)
-    log("after: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, %d page processes)"
-        % (threads1, fds1, pss_kb(tree(b.pid)), pss_kb([b.pid]), len(page_processes(b.pid))))
+    log("after: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, its heap %d KiB, "
+        "%d page processes)" % (threads1, fds1, pss_kb(tree(b.pid)), pss_kb([b.pid]),
+                                heap_kb(b.pid), len(page_processes(b.pid))))
     log("threads added: " + added(names0, thread_names(b.pid)))
     log("descriptors added: " + added(kinds0, fd_kinds(b.pid)))
     if not settled:
