@@ -127,14 +127,20 @@ TEST_F(PageSetTest, PagesOfOneOriginOpenedTogetherShareAProcessAFewToOne) {
         })) << i;
     }
 
+    // The pages sharing go on by themselves once the first of them closes.
+    frame_->ClosePage(frame_->m_arrViews[1]);
+    ASSERT_EQ(frame_->m_arrViews.size(), 6u);
+    web(1)->navigate(server_.url("/a"));
+    ASSERT_TRUE(wait([&] { return frame_->m_arrViews[1]->m_strPageTitle == "Page a"; }));
+
     web(1)->terminate_page_process();
-    const bool shared[7] = {false, true, true, true, true, false, false};
-    for (int i = 0; i < 7; ++i) {
+    const bool shared[6] = {false, true, true, true, false, false};
+    for (int i = 0; i < 6; ++i) {
         if (shared[i]) {
             EXPECT_TRUE(wait([&] { return web(i)->shows_crash_notice(); })) << i;
         }
     }
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 6; ++i) {
         if (!shared[i]) {
             EXPECT_FALSE(web(i)->shows_crash_notice()) << i;
         }
