@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/DcNative.h"
 #include "platform/core/Files.h"
@@ -56,7 +57,7 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer r
 
 GObjectPtr<GdkPixbuf> decode_image(const std::string& bytes) {
     const char* format = icon_format(bytes);
-    if (!format) {
+    if (!format || (std::string_view(format) == "ico" && !icon_frame_within(bytes))) {
         return nullptr;
     }
     GError* error = nullptr;
@@ -187,6 +188,36 @@ std::string best_icon_frame(const std::string& bytes, int size) {
     }
     one += bytes.substr(at, length);
     return one;
+}
+
+bool icon_frame_within(const std::string& bytes) {
+    constexpr std::size_t kHeader = 6, kEntry = 16, kInfo = 40;
+    if (bytes.size() < kHeader + kEntry || read_le(bytes, 4, 2) != 1) {
+        return false;
+    }
+    const std::size_t length = read_le(bytes, kHeader + 8, 4);
+    const std::size_t at = read_le(bytes, kHeader + 12, 4);
+    if (length == 0 || at > bytes.size() || length > bytes.size() - at) {
+        return false;
+    }
+    if (std::string_view(bytes).substr(at, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
+        return true;
+    }
+    if (length < kInfo) {
+        return false;
+    }
+    // The height counts the colour rows and the mask's rows together.
+    const std::size_t info = read_le(bytes, at, 4);
+    const auto width = static_cast<std::int32_t>(read_le(bytes, at + 4, 4));
+    const auto height = static_cast<std::int32_t>(read_le(bytes, at + 8, 4));
+    const unsigned depth = read_le(bytes, at + 14, 2);
+    if (info < kInfo || info > length || width <= 0 || width > kMaxImageSide || height <= 0 ||
+        height > 2 * kMaxImageSide || depth == 0 || depth > 32) {
+        return false;
+    }
+    // Rows are padded to four bytes.
+    const std::size_t row = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
+    return row * static_cast<std::size_t>(height / 2) <= length - info;
 }
 
 // A file from the web never reaches any other of the loader's modules (and

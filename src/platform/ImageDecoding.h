@@ -15,6 +15,13 @@ namespace platform {
 // be decoded. Anything else is returned unchanged.
 std::string best_icon_frame(const std::string& bytes, int size);
 
+// Whether the one frame of a one-frame icon or cursor file (as
+// best_icon_frame leaves it) claims no more than it holds: a PNG frame, or a
+// bitmap frame whose header is whole and whose colour rows, for the size and
+// depth its header claims, fit in the frame. The loader sizes its buffers by
+// those claims.
+bool icon_frame_within(const std::string& bytes);
+
 // The loader for the formats a site icon comes in ("png", "ico", "gif",
 // "jpeg", "bmp"), told by the file's first bytes, or nullptr for anything
 // else and for a bitmap whose headers claim more bytes than the file has.

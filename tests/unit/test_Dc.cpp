@@ -1129,6 +1129,37 @@ TEST(IconFrames, ADirectoryWithoutAFrameInTheFileGivesNothing) {
     }
 }
 
+// A frame whose bitmap header claims more rows than it holds made the loader
+// allocate for all of them; such a frame goes to no loader.
+TEST(IconFrames, AFrameClaimingMoreThanItHoldsGoesToNoLoader) {
+    const std::string one = ico_file({{16, kRed}});
+    constexpr std::size_t kInfoAt = 6 + 16;
+    auto with = [&](std::size_t at, const std::string& value) {
+        std::string b = one;
+        b.replace(at, value.size(), value);
+        return b;
+    };
+    std::string png = one.substr(0, kInfoAt) + std::string("\x89PNG\r\n\x1a\n", 8);
+    png.replace(6 + 8, 4, std::string("\x08\0\0\0", 4));
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool within;
+    } cases[] = {
+        {"a whole frame", one, true},
+        {"a PNG frame", png, true},
+        {"half a million rows", with(kInfoAt + 8, std::string("\0\0\x08\0", 4)), false},
+        {"no width", with(kInfoAt + 4, std::string(4, '\0')), false},
+        {"a header longer than the frame", with(kInfoAt, std::string("\0\x10\0\0", 4)), false},
+        {"a depth of 64", with(kInfoAt + 14, std::string("\x40\0", 2)), false},
+        {"two frames", ico_file({{16, kRed}, {32, kBlue}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::icon_frame_within(c.bytes), c.within);
+    }
+}
+
 // A bitmap whose headers claim gigabytes made its loader allocate them.
 TEST(IconFrames, ABitmapWhoseHeadersRunPastItsEndGoesToNoLoader) {
     std::string claims = bmp_file(16, kRed);
