@@ -30,6 +30,17 @@ unsigned read_le(const std::string& b, std::size_t at, int n) {
     return v;
 }
 
+constexpr std::string_view kPngMagic("\x89PNG\r\n\x1a\n", 8);
+
+// Whether an icon directory's entry `entry` places a frame of some bytes
+// wholly within the file; its length and place go to the outputs.
+bool entry_within(const std::string& bytes, std::size_t entry, std::size_t& length,
+                  std::size_t& at) {
+    length = read_le(bytes, entry + 8, 4);
+    at = read_le(bytes, entry + 12, 4);
+    return length != 0 && at <= bytes.size() && length <= bytes.size() - at;
+}
+
 // The bitmap loader sizes its buffer by what the headers claim: the info
 // header's length and the offset of the pixels. A claim past the end of
 // the file is never true and cost it gigabytes; such a file goes nowhere.
@@ -149,8 +160,8 @@ std::string best_icon_frame(const std::string& bytes, int size) {
         const int side = bytes[e] == 0 ? 256 : static_cast<unsigned char>(bytes[e]);
         // A cursor's entry holds its hot spot there instead.
         const unsigned depth = type == 1 ? read_le(bytes, e + 6, 2) : 0;
-        const std::size_t length = read_le(bytes, e + 8, 4), at = read_le(bytes, e + 12, 4);
-        if (length == 0 || at > bytes.size() || length > bytes.size() - at) {
+        std::size_t length = 0, at = 0;
+        if (!entry_within(bytes, e, length, at)) {
             continue;
         }
         bool better;
@@ -195,12 +206,11 @@ bool icon_frame_within(const std::string& bytes) {
     if (bytes.size() < kHeader + kEntry || read_le(bytes, 4, 2) != 1) {
         return false;
     }
-    const std::size_t length = read_le(bytes, kHeader + 8, 4);
-    const std::size_t at = read_le(bytes, kHeader + 12, 4);
-    if (length == 0 || at > bytes.size() || length > bytes.size() - at) {
+    std::size_t length = 0, at = 0;
+    if (!entry_within(bytes, kHeader, length, at)) {
         return false;
     }
-    if (std::string_view(bytes).substr(at, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
+    if (std::string_view(bytes).substr(at, kPngMagic.size()) == kPngMagic) {
         return true;
     }
     if (length < kInfo) {
@@ -228,7 +238,7 @@ const char* icon_format(const std::string& bytes) {
         const char* format;
     };
     static constexpr Magic kMagic[] = {
-        {{"\x89PNG\r\n\x1a\n", 8}, "png"},
+        {kPngMagic, "png"},
         {{"\0\0\1\0", 4}, "ico"},
         // A cursor file, which the icon loader reads as well.
         {{"\0\0\2\0", 4}, "ico"},
