@@ -156,9 +156,9 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     }
     LoadInfoBar();
 
-    // The engine starts its network process at once, which then comes up
-    // while the frame is made.
-    platform::WebBrowser::prepare_engine();
+    // The engine starts its network process, and the first page's process,
+    // at once; both then come up while the frame is made.
+    platform::WebBrowser::prepare_engine(StartAddress());
     m_frame = std::make_unique<CMainFrame>();
     m_pMainWnd = m_frame.get();
     m_frame->LoadFrame();
@@ -173,6 +173,11 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
                               "Tarnel浏览器");
     }
     return true;
+}
+
+std::string CCorvaneApp::StartAddress() const {
+    return m_strStartURL.empty() ? platform::read_setting(platform::Setting::HomePage)
+                                 : m_strStartURL;
 }
 
 void CCorvaneApp::PrepareProfiles() {

@@ -56,6 +56,9 @@ class CCorvaneApp : public CAppShared {
     // Whether the command line holds this option (before any "--").
     static bool HasOption(int argc, char** argv, const char* option);
 
+    // The first page's address: the command line's first, else the home page.
+    std::string StartAddress() const;
+
     // The site-icon records of this run.
     CLogoList m_logoList;
     // Addresses after the first on the command line, opened as further pages.

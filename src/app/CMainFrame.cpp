@@ -465,10 +465,7 @@ void CMainFrame::OnOpenAddress(const std::string* text, int code) {
             OpenPage(address, true);
             break;
         case kOpenStartPage: {
-            std::string start = theApp.m_strStartURL.empty()
-                                    ? platform::read_setting(platform::Setting::HomePage)
-                                    : theApp.m_strStartURL;
-            OpenTogether(start, true);
+            OpenTogether(theApp.StartAddress(), true);
             // Further addresses on the command line open as further pages,
             // one per turn of the main loop: each costs the engine a new
             // view and the start of its load, and the window keeps painting

@@ -134,6 +134,9 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // The control this one was made related to; only such a control may be
     // handed back for a new window.
     const WebBrowser* opener = nullptr;
+    // The spare view whose process this page took over, released once the
+    // page has started its first load there.
+    WebKitWebView* spare = nullptr;
     // The origin the page process holds for this page: the last committed,
     // or the first load's before anything is committed.
     std::string process_origin;
@@ -246,9 +249,13 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         raise([&](BrowserEvents& ev) { ev.on_title_change(title); });
     }
 
-    // Shows one of our pages in place of the page that failed, under the
-    // address asked for: the box and the tab keep it, and reload() loads it
-    // again. The page has no visit of its own in the history.
+    void drop_spare() {
+        if (spare) {
+            gtk_widget_destroy(GTK_WIDGET(spare));
+            g_object_unref(std::exchange(spare, nullptr));
+        }
+    }
+
     // The engine answers an address on another service's port with an empty
     // page and no failure at all, so such an address gets our page instead.
     bool refuse_blocked_port(const std::string& uri) {
@@ -260,6 +267,9 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         return true;
     }
 
+    // Shows one of our pages in place of the page that failed, under the
+    // address asked for: the box and the tab keep it, and reload() loads it
+    // again. The page has no visit of its own in the history.
     void show_notice(WebBrowser::PageNotice kind, const std::string& html, const std::string& uri) {
         opening.clear();
         location = uri;
@@ -389,6 +399,7 @@ void on_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* s = static_cast<State*>(data);
     auto keep = s->shared_from_this();
+    s->drop_spare();
     switch (event) {
         case WEBKIT_LOAD_STARTED:
             s->redirects = 0;
@@ -732,8 +743,25 @@ WebBrowser::WebBrowser() : s_(std::make_shared<State>()) {
     live_browsers()[this] = s_.get();
 }
 
-void WebBrowser::prepare_engine() {
-    engine();
+void WebBrowser::prepare_engine(std::string_view first_address) {
+    Engine& e = engine();
+    if (e.spare) {
+        return;
+    }
+    // The engine's first view and first page process cost tens of
+    // milliseconds each that later ones do not; here they are paid before
+    // the window shows instead of while it answers.
+    e.spare = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", e.context, "settings", e.settings, nullptr)));
+    // An empty document under the site's origin: the engine then counts
+    // the process as the site's and keeps the first page there, where a
+    // blank one would be left for a process of the site's own. Nothing is
+    // asked of the site.
+    const std::string origin = origin_of(complete_address(first_address));
+    if (origin.starts_with("http://") || origin.starts_with("https://")) {
+        webkit_web_view_load_html(e.spare, "", (origin + "/").c_str());
+        e.spare_started = true;
+    }
 }
 
 std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& events,
@@ -778,12 +806,18 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
     const WebBrowser* shares = opened                                     ? related_to
                                : process_of && process_of->s_->view_alive ? process_of
                                                                           : nullptr;
-    GObject* view = shares ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
-                                                   shares->s_->view, "user-content-manager",
-                                                   s.content, "settings", e.settings, nullptr))
-                           : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.context,
-                                                   "user-content-manager", s.content, "settings",
-                                                   e.settings, nullptr));
+    if (!shares) {
+        s.spare = std::exchange(e.spare, nullptr);
+    }
+    WebKitWebView* related = shares                                  ? shares->s_->view
+                             : std::exchange(e.spare_started, false) ? s.spare
+                                                                     : nullptr;
+    GObject* view = related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                    "user-content-manager", s.content, "settings",
+                                                    e.settings, nullptr))
+                            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.context,
+                                                    "user-content-manager", s.content, "settings",
+                                                    e.settings, nullptr));
     s.view = WEBKIT_WEB_VIEW(g_object_ref_sink(view));
     s.view_alive = true;
     s.opener = opened ? related_to : nullptr;
@@ -805,6 +839,7 @@ WebBrowser::~WebBrowser() {
     g_cancellable_cancel(s.cancellable);
     g_object_unref(s.cancellable);
     disconnect_signals(s);
+    s.drop_spare();
     if (s.view_alive) {
         if (s.host && s.host->native() && s.host->native()->content == GTK_WIDGET(s.view)) {
             s.host->native()->content = nullptr;

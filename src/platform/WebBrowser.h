@@ -135,8 +135,11 @@ class WebBrowser : public BrowserControl {
 
     // Starts the engine now rather than with the first page, so that its
     // start (a tenth of a second) happens before the window is shown
-    // instead of inside the first page's opening. Interface thread only.
-    static void prepare_engine();
+    // instead of inside the first page's opening. The engine's first view
+    // is made here too and, for an http or https `first_address`, a page
+    // process for that site started, which the next control made with
+    // nothing to share takes over. Interface thread only.
+    static void prepare_engine(std::string_view first_address);
 
     struct State;
 

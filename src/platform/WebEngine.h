@@ -13,6 +13,11 @@ struct Engine {
     WebKitWebContext* context = nullptr;
     WebKitWebsiteDataManager* data = nullptr;
     WebKitSettings* settings = nullptr;
+    // A view made before the window is shown, whose page process starts
+    // while the window is made; the first page takes that process over.
+    WebKitWebView* spare = nullptr;
+    // Whether the spare holds a page process for the first page's site.
+    bool spare_started = false;
 };
 
 // The one engine, made with its private data and cache folders, the sandbox,

@@ -1,6 +1,7 @@
 #include "records/HistoryPage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -102,26 +103,33 @@ void MergeVisitedPages(CURLRecords& records) {
     // without the first record of each visited address (a later visit of
     // the same address removes the earlier visit, not another record).
     std::vector<bool> kept(visits.size());
-    std::vector<CURLItem> merged;
-    {
-        std::unordered_set<std::string_view> seen;
-        for (std::size_t i = visits.size(); i-- > 0;) {
-            kept[i] = seen.insert(visits[i].m_strURL).second;
+    std::unordered_set<std::string_view> unmatched;
+    for (std::size_t i = visits.size(); i-- > 0;) {
+        kept[i] = unmatched.insert(visits[i].m_strURL).second;
+    }
+    // In place: a merged copy would be fresh memory the size of the whole
+    // list at every merge, and the first touch of it costs more than the
+    // merge itself.
+    std::vector<CURLItem>& list = records.m_arrHistory;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!unmatched.empty() && unmatched.erase(list[i].m_strURL) != 0) {
+            continue;
         }
-        std::unordered_set<std::string_view>& unmatched = seen;
-        merged.reserve(unmatched.size() + records.m_arrHistory.size());
-        for (std::size_t i = visits.size(); i-- > 0;) {
-            if (kept[i]) {
-                merged.push_back(visits[i]);
-            }
+        if (out != i) {
+            list[out] = std::move(list[i]);
         }
-        for (CURLItem& record : records.m_arrHistory) {
-            if (unmatched.erase(record.m_strURL) == 0) {
-                merged.push_back(std::move(record));
-            }
+        ++out;
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(out), list.end());
+    std::vector<CURLItem> latest;
+    for (std::size_t i = visits.size(); i-- > 0;) {
+        if (kept[i]) {
+            latest.push_back(std::move(visits[i]));
         }
     }
-    records.m_arrHistory = std::move(merged);
+    list.insert(list.begin(), std::make_move_iterator(latest.begin()),
+                std::make_move_iterator(latest.end()));
     visits.clear();
     ++records.m_nHistoryChanges;
 }

@@ -1307,6 +1307,71 @@ int connections_without_a_process() {
 
 }  // namespace
 
+// The start address's page process starts with the engine, while the window
+// is still being made; the first page then loads in it instead of waiting
+// for one of its own.
+TEST(WebBrowserStart, TheFirstPageLoadsInTheProcessStartedForItsSite) {
+    ASSERT_TRUE(platform::ui_init());
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    server.set_html("/first", page("First"));
+    const std::string address = server.url("/first");
+    WebBrowser::prepare_engine(address);
+    std::vector<int> ready;
+    ASSERT_TRUE(platform::run_until(
+        [&] { return (ready = helper_processes("WebKitWebProces")).size() == 1; }, kWait));
+    // Readying it asks the site for nothing.
+    EXPECT_TRUE(server.requests().empty());
+
+    platform::Window frame;
+    ASSERT_TRUE(test_support::show_frame(frame, "first-page-test", Rect{40, 40, 840, 640}));
+    Page first;
+    ASSERT_TRUE(first.open(frame));
+    first.browser->navigate(address);
+    ASSERT_TRUE(platform::run_until([&] { return first.browser->title() == "First"; }, kWait));
+    EXPECT_EQ(helper_processes("WebKitWebProces"), ready);
+    EXPECT_EQ(server.count("/first"), 1u);
+    EXPECT_EQ(first.events.navigations, std::vector<std::string>{address});
+
+    // The page is not bound to that process: another site goes to another.
+    server.set_html("/elsewhere", page("Elsewhere"));
+    first.browser->navigate("http://localhost:" + std::to_string(server.port()) + "/elsewhere");
+    ASSERT_TRUE(platform::run_until([&] { return first.browser->title() == "Elsewhere"; }, kWait));
+    EXPECT_NE(helper_processes("WebKitWebProces"), ready);
+    first.browser->navigate(address);
+    ASSERT_TRUE(platform::run_until([&] { return first.browser->title() == "First"; }, kWait));
+
+    // Only the first page takes it over: the next one of the site starts as
+    // any page does.
+    const std::vector<int> before = helper_processes("WebKitWebProces");
+    Page second;
+    ASSERT_TRUE(second.open(frame));
+    second.browser->navigate(address);
+    ASSERT_TRUE(platform::run_until([&] { return second.browser->title() == "First"; }, kWait));
+    const std::vector<int> after = helper_processes("WebKitWebProces");
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](int pid) {
+        return std::find(before.begin(), before.end(), pid) == before.end();
+    }));
+}
+
+// A start page that is not a site's (a blank page, a file) readies no
+// process; the first page then starts its own wherever it goes.
+TEST(WebBrowserStart, AFirstPageOfNoSiteStartsItsOwnProcess) {
+    ASSERT_TRUE(platform::ui_init());
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    server.set_html("/later", page("Later"));
+    WebBrowser::prepare_engine("about:blank");
+    platform::Window frame;
+    ASSERT_TRUE(test_support::show_frame(frame, "first-page-test", Rect{40, 40, 840, 640}));
+    Page first;
+    ASSERT_TRUE(first.open(frame));
+    EXPECT_TRUE(helper_processes("WebKitWebProces").empty());
+    first.browser->navigate(server.url("/later"));
+    ASSERT_TRUE(platform::run_until([&] { return first.browser->title() == "Later"; }, kWait));
+    EXPECT_EQ(helper_processes("WebKitWebProces").size(), 1u);
+}
+
 TEST_F(WebBrowserTest, PagesClosedAfterTheirProcessEndedLeaveNoConnectionBehind) {
     // The network process's connection comes with the first page.
     load("/steady", "Steady");
