@@ -756,9 +756,9 @@ void WebBrowser::prepare_engine(std::string_view first_address) {
     // An empty document under the site's origin: the engine then counts
     // the process as the site's and keeps the first page there, where a
     // blank one would be left for a process of the site's own. Nothing is
-    // asked of the site.
+    // asked of the site. Only an http or https address has an origin.
     const std::string origin = origin_of(complete_address(first_address));
-    if (origin.starts_with("http://") || origin.starts_with("https://")) {
+    if (!origin.empty()) {
         webkit_web_view_load_html(e.spare, "", (origin + "/").c_str());
         e.spare_started = true;
     }
@@ -806,12 +806,13 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
     const WebBrowser* shares = opened                                     ? related_to
                                : process_of && process_of->s_->view_alive ? process_of
                                                                           : nullptr;
-    if (!shares) {
+    WebKitWebView* related = shares ? shares->s_->view : nullptr;
+    if (!shares && e.spare) {
         s.spare = std::exchange(e.spare, nullptr);
+        if (std::exchange(e.spare_started, false)) {
+            related = s.spare;
+        }
     }
-    WebKitWebView* related = shares                                  ? shares->s_->view
-                             : std::exchange(e.spare_started, false) ? s.spare
-                                                                     : nullptr;
     GObject* view = related ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                                     "user-content-manager", s.content, "settings",
                                                     e.settings, nullptr))
