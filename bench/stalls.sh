@@ -6,7 +6,9 @@
 #   ten-pages   ten pages with pictures and site icons load as tabs
 #   history     the history page is built from 100 000 stored visits
 #   clearing    those 100 000 visits are cleared from the clearing dialog
-# For each, the longest callback, how many ran over 16 ms, and the longest
+# For each, the longest callback, how many ran over 16 ms, the same by the
+# interface thread's own CPU time (the clock also counts waiting: for the
+# CPU while page processes start, for the X server), and the longest
 # main-loop gap are printed.
 #
 #   bench/stalls.sh BUILD_DIR

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <glib.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,11 +33,15 @@ struct Figures {
     unsigned long over_frame = 0;
     double longest_ms = 0;
     std::string longest_where;
+    // The same by the interface thread's CPU time.
+    unsigned long over_frame_cpu = 0;
+    double longest_cpu_ms = 0;
     double longest_gap_ms = 0;
     Clock::time_point started;
     // The slowest callbacks over a frame, so a run tells where to look.
     struct Slow {
         double ms;
+        double cpu_ms;
         double at_s;
         std::string where;
     };
@@ -54,18 +59,29 @@ double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void write_figures() {
     const Figures& f = figures();
     char part[256];
     std::snprintf(part, sizeof part,
                   "{\"callbacks\": %lu, \"over_16ms\": %lu, \"longest_callback_ms\": %.2f, "
-                  "\"longest_where\": \"%s\", \"longest_gap_ms\": %.2f, \"slowest\": [",
-                  f.callbacks, f.over_frame, f.longest_ms, f.longest_where.c_str(),
-                  f.longest_gap_ms);
+                  "\"longest_where\": \"%s\", ",
+                  f.callbacks, f.over_frame, f.longest_ms, f.longest_where.c_str());
     std::string line = part;
+    std::snprintf(part, sizeof part,
+                  "\"over_16ms_cpu\": %lu, \"longest_cpu_ms\": %.2f, \"longest_gap_ms\": %.2f, "
+                  "\"slowest\": [",
+                  f.over_frame_cpu, f.longest_cpu_ms, f.longest_gap_ms);
+    line += part;
     for (size_t i = 0; i < f.slowest.size(); ++i) {
-        std::snprintf(part, sizeof part, "%s\"%s %.1f ms at %.2f s\"", i ? ", " : "",
-                      f.slowest[i].where.c_str(), f.slowest[i].ms, f.slowest[i].at_s);
+        std::snprintf(part, sizeof part, "%s\"%s %.1f ms (cpu %.1f ms) at %.2f s\"", i ? ", " : "",
+                      f.slowest[i].where.c_str(), f.slowest[i].ms, f.slowest[i].cpu_ms,
+                      f.slowest[i].at_s);
         line += part;
     }
     line += "]}\n";
@@ -103,6 +119,7 @@ void Scope::begin(const char* where, long detail, const char* who) noexcept {
     who_ = who;
     ticks_ = f.ticks;
     start_ = Clock::now();
+    cpu_start_ms_ = thread_cpu_ms();
 }
 
 void Scope::end() noexcept {
@@ -112,7 +129,14 @@ void Scope::end() noexcept {
         return;
     }
     const double took = ms_since(start_);
+    const double cpu = thread_cpu_ms() - cpu_start_ms_;
     ++f.callbacks;
+    if (cpu > kFrameMs) {
+        ++f.over_frame_cpu;
+    }
+    if (cpu > f.longest_cpu_ms) {
+        f.longest_cpu_ms = cpu;
+    }
     if (took <= kFrameMs) {
         return;
     }
@@ -133,7 +157,7 @@ void Scope::end() noexcept {
     }
     const double at = std::chrono::duration<double>(start_ - f.started).count();
     if (f.slowest.size() < kSlowKept) {
-        f.slowest.push_back({took, at, where});
+        f.slowest.push_back({took, cpu, at, where});
     } else {
         auto least = f.slowest.begin();
         for (auto it = f.slowest.begin(); it != f.slowest.end(); ++it) {
@@ -142,7 +166,7 @@ void Scope::end() noexcept {
             }
         }
         if (took > least->ms) {
-            *least = {took, at, where};
+            *least = {took, cpu, at, where};
         }
     }
 }

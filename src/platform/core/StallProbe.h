@@ -2,7 +2,9 @@
 // A measure of how long the browser's own code holds the interface thread,
 // for the benchmarks. Off unless TARNEL_STALL_PROBE names a file: then every
 // callback into the browser's code (all of them pass the exception barrier)
-// is timed on the interface thread, the main loop's longest gap is watched
+// is timed on the interface thread, by the clock and by the thread's own CPU
+// time (what the callback did, against what it waited for: the CPU, the X
+// server, a lock), the main loop's longest gap is watched
 // by a 5 ms tick, and the figures are written to that file once a second
 // and at exit, as one line of JSON.
 #include <chrono>
@@ -48,6 +50,7 @@ class Scope {
     const char* who_ = nullptr;
     unsigned long ticks_ = 0;
     std::chrono::steady_clock::time_point start_;
+    double cpu_start_ms_ = 0;
 };
 
 }  // namespace stall_probe
