@@ -291,13 +291,19 @@ TEST(UpdateProgram, SilentCheckOffersTheUpdateRunsTheSignedPackageAndTheBrowserE
     const std::string offer = test_support::find_window("版本更新", pid, 30000);
     EXPECT_FALSE(offer.empty()) << "the offer never showed";
     // A window just mapped may miss the key, as a press a person repeats:
-    // Return again each second while the same offer stays up.
+    // Return again while the same offer stays up. Only once the offer has
+    // had time to take the last one, though: a second Return that reached
+    // the progress dialog after it would press its "停止".
     int status = -1;
     bool ended = false;
+    const auto offer_up = [&] {
+        return !offer.empty() && test_support::find_window("版本更新", pid, 100) == offer;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!ended && std::chrono::steady_clock::now() < deadline) {
-        if (!offer.empty() && test_support::find_window("版本更新", pid, 100) == offer) {
+        if (offer_up()) {
             test_support::press_in(offer, "Return");
+            platform::run_until([&] { return !offer_up(); }, 5000);
         }
         ended = platform::run_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 1000);
     }
