@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
@@ -55,8 +57,10 @@ unsigned page_memory_limit_mb() {
     return static_cast<unsigned>(std::clamp<unsigned long long>(half_mb, 256, kMaxMb));
 }
 
-// The memory watch of every page process: it is measured each second, and
-// the process ended (the page then shows the crash notice) at the limit.
+// The engine's memory watch of every page process: it is measured each
+// second between the page's tasks, caches are let go of as it nears the
+// limit, and the process ended (the page then shows the crash notice) at it.
+// A script that allocates without yielding is stopped by PageMemoryWatch.
 WebKitMemoryPressureSettings* page_memory_settings() {
     WebKitMemoryPressureSettings* m = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(m, page_memory_limit_mb());
@@ -65,8 +69,27 @@ WebKitMemoryPressureSettings* page_memory_settings() {
     return m;
 }
 
+void on_page_process_starting(WebKitWebContext*, gpointer data) {
+    static_cast<PageMemoryWatch*>(data)->expect_page_process();
+}
+
+PageMemoryWatch* make_memory_watch() {
+    PageMemoryWatch::Options o;
+    // The kernel keeps 15 bytes of a program's name.
+    o.page_name = "WebKitWebProces";
+    o.launcher_names = {"bwrap"};
+    o.limit_bytes = static_cast<std::uint64_t>(page_memory_limit_mb()) << 20;
+    o.on_ended = [](pid_t pid, std::uint64_t resident) {
+        std::fprintf(stderr, "tarnel: page process %d ended at %llu MiB, its limit being %u MiB\n",
+                     static_cast<int>(pid), static_cast<unsigned long long>(resident >> 20),
+                     page_memory_limit_mb());
+    };
+    return new PageMemoryWatch(std::move(o));
+}
+
 Engine* make_engine() {
     auto* e = new Engine;
+    e->memory_watch = make_memory_watch();
     const std::string data_dir = data_home() + "/tarnel/webkit";
     const std::string cache_dir = cache_home() + "/tarnel/webkit";
     create_folder_path(data_dir, 0700);
@@ -81,6 +104,9 @@ Engine* make_engine() {
         WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", e->data, "memory-pressure-settings",
         memory, "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr));
     webkit_memory_pressure_settings_free(memory);
+    // Emitted just before each page process is started.
+    g_signal_connect(e->context, "initialize-web-extensions", G_CALLBACK(on_page_process_starting),
+                     e->memory_watch);
     // The sandbox is off by default in this API and must be switched on
     // before the first page process starts.
     webkit_web_context_set_sandbox_enabled(e->context, TRUE);

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/EngineSettings.h"
+#include "platform/core/PageMemoryWatch.h"
 
 namespace platform {
 
@@ -18,6 +19,9 @@ struct Engine {
     WebKitWebView* spare = nullptr;
     // Whether the spare holds a page process for the first page's site.
     bool spare_started = false;
+    // Ends a page process at its memory limit, also while its page runs a
+    // script that never yields to the engine's own watch.
+    PageMemoryWatch* memory_watch = nullptr;
 };
 
 // The one engine, made with its private data and cache folders, the sandbox,

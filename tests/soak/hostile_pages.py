@@ -39,7 +39,8 @@ import time
 THREAD_MARGIN = 8
 FD_MARGIN = 24
 # A page process is ended once it uses its memory limit, which is at most
-# this much; it is sampled once a second, so it may have got a little further.
+# this much; the browser looks again before it could get there, so what it
+# may get further is only what it writes in a few milliseconds.
 PAGE_MEMORY_LIMIT_MB = 3072
 PAGE_MEMORY_SLACK_MB = 1536
 # How long the engine keeps the process of a site left behind, for reuse,
@@ -145,6 +146,21 @@ function grow() {
   setTimeout(grow, 0);
 }
 grow();
+</script>""",
+    # The same in one loop that never yields to the engine, begun as soon as
+    # its tab goes to the background, so that it allocates while the other
+    # one does.
+    "/hog-loop.html": """<title>hog loop</title><script>
+var kept = [];
+document.addEventListener('visibilitychange', function () {
+  if (!document.hidden) return;
+  for (var mb = 0; ; mb += 64) {
+    var b = new ArrayBuffer(64 << 20);
+    new Int32Array(b).fill(mb + 1);
+    kept.push(b);
+  }
+});
+addEventListener('load', function () { fetch('/hog-loop-ready.html' + location.search); });
 </script>""",
     "/fresh.html": "<title>fresh</title><p>a host seen for the first time</p>",
 }
@@ -407,11 +423,13 @@ class Browser:
 
     def read_errors(self):
         """Passes the browser's error output on, counting the page processes
-        the engine ended for their memory (it says so there)."""
+        ended for their memory, by the browser or by the engine (both say so
+        there)."""
         for line in self.proc.stderr:
             if "a11y bus" not in line and line.strip():
                 sys.stderr.write(line)
-            if "Unable to shrink memory footprint" in line:
+            if "Unable to shrink memory footprint" in line or re.search(
+                    r"tarnel: page process \d+ ended at", line):
                 self.memory_ends += 1
 
     def url(self, path, host="127.0.0.1"):
@@ -559,18 +577,38 @@ def main():
         b.alive()
         b.remember()
         for p in page_processes(b.pid):
-            largest_mb = max(largest_mb, status_kb(p, "VmRSS") // 1024)
+            largest_mb = max(largest_mb, status_kb(p, "VmHWM") // 1024)
 
     hogs = []
 
     def hog():
-        """Opens a page that allocates until its process is ended, and waits
-        for that. It stays in front meanwhile: the engine slows the timers
-        of pages in the background."""
+        """Opens two pages in two tabs that allocate at once until their
+        processes are ended, and waits for both ends: one allocating in a
+        loop that never yields, in the background, and one between the turns
+        of its event loop, in front (the engine slows the timers of pages in
+        the background). Meanwhile each page process's peak is read often
+        enough to see how far it got before its end."""
+        nonlocal largest_mb
         hogs.append(time.monotonic())
+        ends = b.memory_ends + 2
+        token = b.open_tab("/hog-loop.html")
+        if not requests.wait_for(token.replace("/hog-loop.html", "/hog-loop-ready.html")):
+            fail("the page that allocates in one loop did not load")
         b.open_tab("/hog.html")
-        if not wait_until(lambda: (watch(), b.memory_ends >= len(hogs))[1], 120):
-            fail("the memory hog's page process was never ended (largest %d MiB)" % largest_mb)
+        end = time.monotonic() + 120
+        pages, listed = [], 0
+        while b.memory_ends < ends:
+            now = time.monotonic()
+            if now > end:
+                fail("the memory hogs' page processes were never ended (largest %d MiB)"
+                     % largest_mb)
+            if now - listed > 0.5:
+                b.alive()
+                b.remember()
+                pages, listed = page_processes(b.pid), now
+            for p in pages:
+                largest_mb = max(largest_mb, status_kb(p, "VmHWM") // 1024)
+            time.sleep(0.005)
 
     def popups():
         nonlocal clicks

@@ -1,0 +1,110 @@
+#pragma once
+// Ends any page process of this browser whose resident memory reaches a
+// limit, from a thread of its own, however fast the page allocates.
+//
+// The engine's own memory watch runs on the page's main thread, between
+// tasks: a script that allocates in one long loop is never stopped by it,
+// and even between tasks it looks only once a second. The kernel offers
+// no per-process limit that fits either: the page processes reserve tens
+// of gigabytes of address space they never touch, so RLIMIT_AS and
+// RLIMIT_DATA cannot tell a hog from a page, and a memory cgroup of its
+// own for each page process is only open to an unprivileged program where
+// the desktop delegates one. So this watch samples each page process's
+// resident size (a read of /proc/PID/statm) and schedules its next look no
+// later than the process could reach the limit writing at kTopRate; a
+// process past the limit gets SIGKILL through a pidfd, which cannot hit
+// another process that reused the number.
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class PageMemoryWatch {
+  public:
+    // A page writing faster than this (bytes a millisecond) may pass the
+    // limit by what it writes within one look: eight of the engine's
+    // workers filling fresh buffers on a 15-core machine reached 18 MiB a
+    // millisecond, and one page thread 3.
+    static constexpr std::uint64_t kTopRate = std::uint64_t{32} << 20;
+    // The longest rest between two looks at a process, and between two
+    // looks for new processes.
+    static constexpr std::chrono::milliseconds kLongestRest{250};
+    // The shortest rest, for a process close to its limit.
+    static constexpr std::chrono::milliseconds kShortestRest{1};
+
+    struct Options {
+        // The process name (as the kernel keeps it, at most 15 bytes) of
+        // the processes watched.
+        std::string page_name;
+        // Names of processes between this one and the page processes (the
+        // sandbox's launchers); a child of any other name is not looked into.
+        std::vector<std::string> launcher_names;
+        std::uint64_t limit_bytes = 0;
+        // Called on the watch's thread after a process was ended, with the
+        // resident size it was found at.
+        std::function<void(pid_t, std::uint64_t)> on_ended;
+    };
+
+    // Starts watching the descendants of this process.
+    explicit PageMemoryWatch(Options options);
+    ~PageMemoryWatch();
+    PageMemoryWatch(const PageMemoryWatch&) = delete;
+    PageMemoryWatch& operator=(const PageMemoryWatch&) = delete;
+
+    // A page process is about to start or has just started: look for new
+    // processes at once and then often, until one shows up.
+    void expect_page_process();
+
+    // The page processes being watched (for tests).
+    std::vector<pid_t> watched() const;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    // A descendant seen, held by a pidfd so that its number cannot be
+    // mistaken for a later process's.
+    struct Node {
+        enum class Kind { Pending, Launcher, Page, Other };
+        Kind kind = Kind::Pending;
+        int pidfd = -1;
+        // A launcher is settled once a child of it is more than a launcher
+        // about to start its program; its children are then known.
+        bool settled = false;
+        bool ended = false;
+        Clock::time_point next_look{};
+    };
+
+    void run();
+    void look_for_processes(Clock::time_point now);
+    bool visit(pid_t pid, pid_t parent, const std::string& parent_name, Clock::time_point now);
+    void classify(Node& node, const std::string& name, const std::string& parent_name,
+                  Clock::time_point now);
+    void look_at(pid_t pid, Node& node, Clock::time_point now);
+    void forget(int pidfd);
+    void publish();
+
+    const Options options_;
+    const int epoll_fd_;
+    // Written to wake the thread: for a page process expected, and to stop.
+    const int wake_fd_;
+    std::atomic<bool> stopping_{false};
+    Clock::time_point expect_until_{};
+    Clock::time_point next_search_{};
+    bool found_page_ = false;
+    // Every descendant seen, by process id; only the watch's thread uses it.
+    std::map<pid_t, Node> nodes_;
+    mutable std::mutex watched_mutex_;
+    std::vector<pid_t> watched_;
+    std::thread thread_;
+};
+
+}  // namespace platform
