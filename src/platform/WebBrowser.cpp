@@ -407,6 +407,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                 s->notice = State::Notice::None;
                 s->notice_kind = WebBrowser::PageNotice::None;
             }
+            // The page being opened. Its address came before, but a page
+            // still loading when it was asked for ends its own load after
+            // that, which forgets the address opened.
+            if (s->notice == State::Notice::None) {
+                if (std::string uri = text_of(webkit_web_view_get_uri(view)); !uri.empty()) {
+                    s->opening = std::move(uri);
+                }
+            }
             break;
         case WEBKIT_LOAD_COMMITTED:
             if (s->notice == State::Notice::Loading) {

@@ -1197,21 +1197,29 @@ TEST_F(WebBrowserTest, ACrashedPageShowsANoticeAndReloadsIntoThePage) {
 }
 
 // A kill while the notice itself loads, and a kill while another page is
-// being opened: either way the notice shows, the tab names the page the
-// person asked for, and Refresh brings that page.
+// being opened (also from a page still loading): either way the notice
+// shows, the tab names the page the person asked for, and Refresh brings
+// that page.
 TEST_F(WebBrowserTest, EveryCrashEndsInTheNoticeAndRefreshLoadsWhatWasAskedFor) {
     struct Case {
         const char* shown;
         const char* opening;  // a page that never answers, or null
         bool kill_twice;
+        bool still_loading;  // the shown page waits for a picture that never comes
     } cases[] = {
-        {"/shown1", nullptr, true},
-        {"/shown2", "/opening2", false},
-        {"/shown3", "/opening3", true},
+        {"/shown1", nullptr, true, false},
+        {"/shown2", "/opening2", false, false},
+        {"/shown3", "/opening3", true, false},
+        {"/shown4", "/opening4", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown + std::string(c.kill_twice ? " killed twice" : " killed once"));
-        load(c.shown, "Shown Page");
+        if (c.still_loading) {
+            test_support::HttpReply never;
+            never.never = true;
+            server_.set("/never.png", never);
+        }
+        load(c.shown, "Shown Page", c.still_loading ? "<img src=/never.png>" : "");
         std::string asked = c.shown;
         std::string title = "Shown Page";
         if (c.opening) {
