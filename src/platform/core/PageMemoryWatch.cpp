@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -22,7 +23,10 @@ using Clock = std::chrono::steady_clock;
 // While a page process is expected, new processes are looked for this
 // often, for at most this long.
 constexpr std::chrono::milliseconds kExpectingRest{5};
-constexpr std::chrono::milliseconds kExpectingFor{1000};
+constexpr std::chrono::milliseconds kExpectingFor{2000};
+// Looks due this soon are made together, so that idle pages wake the
+// thread a few times a second rather than once each.
+constexpr std::chrono::milliseconds kGather{20};
 
 int open_pidfd(pid_t pid) {
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -107,12 +111,19 @@ bool parent_and_name(pid_t pid, pid_t& parent, std::string& name) {
     return true;
 }
 
-std::uint64_t resident_bytes(pid_t pid) {
+// The resident size from an open statm file; 0 once the process is gone
+// (its file then fails to read rather than show another process).
+std::uint64_t resident_bytes(int statm_fd) {
     static const std::uint64_t page_size = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    char buf[128];
+    const ssize_t n = ::pread(statm_fd, buf, sizeof buf - 1, 0);
+    if (n <= 0) {
+        return 0;
+    }
+    buf[n] = '\0';
     unsigned long long size = 0;
     unsigned long long resident = 0;
-    if (std::sscanf(read_proc(proc_path(pid, "statm")).c_str(), "%llu %llu", &size, &resident) !=
-        2) {
+    if (std::sscanf(buf, "%llu %llu", &size, &resident) != 2) {
         return 0;
     }
     return resident * page_size;
@@ -133,7 +144,10 @@ PageMemoryWatch::PageMemoryWatch(Options options)
     if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev) != 0) {
         return;
     }
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        ::pthread_setname_np(::pthread_self(), "PageMemoryWatch");
+        run();
+    });
 }
 
 PageMemoryWatch::~PageMemoryWatch() {
@@ -143,7 +157,7 @@ PageMemoryWatch::~PageMemoryWatch() {
         thread_.join();
     }
     for (auto& [pid, node] : nodes_) {
-        ::close(node.pidfd);
+        close_node(node);
     }
     for (int fd : {epoll_fd_, wake_fd_}) {
         if (fd >= 0) {
@@ -170,15 +184,16 @@ void PageMemoryWatch::run() {
         auto now = Clock::now();
         if (now >= next_search_) {
             look_for_processes(now);
-            next_search_ = now + (now < expect_until_ ? kExpectingRest : kLongestRest);
+            next_search_ = now + (now < expect_until_ ? kExpectingRest : kSearchRest);
         }
         Clock::time_point next = next_search_;
         for (auto& [pid, node] : nodes_) {
             if (node.kind != Node::Kind::Page || node.ended) {
                 continue;
             }
-            if (node.next_look <= now) {
-                look_at(pid, node, now);
+            // A look made early only moves the next one nearer.
+            if (node.next_look <= now + kGather) {
+                look_at(node, now);
             }
             next = std::min(next, node.next_look);
         }
@@ -248,13 +263,14 @@ bool PageMemoryWatch::visit(pid_t pid, pid_t parent, const std::string& parent_n
         ev.data.fd = pidfd;
         ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, pidfd, &ev);
         Node node;
+        node.pid = pid;
         node.pidfd = pidfd;
         it = nodes_.emplace(pid, node).first;
-        classify(it->second, name, parent_name, now);
+        classify(pid, it->second, name, parent_name, now);
     } else if (it->second.kind == Node::Kind::Pending ||
                (it->second.kind == Node::Kind::Launcher && !it->second.settled)) {
         if (parent_and_name(pid, actual, name)) {
-            classify(it->second, name, parent_name, now);
+            classify(pid, it->second, name, parent_name, now);
         }
     }
     Node& node = it->second;
@@ -280,11 +296,12 @@ bool PageMemoryWatch::visit(pid_t pid, pid_t parent, const std::string& parent_n
 // Tells a process by its name. A child that still bears its parent's name
 // has not started its own program yet (and a launcher's child is then a
 // launcher too), so it is named again at every search until it has.
-void PageMemoryWatch::classify(Node& node, const std::string& name, const std::string& parent_name,
-                               Clock::time_point now) {
+void PageMemoryWatch::classify(pid_t pid, Node& node, const std::string& name,
+                               const std::string& parent_name, Clock::time_point now) {
     if (name == options_.page_name) {
         node.kind = Node::Kind::Page;
         node.next_look = now;
+        node.statm_fd = ::open(proc_path(pid, "statm").c_str(), O_RDONLY | O_CLOEXEC);
         found_page_ = true;
     } else if (std::find(options_.launcher_names.begin(), options_.launcher_names.end(), name) !=
                options_.launcher_names.end()) {
@@ -298,13 +315,13 @@ void PageMemoryWatch::classify(Node& node, const std::string& name, const std::s
 
 // Measures a page process, ends it past the limit, and sets its next look
 // no later than it could get there.
-void PageMemoryWatch::look_at(pid_t pid, Node& node, Clock::time_point now) {
-    const std::uint64_t resident = resident_bytes(pid);
+void PageMemoryWatch::look_at(Node& node, Clock::time_point now) {
+    const std::uint64_t resident = node.statm_fd >= 0 ? resident_bytes(node.statm_fd) : 0;
     if (resident >= options_.limit_bytes) {
         // Once only: a process that cannot be signalled is not asked again.
         node.ended = true;
         if (kill_through(node.pidfd) && options_.on_ended) {
-            options_.on_ended(pid, resident);
+            options_.on_ended(node.pid, resident);
         }
         return;
     }
@@ -318,10 +335,18 @@ void PageMemoryWatch::forget(int pidfd) {
     for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
         if (it->second.pidfd == pidfd) {
             ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, pidfd, nullptr);
-            ::close(pidfd);
+            close_node(it->second);
             nodes_.erase(it);
             publish();
             return;
+        }
+    }
+}
+
+void PageMemoryWatch::close_node(Node& node) {
+    for (int fd : {node.pidfd, node.statm_fd}) {
+        if (fd >= 0) {
+            ::close(fd);
         }
     }
 }

@@ -35,11 +35,13 @@ class PageMemoryWatch {
     // workers filling fresh buffers on a 15-core machine reached 18 MiB a
     // millisecond, and one page thread 3.
     static constexpr std::uint64_t kTopRate = std::uint64_t{32} << 20;
-    // The longest rest between two looks at a process, and between two
-    // looks for new processes.
+    // The longest rest between two looks at a process.
     static constexpr std::chrono::milliseconds kLongestRest{250};
     // The shortest rest, for a process close to its limit.
     static constexpr std::chrono::milliseconds kShortestRest{1};
+    // New processes are looked for when one is expected, and this often
+    // besides, for any started without a word.
+    static constexpr std::chrono::milliseconds kSearchRest{1000};
 
     struct Options {
         // The process name (as the kernel keeps it, at most 15 bytes) of
@@ -75,21 +77,25 @@ class PageMemoryWatch {
     struct Node {
         enum class Kind { Pending, Launcher, Page, Other };
         Kind kind = Kind::Pending;
+        pid_t pid = 0;
         int pidfd = -1;
         // A launcher is settled once a child of it is more than a launcher
         // about to start its program; its children are then known.
         bool settled = false;
         bool ended = false;
+        // A page process's /proc/PID/statm, read again from its start.
+        int statm_fd = -1;
         Clock::time_point next_look{};
     };
 
     void run();
     void look_for_processes(Clock::time_point now);
     bool visit(pid_t pid, pid_t parent, const std::string& parent_name, Clock::time_point now);
-    void classify(Node& node, const std::string& name, const std::string& parent_name,
+    void classify(pid_t pid, Node& node, const std::string& name, const std::string& parent_name,
                   Clock::time_point now);
-    void look_at(pid_t pid, Node& node, Clock::time_point now);
+    void look_at(Node& node, Clock::time_point now);
     void forget(int pidfd);
+    static void close_node(Node& node);
     void publish();
 
     const Options options_;
