@@ -2,11 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -27,19 +24,6 @@ constexpr std::chrono::milliseconds kExpectingFor{2000};
 // Looks due this soon are made together, so that idle pages wake the
 // thread a few times a second rather than once each.
 constexpr std::chrono::milliseconds kGather{20};
-
-int open_pidfd(pid_t pid) {
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
-bool kill_through(int pidfd) {
-    return ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0;
-}
-
-bool has_exited(int pidfd) {
-    pollfd p{pidfd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
-}
 
 // A small file of /proc, whole; empty when it cannot be read.
 std::string read_proc(const std::string& path) {
@@ -92,56 +76,82 @@ std::vector<pid_t> children_of(pid_t pid) {
     return out;
 }
 
-// The parent and the name of `pid`, from its stat line; false once it is
-// gone. The name sits in parentheses and may itself hold any byte.
-bool parent_and_name(pid_t pid, pid_t& parent, std::string& name) {
+// What the stat line of `pid` tells: its parent, its name and its start
+// time; false once it is gone. The name sits in parentheses and may itself
+// hold any byte.
+struct ProcessStat {
+    pid_t parent = 0;
+    std::string name;
+    unsigned long long start_time = 0;
+};
+
+bool read_stat(pid_t pid, ProcessStat& out) {
     const std::string stat = read_proc(proc_path(pid, "stat"));
     const auto open = stat.find('(');
     const auto close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) {
         return false;
     }
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) {
+    // After the name: state, parent, then 17 fields up to the start time.
+    int parent = 0;
+    unsigned long long start = 0;
+    if (std::sscanf(stat.c_str() + close + 1,
+                    " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d "
+                    "%llu",
+                    &parent, &start) != 2) {
         return false;
     }
-    name = stat.substr(open + 1, close - open - 1);
-    parent = static_cast<pid_t>(ppid);
+    out.parent = static_cast<pid_t>(parent);
+    out.name = stat.substr(open + 1, close - open - 1);
+    out.start_time = start;
     return true;
 }
 
-// The resident size from an open statm file; 0 once the process is gone
-// (its file then fails to read rather than show another process).
-std::uint64_t resident_bytes(int statm_fd) {
+// Ends `pid` if it is still the process that started at `start_time`.
+// The pidfd is taken first: a number checked afterwards cannot have moved
+// on to another process without the start time showing it.
+bool kill_if_same(pid_t pid, unsigned long long start_time) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+        return false;
+    }
+    ProcessStat now;
+    const bool same = read_stat(pid, now) && now.start_time == start_time;
+    const bool killed = same && ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0;
+    ::close(pidfd);
+    return killed;
+}
+
+// The resident size of `pid`, or false once it is gone. It is read many
+// times a second for every page: one open, one read, no allocation.
+bool resident_bytes(pid_t pid, std::uint64_t& bytes) {
     static const std::uint64_t page_size = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
     char buf[128];
-    const ssize_t n = ::pread(statm_fd, buf, sizeof buf - 1, 0);
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
     if (n <= 0) {
-        return 0;
+        return false;
     }
     buf[n] = '\0';
     unsigned long long size = 0;
     unsigned long long resident = 0;
     if (std::sscanf(buf, "%llu %llu", &size, &resident) != 2) {
-        return 0;
+        return false;
     }
-    return resident * page_size;
+    bytes = resident * page_size;
+    return true;
 }
 
 }  // namespace
 
-PageMemoryWatch::PageMemoryWatch(Options options)
-    : options_(std::move(options)),
-      epoll_fd_(::epoll_create1(EPOLL_CLOEXEC)),
-      wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (epoll_fd_ < 0 || wake_fd_ < 0 || options_.limit_bytes == 0) {
-        return;
-    }
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = wake_fd_;
-    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &ev) != 0) {
+PageMemoryWatch::PageMemoryWatch(Options options) : options_(std::move(options)) {
+    if (options_.limit_bytes == 0) {
         return;
     }
     thread_ = std::thread([this] {
@@ -151,35 +161,30 @@ PageMemoryWatch::PageMemoryWatch(Options options)
 }
 
 PageMemoryWatch::~PageMemoryWatch() {
-    stopping_ = true;
-    expect_page_process();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
     if (thread_.joinable()) {
         thread_.join();
-    }
-    for (auto& [pid, node] : nodes_) {
-        close_node(node);
-    }
-    for (int fd : {epoll_fd_, wake_fd_}) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
     }
 }
 
 void PageMemoryWatch::expect_page_process() {
-    if (wake_fd_ >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        expected_ = true;
     }
+    wake_.notify_all();
 }
 
 std::vector<pid_t> PageMemoryWatch::watched() const {
-    std::lock_guard<std::mutex> lock(watched_mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return watched_;
 }
 
 void PageMemoryWatch::run() {
-    epoll_event events[16];
     for (;;) {
         auto now = Clock::now();
         if (now >= next_search_) {
@@ -187,31 +192,29 @@ void PageMemoryWatch::run() {
             next_search_ = now + (now < expect_until_ ? kExpectingRest : kSearchRest);
         }
         Clock::time_point next = next_search_;
+        bool gone = false;
         for (auto& [pid, node] : nodes_) {
             if (node.kind != Node::Kind::Page || node.ended) {
                 continue;
             }
             // A look made early only moves the next one nearer.
             if (node.next_look <= now + kGather) {
-                look_at(node, now);
+                look_at(pid, node, now);
+                gone = gone || node.gone;
             }
             next = std::min(next, node.next_look);
         }
-        now = Clock::now();
-        const auto rest = next > now ? next - now : Clock::duration::zero();
-        // Rounded up, so that a look is never made before it is due.
-        const auto rest_ms = std::chrono::ceil<std::chrono::milliseconds>(rest).count();
-        const int n = ::epoll_wait(epoll_fd_, events, 16, static_cast<int>(rest_ms));
-        for (int i = 0; i < n; ++i) {
-            if (events[i].data.fd != wake_fd_) {
-                forget(events[i].data.fd);
-                continue;
-            }
-            std::uint64_t count = 0;
-            [[maybe_unused]] ssize_t r = ::read(wake_fd_, &count, sizeof count);
-            if (stopping_) {
-                return;
-            }
+        if (gone) {
+            std::erase_if(nodes_, [](const auto& entry) { return entry.second.gone; });
+            publish();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait_until(lock, next, [this] { return stopping_ || expected_; });
+        if (stopping_) {
+            return;
+        }
+        if (expected_) {
+            expected_ = false;
             expect_until_ = Clock::now() + kExpectingFor;
             next_search_ = Clock::now();
         }
@@ -220,15 +223,18 @@ void PageMemoryWatch::run() {
 
 void PageMemoryWatch::look_for_processes(Clock::time_point now) {
     found_page_ = false;
+    for (auto& [pid, node] : nodes_) {
+        node.reached = false;
+    }
     const pid_t self = ::getpid();
-    pid_t parent = 0;
-    std::string name;
-    if (!parent_and_name(self, parent, name)) {
-        return;
+    ProcessStat own;
+    if (read_stat(self, own)) {
+        for (pid_t child : children_of(self)) {
+            visit(child, self, own.name, now);
+        }
     }
-    for (pid_t child : children_of(self)) {
-        visit(child, self, name, now);
-    }
+    // What the search did not come by has ended.
+    std::erase_if(nodes_, [](const auto& entry) { return !entry.second.reached; });
     publish();
     // The process expected has come: back to the slower search.
     if (found_page_) {
@@ -240,40 +246,26 @@ void PageMemoryWatch::look_for_processes(Clock::time_point now) {
 // processes they start. True once the branch is known to its end.
 bool PageMemoryWatch::visit(pid_t pid, pid_t parent, const std::string& parent_name,
                             Clock::time_point now) {
+    ProcessStat stat;
+    if (!read_stat(pid, stat) || stat.parent != parent) {
+        return false;
+    }
     auto it = nodes_.find(pid);
-    if (it != nodes_.end() && has_exited(it->second.pidfd)) {
-        forget(it->second.pidfd);
+    if (it != nodes_.end() && it->second.start_time != stat.start_time) {
+        nodes_.erase(it);
         it = nodes_.end();
     }
-    pid_t actual = 0;
-    std::string name;
     if (it == nodes_.end()) {
-        const int pidfd = open_pidfd(pid);
-        if (pidfd < 0) {
-            return false;
-        }
-        // The number read from the list may have been reused in between:
-        // the process held is the one meant only if it is still the child.
-        if (!parent_and_name(pid, actual, name) || actual != parent) {
-            ::close(pidfd);
-            return false;
-        }
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.fd = pidfd;
-        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, pidfd, &ev);
         Node node;
-        node.pid = pid;
-        node.pidfd = pidfd;
+        node.start_time = stat.start_time;
         it = nodes_.emplace(pid, node).first;
-        classify(pid, it->second, name, parent_name, now);
+        classify(it->second, stat.name, parent_name, now);
     } else if (it->second.kind == Node::Kind::Pending ||
                (it->second.kind == Node::Kind::Launcher && !it->second.settled)) {
-        if (parent_and_name(pid, actual, name)) {
-            classify(pid, it->second, name, parent_name, now);
-        }
+        classify(it->second, stat.name, parent_name, now);
     }
     Node& node = it->second;
+    node.reached = true;
     switch (node.kind) {
         case Node::Kind::Pending:
             return false;
@@ -283,25 +275,41 @@ bool PageMemoryWatch::visit(pid_t pid, pid_t parent, const std::string& parent_n
         case Node::Kind::Launcher:
             break;
     }
-    if (!node.settled) {
-        bool known = false;
-        for (pid_t child : children_of(pid)) {
-            known = visit(child, pid, name, now) || known;
+    if (node.settled) {
+        // Its children end before it does: they are still there.
+        for (pid_t child : node.children) {
+            reach(child);
         }
-        node.settled = known;
+        return true;
     }
-    return node.settled;
+    node.children = children_of(pid);
+    bool known = false;
+    for (pid_t child : node.children) {
+        known = visit(child, pid, stat.name, now) || known;
+    }
+    node.settled = known;
+    return known;
+}
+
+void PageMemoryWatch::reach(pid_t pid) {
+    const auto it = nodes_.find(pid);
+    if (it == nodes_.end()) {
+        return;
+    }
+    it->second.reached = true;
+    for (pid_t child : it->second.children) {
+        reach(child);
+    }
 }
 
 // Tells a process by its name. A child that still bears its parent's name
 // has not started its own program yet (and a launcher's child is then a
 // launcher too), so it is named again at every search until it has.
-void PageMemoryWatch::classify(pid_t pid, Node& node, const std::string& name,
-                               const std::string& parent_name, Clock::time_point now) {
+void PageMemoryWatch::classify(Node& node, const std::string& name, const std::string& parent_name,
+                               Clock::time_point now) {
     if (name == options_.page_name) {
         node.kind = Node::Kind::Page;
         node.next_look = now;
-        node.statm_fd = ::open(proc_path(pid, "statm").c_str(), O_RDONLY | O_CLOEXEC);
         found_page_ = true;
     } else if (std::find(options_.launcher_names.begin(), options_.launcher_names.end(), name) !=
                options_.launcher_names.end()) {
@@ -315,13 +323,17 @@ void PageMemoryWatch::classify(pid_t pid, Node& node, const std::string& name,
 
 // Measures a page process, ends it past the limit, and sets its next look
 // no later than it could get there.
-void PageMemoryWatch::look_at(Node& node, Clock::time_point now) {
-    const std::uint64_t resident = node.statm_fd >= 0 ? resident_bytes(node.statm_fd) : 0;
+void PageMemoryWatch::look_at(pid_t pid, Node& node, Clock::time_point now) {
+    std::uint64_t resident = 0;
+    if (!resident_bytes(pid, resident)) {
+        node.gone = true;
+        return;
+    }
     if (resident >= options_.limit_bytes) {
         // Once only: a process that cannot be signalled is not asked again.
         node.ended = true;
-        if (kill_through(node.pidfd) && options_.on_ended) {
-            options_.on_ended(node.pid, resident);
+        if (kill_if_same(pid, node.start_time) && options_.on_ended) {
+            options_.on_ended(pid, resident);
         }
         return;
     }
@@ -331,26 +343,6 @@ void PageMemoryWatch::look_at(Node& node, Clock::time_point now) {
     node.next_look = now + rest;
 }
 
-void PageMemoryWatch::forget(int pidfd) {
-    for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
-        if (it->second.pidfd == pidfd) {
-            ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, pidfd, nullptr);
-            close_node(it->second);
-            nodes_.erase(it);
-            publish();
-            return;
-        }
-    }
-}
-
-void PageMemoryWatch::close_node(Node& node) {
-    for (int fd : {node.pidfd, node.statm_fd}) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-}
-
 void PageMemoryWatch::publish() {
     std::vector<pid_t> pages;
     for (const auto& [pid, node] : nodes_) {
@@ -358,7 +350,7 @@ void PageMemoryWatch::publish() {
             pages.push_back(pid);
         }
     }
-    std::lock_guard<std::mutex> lock(watched_mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     watched_ = std::move(pages);
 }
 

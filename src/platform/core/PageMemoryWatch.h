@@ -12,12 +12,14 @@
 // the desktop delegates one. So this watch samples each page process's
 // resident size (a read of /proc/PID/statm) and schedules its next look no
 // later than the process could reach the limit writing at kTopRate; a
-// process past the limit gets SIGKILL through a pidfd, which cannot hit
-// another process that reused the number.
+// process past the limit gets SIGKILL through a pidfd taken after its start
+// time was checked, so that it cannot hit another process that reused the
+// number. It holds no descriptor between looks: a browser with hundreds of
+// pages would otherwise run short of them.
 #include <sys/types.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,44 +74,44 @@ class PageMemoryWatch {
   private:
     using Clock = std::chrono::steady_clock;
 
-    // A descendant seen, held by a pidfd so that its number cannot be
-    // mistaken for a later process's.
+    // A descendant seen, known by its number and start time together, since
+    // a number alone may come back for a later process.
     struct Node {
         enum class Kind { Pending, Launcher, Page, Other };
         Kind kind = Kind::Pending;
-        pid_t pid = 0;
-        int pidfd = -1;
+        unsigned long long start_time = 0;
         // A launcher is settled once a child of it is more than a launcher
         // about to start its program; its children are then known.
         bool settled = false;
+        std::vector<pid_t> children;
         bool ended = false;
-        // A page process's /proc/PID/statm, read again from its start.
-        int statm_fd = -1;
+        bool gone = false;
+        // Whether the last search came by it.
+        bool reached = false;
         Clock::time_point next_look{};
     };
 
     void run();
     void look_for_processes(Clock::time_point now);
     bool visit(pid_t pid, pid_t parent, const std::string& parent_name, Clock::time_point now);
-    void classify(pid_t pid, Node& node, const std::string& name, const std::string& parent_name,
+    void reach(pid_t pid);
+    void classify(Node& node, const std::string& name, const std::string& parent_name,
                   Clock::time_point now);
-    void look_at(Node& node, Clock::time_point now);
-    void forget(int pidfd);
-    static void close_node(Node& node);
+    void look_at(pid_t pid, Node& node, Clock::time_point now);
     void publish();
 
     const Options options_;
-    const int epoll_fd_;
-    // Written to wake the thread: for a page process expected, and to stop.
-    const int wake_fd_;
-    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    // Both under mutex_.
+    bool stopping_ = false;
+    bool expected_ = false;
+    // The rest is the watch's thread's own.
     Clock::time_point expect_until_{};
     Clock::time_point next_search_{};
     bool found_page_ = false;
-    // Every descendant seen, by process id; only the watch's thread uses it.
     std::map<pid_t, Node> nodes_;
-    mutable std::mutex watched_mutex_;
-    std::vector<pid_t> watched_;
+    std::vector<pid_t> watched_;  // under mutex_
     std::thread thread_;
 };
 
