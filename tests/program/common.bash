@@ -7,12 +7,24 @@ start_browser() {
   pid=$!
   id=""
   for _ in $(seq 1 150); do
-    id=$(xdotool search --name '^Tarnel浏览器$' 2>/dev/null | head -n 1)
+    # Its own window: one of a browser just killed may not be gone yet.
+    id=$(xdotool search --all --pid "$pid" --name '^Tarnel浏览器$' 2>/dev/null | head -n 1)
     [ -n "$id" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the browser exited during start-up"
     sleep 0.1
   done
   [ -n "$id" ] || fail "no window titled Tarnel浏览器"
+}
+
+# Closes the browser's window with Alt+F4 once the window manager has made it
+# the active window, so that the keys cannot reach another one.
+close_with_alt_f4() {
+  for _ in $(seq 1 100); do
+    timeout 5 xdotool windowactivate --sync "$id" >/dev/null 2>&1
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ] && break
+    sleep 0.1
+  done
+  xdotool key --clearmodifiers alt+F4
 }
 
 # Waits for the browser to end and expects exit code 0.

@@ -54,7 +54,6 @@ wait_for_request /linked.html
 [ "$(main_windows)" -eq 1 ] || fail "the link started a second browser"
 kill -0 "$pid" 2>/dev/null || fail "the running browser ended"
 
-xdotool windowactivate --sync "$id" >/dev/null 2>&1
-xdotool key --clearmodifiers alt+F4
+close_with_alt_f4
 expect_clean_exit "on Alt+F4"
 echo "PASS"

@@ -35,7 +35,6 @@ done
 kill -0 "$pid" 2>/dev/null || fail "the browser ended with the message box"
 [ -e "$nohome" ] && fail "a home folder was made"
 
-timeout 10 xdotool windowactivate --sync "$id" >/dev/null 2>&1
-xdotool key --clearmodifiers alt+F4
+close_with_alt_f4
 expect_clean_exit "on Alt+F4"
 echo "PASS"

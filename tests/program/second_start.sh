@@ -38,7 +38,6 @@ grep -q 'GET /home.html ' "$served" && fail "--help or --version reached the run
 kill -9 "$pid"
 wait "$pid" 2>/dev/null
 start_browser "$bin" "http://127.0.0.1:$port/first.html"
-xdotool windowactivate --sync "$id" >/dev/null 2>&1
-xdotool key --clearmodifiers alt+F4
+close_with_alt_f4
 expect_clean_exit "on Alt+F4"
 echo "PASS"

@@ -15,7 +15,6 @@ grep -q '^Disable Script Debugger=yes$' "$reg" || fail "script debugger switch n
 grep -q '^UpdatePublicKey=' "$reg" || fail "built-in settings not seeded"
 grep -q '^HomePage=http://127.0.0.1:9/$' "$reg" || fail "a stored setting was overwritten"
 
-xdotool windowactivate --sync "$id" >/dev/null 2>&1
-xdotool key --clearmodifiers alt+F4
+close_with_alt_f4
 expect_clean_exit "on Alt+F4"
 echo "PASS"
