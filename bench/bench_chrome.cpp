@@ -6,7 +6,7 @@
 
 #include "chrome/CTabEx.h"
 #include "navbar/CLogoList.h"
-#include "platform/Dc.h"
+#include "platform/window/Dc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Dc.h"
+#include "platform/window/Dc.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/UrlHistoryStore.h"
 #include "platform/core/Folders.h"
+#include "platform/services/UrlHistoryStore.h"
 #include "records/HistoryPage.h"
 #include "tests/support/HeldDatabase.h"
 

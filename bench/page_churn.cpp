@@ -16,10 +16,10 @@
 #include "app/CMainFrame.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
-#include "platform/Ui.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Process.h"
+#include "platform/window/Ui.h"
 #include "web/CCorvaneView.h"
 
 namespace {

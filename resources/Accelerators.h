@@ -3,8 +3,8 @@
 // order, so when two share a key the first one wins (Ctrl+C is copy 32800,
 // never the standard copy further down).
 #include "common/FrameCommands.h"
-#include "platform/Templates.h"
 #include "platform/core/WindowMessages.h"
+#include "platform/window/Templates.h"
 
 namespace resources {
 

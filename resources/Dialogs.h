@@ -3,7 +3,7 @@
 // listed in template order, which is also their tab order. Where a control is
 // named only by its kind, it carries that kind's usual styles: push buttons,
 // check boxes and framed edit boxes are tab stops.
-#include "platform/Templates.h"
+#include "platform/window/Templates.h"
 #include "resources/ImageTable.h"
 
 namespace resources {

@@ -2,7 +2,7 @@
 // The program's menus by number. Menu 247, the main menu, is the only one the
 // program shows; the caption row's menu button opens it over the frame.
 #include "common/FrameCommands.h"
-#include "platform/Templates.h"
+#include "platform/window/Templates.h"
 
 namespace resources {
 

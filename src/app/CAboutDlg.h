@@ -1,6 +1,6 @@
 #pragma once
 // The About dialog: the program's icon, two lines of text and "确定".
-#include "platform/Dialog.h"
+#include "platform/window/Dialog.h"
 #include "resources/Dialogs.h"
 
 class CAboutDlg : public platform::Dialog {

@@ -5,16 +5,16 @@
 
 #include "app/CMainFrame.h"
 #include "common/ProfileKeys.h"
-#include "platform/EngineSettings.h"
-#include "platform/Ui.h"
-#include "platform/WebBrowser.h"
+#include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
-#include "platform/core/Settings.h"
 #include "platform/core/Text.h"
+#include "platform/engine/EngineSettings.h"
+#include "platform/engine/WebBrowser.h"
+#include "platform/window/Ui.h"
 #include "system/ProgramVersion.h"
 
 CCorvaneApp theApp;
@@ -176,7 +176,7 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
 }
 
 std::string CCorvaneApp::StartAddress() const {
-    return m_strStartURL.empty() ? platform::read_setting(platform::Setting::HomePage)
+    return m_strStartURL.empty() ? settings::read_setting(settings::Setting::HomePage)
                                  : m_strStartURL;
 }
 
@@ -198,7 +198,7 @@ void CCorvaneApp::PrepareProfiles() {
         platform::remove_stale_temporaries(m_strIconFolder);
     }
     platform::remove_stale_temporaries(platform::program_config_folder());
-    platform::seed_settings();
+    settings::seed_settings();
     RecordProgramVersion();
 }
 

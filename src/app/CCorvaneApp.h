@@ -8,7 +8,7 @@
 
 #include "common/CAppShared.h"
 #include "navbar/CLogoList.h"
-#include "platform/SingleInstance.h"
+#include "platform/services/SingleInstance.h"
 
 class CMainFrame;
 

@@ -7,22 +7,22 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CCorvaneApp.h"
+#include "common/CURLRecords.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
-#include "navbar/SearchEngines.h"
-#include "platform/Downloads.h"
-#include "platform/FileDialog.h"
-#include "platform/Menu.h"
-#include "platform/WebBrowser.h"
+#include "common/SearchEngines.h"
+#include "common/Settings.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
-#include "platform/core/Settings.h"
 #include "platform/core/Text.h"
+#include "platform/engine/Downloads.h"
+#include "platform/engine/WebBrowser.h"
+#include "platform/window/FileDialog.h"
+#include "platform/window/Menu.h"
 #include "records/BookmarkPage.h"
 #include "records/CAddBookmark.h"
 #include "records/CCleanRcd.h"
-#include "records/CURLRecords.h"
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
 #include "resources/Accelerators.h"
@@ -703,7 +703,7 @@ void CMainFrame::ShowExternalBoxes() {
 
 void CMainFrame::OpenHandedOver(const std::vector<std::string>& addresses) {
     if (addresses.empty()) {
-        OpenPage(platform::read_setting(platform::Setting::HomePage), false);
+        OpenPage(settings::read_setting(settings::Setting::HomePage), false);
     } else {
         // The others open one per turn of the main loop, as further
         // addresses of the command line do, after any of those still waiting.

@@ -6,12 +6,12 @@
 
 #include "chrome/CBKView.h"
 #include "chrome/CFindRow.h"
+#include "chrome/CPopWnd.h"
 #include "chrome/CTabRow.h"
 #include "chrome/CTitleRow.h"
 #include "chrome/CToolsDock.h"
 #include "navbar/CNavRow.h"
-#include "navbar/CPopWnd.h"
-#include "platform/FrameWindow.h"
+#include "platform/window/FrameWindow.h"
 #include "records/RecordsLoader.h"
 
 class CCorvaneView;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/CCorvaneApp.h"
-#include "platform/Ui.h"
+#include "platform/window/Ui.h"
 #include "system/DefaultBrowser.h"
 #include "system/ProgramVersion.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The pane below the rebar: paints the window's left, right and bottom
 // edges, lets those edges size the frame, and is the rectangle the pages lie on.
-#include "platform/Dc.h"
-#include "platform/Window.h"
+#include "platform/window/Dc.h"
+#include "platform/window/Window.h"
 
 class CBKView : public platform::Window {
   public:

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "chrome/CSkinRow.h"
-#include "platform/Controls.h"
+#include "platform/window/Controls.h"
 
 // Which match of how many the row shows. The page reports only how many
 // matches there are; the one shown is counted here, from the first at each

@@ -1,7 +1,7 @@
 #include "chrome/CSkinButton.h"
 
 #include "chrome/DrawHelpers.h"
-#include "navbar/SearchEngines.h"
+#include "common/SearchEngines.h"
 #include "resources/ImageTable.h"
 
 CSkinButton::CSkinButton() = default;

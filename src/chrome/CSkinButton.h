@@ -4,7 +4,7 @@
 // pointer is a hand over it, and the right button acts as the left.
 #include <string>
 
-#include "platform/Controls.h"
+#include "platform/window/Controls.h"
 
 class CSkinButton : public platform::Button {
   public:

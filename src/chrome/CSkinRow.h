@@ -3,8 +3,8 @@
 // modeless dialog on its template that ignores Enter and Esc, paints the
 // window's border beside itself, and turns its outer pixels into the frame's
 // sizing borders.
-#include "platform/Dc.h"
-#include "platform/Dialog.h"
+#include "platform/window/Dc.h"
+#include "platform/window/Dialog.h"
 
 class CSkinRow : public platform::Dialog {
   public:

@@ -5,7 +5,7 @@
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
 #include "common/FrameMessages.h"
-#include "platform/IconHandles.h"
+#include "platform/window/IconHandles.h"
 #include "resources/ImageTable.h"
 
 CTabEx::CTabEx() {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Dc.h"
-#include "platform/Window.h"
+#include "platform/window/Dc.h"
+#include "platform/window/Window.h"
 
 struct CTabExItem {
     CTabExItem(std::string title, std::uintptr_t data)

@@ -2,8 +2,8 @@
 
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
+#include "common/CURLRecords.h"
 #include "common/FrameMessages.h"
-#include "records/CURLRecords.h"
 #include "resources/Dialogs.h"
 #include "resources/ImageTable.h"
 

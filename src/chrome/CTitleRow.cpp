@@ -3,7 +3,7 @@
 #include "chrome/CBKView.h"
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
-#include "platform/Menu.h"
+#include "platform/window/Menu.h"
 #include "resources/Dialogs.h"
 #include "resources/ImageTable.h"
 #include "resources/Menus.h"

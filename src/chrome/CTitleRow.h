@@ -5,7 +5,7 @@
 // Maximise is the program's own: the frame fills the work area.
 #include "chrome/CSkinButton.h"
 #include "chrome/CSkinRow.h"
-#include "platform/Dialog.h"
+#include "platform/window/Dialog.h"
 
 class CTitleRow : public CSkinRow {
   public:

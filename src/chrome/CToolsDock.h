@@ -1,8 +1,8 @@
 #pragma once
 // The frame's rebar: holds the three rows as bands and paints the skin
 // behind and beside them.
-#include "platform/Dc.h"
-#include "platform/FrameWindow.h"
+#include "platform/window/Dc.h"
+#include "platform/window/FrameWindow.h"
 
 class CToolsDock : public platform::Rebar {
   public:

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing and non-client helpers shared by the chrome's rows.
-#include "platform/Dc.h"
-#include "platform/Window.h"
+#include "platform/window/Dc.h"
+#include "platform/window/Window.h"
 
 // Draws bitmap `id` at (x, y) at its own size, or stretched to cx x cy when
 // `stretch` is set. Nothing happens without a context or an image.

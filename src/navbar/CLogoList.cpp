@@ -98,3 +98,19 @@ void CLogoList::DropIfCleared(const std::string& site, std::uint64_t clears) {
     } catch (...) {
     }
 }
+
+int IconDownloadThread(std::string strIconUrl, CLogoList* pList, SiteIconStore store) {
+    // An exception must not end the process from a worker thread; the
+    // record may then stay at -2, which shows as the default icon.
+    try {
+        DownloadSiteIcon(strIconUrl, store);
+        if (strIconUrl.size() < kFaviconNameLength || !pList) {
+            return 0;
+        }
+        const std::string site = strIconUrl.substr(0, strIconUrl.size() - kFaviconNameLength);
+        const int r = LoadCachedIcon(site, store);
+        pList->SetSite(site, r);
+    } catch (...) {
+    }
+    return 0;
+}

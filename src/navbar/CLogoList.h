@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/CMyMutex.h"
+#include "common/SiteIcons.h"
 #include "navbar/CWebSiteLogo.h"
-#include "navbar/SiteIcons.h"
 #include "platform/core/WorkerPool.h"
 
 class CLogoList : public CMyMutex {
@@ -53,3 +53,8 @@ class CLogoList : public CMyMutex {
     // running downloads, which still record their results in the table.
     platform::WorkerPool m_downloads{kMaxDownloads};
 };
+
+// The download of one new site, run by one of the table's workers: downloads
+// `strIconUrl` (a site root followed by "favicon.ico"), loads the file and
+// records the result in `pList`. Every exception is swallowed; returns 0.
+int IconDownloadThread(std::string strIconUrl, CLogoList* pList, SiteIconStore store);

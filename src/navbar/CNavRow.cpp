@@ -7,11 +7,11 @@
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
-#include "navbar/SearchEngines.h"
-#include "platform/UrlHistoryStore.h"
+#include "common/SearchEngines.h"
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
+#include "platform/services/UrlHistoryStore.h"
 #include "resources/Dialogs.h"
 #include "resources/ImageTable.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "chrome/CPopWnd.h"
 #include "chrome/CSkinButton.h"
 #include "chrome/CSkinRow.h"
-#include "navbar/CPopWnd.h"
-#include "platform/Controls.h"
-#include "platform/Dialog.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Dialog.h"
 
 class CNavRow : public CSkinRow {
   public:

@@ -4,7 +4,7 @@
 // "bookmark.html" with its paging.
 #include <string>
 
-#include "records/CURLRecords.h"
+#include "common/CURLRecords.h"
 
 // Reads "bookmark.ini" (unless an addition read it already this run), then
 // imports the favourites. Runs on the start-up loader thread. Returns 0.

@@ -3,8 +3,8 @@
 // page's title, is the only thing the user edits; the address is never shown.
 #include <string>
 
-#include "platform/Controls.h"
-#include "platform/Dialog.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Dialog.h"
 
 class CAddBookmark : public platform::Dialog {
   public:

@@ -8,16 +8,16 @@
 #include <utility>
 
 #include "common/CAppShared.h"
+#include "common/CURLRecords.h"
 #include "common/FrameMessages.h"
 #include "navbar/CLogoList.h"
 #include "navbar/CNavRow.h"
-#include "platform/Ui.h"
-#include "platform/UrlHistoryStore.h"
-#include "platform/WebBrowser.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/RegistryStore.h"
-#include "records/CURLRecords.h"
+#include "platform/engine/WebBrowser.h"
+#include "platform/services/UrlHistoryStore.h"
+#include "platform/window/Ui.h"
 #include "records/GeneratedPage.h"
 #include "resources/Dialogs.h"
 

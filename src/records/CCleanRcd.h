@@ -7,8 +7,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/Controls.h"
-#include "platform/Dialog.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Dialog.h"
 
 class CLogoList;
 class CNavRow;

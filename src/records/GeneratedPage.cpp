@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "common/CAppShared.h"
+#include "common/CURLRecords.h"
 #include "common/FrameMessages.h"
-#include "platform/Bundle.h"
-#include "platform/Window.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Text.h"
-#include "records/CURLRecords.h"
+#include "platform/window/Bundle.h"
+#include "platform/window/Window.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "records/CURLItem.h"
-#include "records/CURLRecords.h"
+#include "common/CURLItem.h"
+#include "common/CURLRecords.h"
 
 struct GeneratedPage {
     const char* file;     // its name in the data folder

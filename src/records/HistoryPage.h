@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/UrlHistoryStore.h"
-#include "records/CURLItem.h"
-#include "records/CURLRecords.h"
+#include "common/CURLItem.h"
+#include "common/CURLRecords.h"
+#include "platform/services/UrlHistoryStore.h"
 
 // Queues a visit of this run (empty addresses and about:blank are not
 // visits; an empty title becomes "无标题"). An earlier queued visit of the

@@ -5,8 +5,8 @@
 // whichever way the prompt then ends.
 #include <string>
 
-#include "platform/Controls.h"
-#include "platform/Dialog.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Dialog.h"
 
 class CSetDefaultDlg : public platform::Dialog {
   public:

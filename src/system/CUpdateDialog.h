@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/Controls.h"
-#include "platform/Dialog.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Dialog.h"
 
 class CUpdateDialog : public platform::Dialog {
   public:

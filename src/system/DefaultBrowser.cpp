@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/MimeApps.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/Text.h"
+#include "platform/services/MimeApps.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "system/UpdateCheck.h"
 
 #include "common/CAppShared.h"
+#include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
-#include "platform/core/Settings.h"
 #include "platform/core/Text.h"
 
 namespace {
@@ -15,10 +15,10 @@ constexpr std::size_t kInstalledVersionChars = 259;
 // The version is read into room for 260 characters.
 constexpr std::size_t kVersionBufferChars = 260;
 
-long SecondsSetting(platform::Setting s) {
-    int seconds = platform::wtoi(platform::read_setting(s));
+long SecondsSetting(settings::Setting s) {
+    int seconds = platform::wtoi(settings::read_setting(s));
     if (seconds <= 0) {
-        seconds = platform::wtoi(platform::setting_default(s));
+        seconds = platform::wtoi(settings::setting_default(s));
     }
     return static_cast<long>(seconds) * 1000;
 }
@@ -52,7 +52,7 @@ bool CheckForUpdate() {
     }
     const std::string local = folder + kUpdateVersionFile;
     platform::delete_file(local);
-    const std::string base = platform::read_setting(platform::Setting::UpdateBaseUrl);
+    const std::string base = settings::read_setting(settings::Setting::UpdateBaseUrl);
     if (!platform::http_download(base + kUpdateVersionFile, local, UpdateHttpOptions(false))) {
         return false;
     }
@@ -66,9 +66,9 @@ std::string UpdateFolder() {
 
 platform::HttpOptions UpdateHttpOptions(bool package) {
     platform::HttpOptions options;
-    options.connect_timeout_ms = SecondsSetting(platform::Setting::UpdateConnectTimeout);
-    options.total_timeout_ms = SecondsSetting(package ? platform::Setting::UpdateDownloadTimeout
-                                                      : platform::Setting::UpdateCheckTimeout);
+    options.connect_timeout_ms = SecondsSetting(settings::Setting::UpdateConnectTimeout);
+    options.total_timeout_ms = SecondsSetting(package ? settings::Setting::UpdateDownloadTimeout
+                                                      : settings::Setting::UpdateCheckTimeout);
     options.max_bytes = package ? kMaxPackageBytes : kMaxVersionFileBytes;
     options.max_redirects = 5;
     // A fresh copy each time, whatever caches lie on the way.

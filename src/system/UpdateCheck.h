@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Http.h"
+#include "platform/services/Http.h"
 
 // The files on the update server, under the base address (a setting), and
 // their local copies in the private temporary folder.

@@ -8,12 +8,12 @@
 
 #include "common/CAppShared.h"
 #include "common/FrameMessages.h"
-#include "platform/Http.h"
-#include "platform/Minisign.h"
+#include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Process.h"
-#include "platform/core/Settings.h"
+#include "platform/services/Http.h"
+#include "platform/services/Minisign.h"
 #include "system/CCallback.h"
 #include "system/CUpdateDialog.h"
 #include "system/UpdateCheck.h"
@@ -86,7 +86,7 @@ bool DownloadVerifiedPackage(const std::string& url, const std::string& package,
     platform::delete_file(signature);
     ok = ok &&
          platform::verify_minisign(package, signatureText,
-                                   platform::read_setting(platform::Setting::UpdatePublicKey)) ==
+                                   settings::read_setting(settings::Setting::UpdatePublicKey)) ==
              platform::SignatureCheck::Good;
     ok = ok && platform::set_file_mode(package, 0700);
     if (!ok) {
@@ -102,7 +102,7 @@ unsigned long UpdateWorker(CUpdateDialog* pDlg) {
     callback.m_pDlg = pDlg;
 
     const std::string folder = UpdateFolder();
-    const std::string base = platform::read_setting(platform::Setting::UpdateBaseUrl);
+    const std::string base = settings::read_setting(settings::Setting::UpdateBaseUrl);
     const std::string versionFile = folder + kUpdateVersionFile;
     if (!folder.empty()) {
         platform::delete_file(versionFile);

@@ -6,11 +6,11 @@
 
 #include "common/CAppShared.h"
 #include "common/FrameMessages.h"
-#include "platform/EngineSettings.h"
-#include "platform/WebBrowser.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/Text.h"
+#include "platform/engine/EngineSettings.h"
+#include "platform/engine/WebBrowser.h"
 #include "records/BookmarkPage.h"
 #include "records/HistoryPage.h"
 #include "resources/ImageTable.h"

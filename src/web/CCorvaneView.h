@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/BrowserControl.h"
-#include "platform/Window.h"
+#include "platform/engine/BrowserControl.h"
+#include "platform/window/Window.h"
 #include "web/CExternalImp.h"
 
 namespace platform {

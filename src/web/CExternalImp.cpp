@@ -1,7 +1,7 @@
 #include "web/CExternalImp.h"
 
-#include "platform/Ui.h"
 #include "platform/core/Text.h"
+#include "platform/window/Ui.h"
 
 int CExternalImp::GetIDOfName(const std::string& name) {
     if (platform::iequals_ascii(name, "addFavorite")) {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "navbar/SearchEngines.h"
-#include "navbar/SiteIcons.h"
+#include "common/SearchEngines.h"
+#include "common/SiteIcons.h"
 #include "platform/core/Text.h"
 #include "tests/fuzz/FuzzHome.h"
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Dc.h"
-#include "platform/ImageDecoding.h"
+#include "platform/window/Dc.h"
+#include "platform/window/ImageDecoding.h"
 #include "tests/fuzz/FuzzHome.h"
 
 namespace {

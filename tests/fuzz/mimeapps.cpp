@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/MimeApps.h"
 #include "platform/core/Text.h"
+#include "platform/services/MimeApps.h"
 #include "tests/fuzz/FuzzHome.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Minisign.h"
 #include "platform/core/Text.h"
+#include "platform/services/Minisign.h"
 #include "tests/fuzz/FuzzHome.h"
 
 namespace {

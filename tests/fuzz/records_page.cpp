@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "common/CURLItem.h"
+#include "common/CURLRecords.h"
 #include "platform/core/Text.h"
-#include "records/CURLItem.h"
-#include "records/CURLRecords.h"
 #include "records/GeneratedPage.h"
 #include "tests/fuzz/FuzzHome.h"
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/CURLRecords.h"
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
-#include "records/CURLRecords.h"
 #include "tests/fuzz/FuzzHome.h"
 
 namespace {

@@ -36,15 +36,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/CURLRecords.h"
 #include "common/ProfileKeys.h"
-#include "platform/MimeApps.h"
-#include "platform/UrlHistoryStore.h"
+#include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
-#include "platform/core/Settings.h"
+#include "platform/services/MimeApps.h"
+#include "platform/services/UrlHistoryStore.h"
 #include "records/BookmarkPage.h"
-#include "records/CURLRecords.h"
 
 #include "tests/support/core/TestFiles.h"
 
@@ -231,12 +231,12 @@ class RegistryValues : public Writer {
   public:
     RegistryValues()
         : Writer("registry values", "registry.ini",
-                 "[" + std::string(platform::kSettingsKey) + "]\nHomePage=http://127.0.0.1:9/\n") {}
+                 "[" + std::string(settings::kSettingsKey) + "]\nHomePage=http://127.0.0.1:9/\n") {}
     void open(const std::string& folder) override {
         store_ = std::make_unique<platform::RegistryStore>(file(folder));
     }
     bool step(int trial, int i) override {
-        return store_->set_value(platform::kSettingsKey, value_name(i), value(trial, i) + padding);
+        return store_->set_value(settings::kSettingsKey, value_name(i), value(trial, i) + padding);
     }
     bool read(const std::string& folder, State& state) override {
         state.clear();
@@ -245,9 +245,9 @@ class RegistryValues : public Writer {
         }
         platform::RegistryStore store(file(folder));
         for (int i = 0; i < kNames; ++i) {
-            state.push_back(store.get_value(platform::kSettingsKey, value_name(i)).value_or("-"));
+            state.push_back(store.get_value(settings::kSettingsKey, value_name(i)).value_or("-"));
         }
-        state.push_back(store.get_value(platform::kSettingsKey, "HomePage").value_or("-"));
+        state.push_back(store.get_value(settings::kSettingsKey, "HomePage").value_or("-"));
         return true;
     }
     void apply(State& state, int trial, int i) override { state[i % kNames] = value(trial, i); }

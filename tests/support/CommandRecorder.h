@@ -3,7 +3,7 @@
 // an accelerator); it needs no display until it is created.
 #include <vector>
 
-#include "platform/Window.h"
+#include "platform/window/Window.h"
 
 namespace test_support {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/Ui.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/window/Ui.h"
 
 namespace test_support {
 

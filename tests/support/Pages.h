@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/Ui.h"
-#include "platform/WebBrowser.h"
-#include "platform/Window.h"
+#include "platform/engine/WebBrowser.h"
+#include "platform/window/Ui.h"
+#include "platform/window/Window.h"
 
 namespace test_support {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/Dialog.h"
-#include "platform/Window.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Window.h"
 #include "tests/support/CommandRecorder.h"
 #include "tests/support/Loop.h"
 #include "tests/support/XInput.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/CCorvaneApp.h"
+#include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/RegistryStore.h"
-#include "platform/core/Settings.h"
 #include "system/UpdateCheck.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MinisignTool.h"
@@ -47,19 +47,19 @@ class UpdateServer {
     // trust the release key; the package has not run.
     void arrange() {
         platform::delete_file(args_file);
-        set(platform::Setting::UpdateBaseUrl, server.url("/update/"));
-        set(platform::Setting::UpdatePublicKey, keys.public_key);
-        set(platform::Setting::UpdateConnectTimeout, "1");
-        set(platform::Setting::UpdateCheckTimeout, "1");
-        set(platform::Setting::UpdateDownloadTimeout, "1");
+        set(settings::Setting::UpdateBaseUrl, server.url("/update/"));
+        set(settings::Setting::UpdatePublicKey, keys.public_key);
+        set(settings::Setting::UpdateConnectTimeout, "1");
+        set(settings::Setting::UpdateCheckTimeout, "1");
+        set(settings::Setting::UpdateDownloadTimeout, "1");
         SetInstalledVersion("9");
         server.set(kVersionPath, bytes("[Update]\nVersion=12\n"));
         server.set(kPackagePath, bytes(package));
         server.set(kSignaturePath, bytes(signature("good")));
     }
 
-    static void set(platform::Setting s, const std::string& value) {
-        platform::RegistryStore::user().set_value(platform::kSettingsKey, platform::setting_name(s),
+    static void set(settings::Setting s, const std::string& value) {
+        platform::RegistryStore::user().set_value(settings::kSettingsKey, settings::setting_name(s),
                                                   value);
     }
 

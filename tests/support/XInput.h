@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Ui.h"
-#include "platform/Window.h"
+#include "platform/window/Ui.h"
+#include "platform/window/Window.h"
 
 namespace test_support {
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "common/CDWordArrayEx.h"
+#include "common/SiteIcons.h"
 #include "navbar/CLogoList.h"
-#include "navbar/SiteIcons.h"
-#include "platform/IconHandles.h"
+#include "platform/window/IconHandles.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/core/TestFiles.h"
 #include "tests/support/core/Wait.h"

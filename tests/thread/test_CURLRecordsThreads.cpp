@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "records/CURLRecords.h"
+#include "common/CURLRecords.h"
 #include "records/HistoryPage.h"
 
 namespace {

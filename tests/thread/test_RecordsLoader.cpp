@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/UrlHistoryStore.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/services/UrlHistoryStore.h"
 #include "records/BookmarkPage.h"
 #include "records/HistoryPage.h"
 #include "records/RecordsLoader.h"

@@ -18,10 +18,10 @@
 
 #include "app/CCorvaneApp.h"
 #include "common/FrameMessages.h"
+#include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/RegistryStore.h"
-#include "platform/core/Settings.h"
 #include "system/CCallback.h"
 #include "system/CUpdateDialog.h"
 #include "system/UpdateCheck.h"
@@ -152,7 +152,7 @@ TEST_F(UpdateWorkerTest, EveryOtherOutcomeEndsWithItsTextAndStartsNothing) {
              server_.set(UpdateServer::kSignaturePath, UpdateServer::bytes("untrusted comment:\n"));
          },
          "下载更新包失败！"},
-        {"no key configured", [&] { UpdateServer::set(platform::Setting::UpdatePublicKey, ""); },
+        {"no key configured", [&] { UpdateServer::set(settings::Setting::UpdatePublicKey, ""); },
          "下载更新包失败！"},
         {"package cut short", [&] { server_.set(UpdateServer::kPackagePath, cut); },
          "下载更新包失败！"},
@@ -179,8 +179,8 @@ TEST_F(UpdateWorkerTest, EveryOtherOutcomeEndsWithItsTextAndStartsNothing) {
 
 TEST_F(UpdateWorkerTest, StopOrAVanishedDialogEndsEachDownloadAtItsNextReport) {
     // Long enough that only the abort can end a stalled download.
-    UpdateServer::set(platform::Setting::UpdateDownloadTimeout, "60");
-    UpdateServer::set(platform::Setting::UpdateCheckTimeout, "60");
+    UpdateServer::set(settings::Setting::UpdateDownloadTimeout, "60");
+    UpdateServer::set(settings::Setting::UpdateCheckTimeout, "60");
     auto stalled = [](const std::string& body) {
         HttpReply r = UpdateServer::bytes(body + std::string(4096, '#'));
         r.stall_after = 10;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/UrlHistoryStore.h"
+#include "platform/services/UrlHistoryStore.h"
 #include "tests/support/HeldDatabase.h"
 #include "tests/support/core/TestFiles.h"
 #include "tests/support/core/Wait.h"

@@ -20,15 +20,15 @@
 #include <vector>
 
 #include "app/CCorvaneApp.h"
-#include "platform/Ui.h"
-#include "platform/UrlHistoryStore.h"
+#include "common/CURLRecords.h"
+#include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
-#include "platform/core/Settings.h"
+#include "platform/services/UrlHistoryStore.h"
+#include "platform/window/Ui.h"
 #include "records/CCleanRcd.h"
-#include "records/CURLRecords.h"
 #include "resources/Dialogs.h"
 #include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
@@ -314,7 +314,7 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     ASSERT_TRUE(reg.set_value(user_ps + form + "\\sub", "entry", "form"));
     ASSERT_TRUE(reg.set_value(user_ps + "\\other", "entry", "kept"));
     ASSERT_TRUE(reg.set_value(machine_ps + form, "entry", "form"));
-    const auto home = reg.get_value(kSettingsKey, "HomePage");
+    const auto home = reg.get_value(settings::kSettingsKey, "HomePage");
 
     CCleanRcd dlg(theApp.m_logoList, nullptr);
     Later act([&] {
@@ -346,7 +346,7 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     EXPECT_FALSE(reg.key_exists(user_ps + form));
     EXPECT_FALSE(reg.key_exists(machine_ps + form));
     EXPECT_EQ(reg.get_value(user_ps + "\\other", "entry"), std::optional<std::string>("kept"));
-    EXPECT_EQ(reg.get_value(kSettingsKey, "HomePage"), home);
+    EXPECT_EQ(reg.get_value(settings::kSettingsKey, "HomePage"), home);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,10 +14,10 @@
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
+#include "common/CURLRecords.h"
 #include "common/FrameMessages.h"
-#include "platform/Ui.h"
-#include "platform/WebBrowser.h"
-#include "records/CURLRecords.h"
+#include "platform/engine/WebBrowser.h"
+#include "platform/window/Ui.h"
 #include "tests/support/FrameTest.h"
 #include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"

@@ -10,9 +10,9 @@
 
 #include "app/CCorvaneApp.h"
 #include "chrome/CSkinButton.h"
-#include "navbar/SearchEngines.h"
-#include "platform/Ui.h"
+#include "common/SearchEngines.h"
 #include "platform/core/Profile.h"
+#include "platform/window/Ui.h"
 #include "resources/ImageTable.h"
 #include "tests/support/Loop.h"
 #include "tests/support/TestWindows.h"

@@ -10,7 +10,7 @@
 
 #include "chrome/CTabEx.h"
 #include "common/FrameMessages.h"
-#include "platform/Ui.h"
+#include "platform/window/Ui.h"
 #include "resources/Dialogs.h"
 #include "tests/support/TestWindows.h"
 #include "tests/support/XInput.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Dc.h"
-#include "platform/Ui.h"
+#include "platform/window/Dc.h"
+#include "platform/window/Ui.h"
 #include "resources/ImageTable.h"
 
 using platform::CDC;

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Controls.h"
-#include "platform/Dialog.h"
-#include "platform/Ui.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Ui.h"
 #include "resources/Dialogs.h"
 
 #include "tests/support/Loop.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/FrameCommands.h"
-#include "platform/Menu.h"
-#include "platform/Ui.h"
+#include "platform/window/Menu.h"
+#include "platform/window/Ui.h"
 #include "resources/Menus.h"
 
 #include "tests/support/Loop.h"

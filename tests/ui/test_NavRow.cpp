@@ -16,14 +16,14 @@
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
+#include "common/CURLRecords.h"
 #include "common/FrameMessages.h"
-#include "platform/Ui.h"
-#include "platform/UrlHistoryStore.h"
+#include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
-#include "platform/core/Settings.h"
-#include "records/CURLRecords.h"
+#include "platform/services/UrlHistoryStore.h"
+#include "platform/window/Ui.h"
 #include "resources/Dialogs.h"
 #include "tests/support/FrameTest.h"
 #include "tests/support/LoopbackServer.h"
@@ -72,7 +72,7 @@ class NavRowTest : public test_support::FrameTest<Frame> {
         ASSERT_TRUE(platform::profile_write_keys("URLS", values, {}, theApp.m_strInputIni));
     }
     void use_loopback_search() {
-        platform::RegistryStore::user().set_value(platform::kSettingsKey, "GoogleHost",
+        platform::RegistryStore::user().set_value(settings::kSettingsKey, "GoogleHost",
                                                   server_.host());
         platform::profile_write_string("SERACH", "ENGINE", "0", theApp.m_strConfigIni);
         server_.set_html("/search", page("Found"));
@@ -426,7 +426,7 @@ TEST_F(NavRowTest, EverydayControlsWorkWithRealClicks) {
         ASSERT_TRUE(platform::run_until([&] { return title() == page_title; }, 10000));
     };
     auto set_home = [&](const std::string& home) {
-        platform::RegistryStore::user().set_value(platform::kSettingsKey, "HomePage", home);
+        platform::RegistryStore::user().set_value(settings::kSettingsKey, "HomePage", home);
     };
     auto frame_shown = [] { return test_support::window_shown(kFrameTitle); };
     // The close button ends the process at once, so it is tried on a second

@@ -12,17 +12,17 @@
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
+#include "common/CURLRecords.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
-#include "platform/Dialog.h"
-#include "platform/FileDialog.h"
-#include "platform/Ui.h"
-#include "platform/WebBrowser.h"
+#include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
-#include "platform/core/Settings.h"
-#include "records/CURLRecords.h"
+#include "platform/engine/WebBrowser.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/FileDialog.h"
+#include "platform/window/Ui.h"
 #include "resources/Dialogs.h"
 #include "tests/support/FrameTest.h"
 #include "tests/support/Loop.h"
@@ -399,7 +399,7 @@ TEST_F(PageSetTest, GeneratedPagesShowTheirNamesInTheAddressBox) {
 
 TEST_F(PageSetTest, TypedAddressAndSearchReachTheSelectedPage) {
     server_.set_html("/s", page("Results"));
-    platform::RegistryStore::user().set_value(platform::kSettingsKey, "BaiduHost", server_.host());
+    platform::RegistryStore::user().set_value(settings::kSettingsKey, "BaiduHost", server_.host());
     platform::profile_write_string("SERACH", "ENGINE", "1", theApp.m_strConfigIni);
     CNavRow& row = frame_->m_wndNavRow;
 

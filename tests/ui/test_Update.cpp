@@ -21,10 +21,10 @@
 #include "app/CMainFrame.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
-#include "platform/Controls.h"
-#include "platform/Ui.h"
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Ui.h"
 #include "resources/Dialogs.h"
 #include "system/CUpdateDialog.h"
 #include "system/ProgramVersion.h"
@@ -141,7 +141,7 @@ TEST_F(UpdateDialogTest, FailuresShowTheirTextWithOkThenCloseByThemselves) {
           "下载更新包失败！|确定"}},
     };
     // Long enough that only the stop can end the stalled download.
-    UpdateServer::set(platform::Setting::UpdateDownloadTimeout, "60");
+    UpdateServer::set(settings::Setting::UpdateDownloadTimeout, "60");
     update_.server.set(UpdateServer::kSignaturePath, HttpReply::html("", 404));
     for (const Case& c : cases) {
         update_.server.set(UpdateServer::kVersionPath, c.version);

@@ -3,7 +3,7 @@
 // windows, copy without a selection, a crashed page process, the engine
 // settings and the URL history. Pages come only from data:, file:, about:
 // and a loopback server the test starts.
-#include "platform/WebBrowser.h"
+#include "platform/engine/WebBrowser.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,15 +21,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Downloads.h"
-#include "platform/EngineSettings.h"
-#include "platform/FileDialog.h"
-#include "platform/LoginDialog.h"
-#include "platform/Ui.h"
-#include "platform/UrlHistoryStore.h"
-#include "platform/Window.h"
 #include "platform/core/DownloadNames.h"
 #include "platform/core/Files.h"
+#include "platform/engine/Downloads.h"
+#include "platform/engine/EngineSettings.h"
+#include "platform/engine/LoginDialog.h"
+#include "platform/services/UrlHistoryStore.h"
+#include "platform/window/FileDialog.h"
+#include "platform/window/Ui.h"
+#include "platform/window/Window.h"
 #include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Pages.h"

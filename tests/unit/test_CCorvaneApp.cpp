@@ -15,12 +15,12 @@
 #include <string>
 
 #include "app/CCorvaneApp.h"
-#include "platform/EngineSettings.h"
-#include "platform/Http.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/engine/EngineSettings.h"
+#include "platform/services/Http.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/core/TestFiles.h"
 

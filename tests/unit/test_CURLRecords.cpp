@@ -1,4 +1,4 @@
-#include "records/CURLRecords.h"
+#include "common/CURLRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Painting through CDC, checked pixel by pixel on image surfaces read back
 // in memory; no display is needed.
-#include "platform/Dc.h"
+#include "platform/window/Dc.h"
 
 #include <cairo/cairo.h>
 #include <gtest/gtest.h>
@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Fonts.h"
-#include "platform/ImageDecoding.h"
+#include "platform/window/Fonts.h"
+#include "platform/window/ImageDecoding.h"
 #include "resources/ImageTable.h"
 
 using namespace platform;

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/MimeApps.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/services/MimeApps.h"
 #include "system/DefaultBrowser.h"
 
 #include "tests/support/core/ScopedEnv.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/LoginDialog.h"
+#include "platform/engine/LoginDialog.h"
 
 using platform::LoadFailure;
 

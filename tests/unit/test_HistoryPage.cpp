@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/UrlHistoryStore.h"
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
+#include "platform/services/UrlHistoryStore.h"
 #include "records/GeneratedPage.h"
 #include "tests/support/core/TestFiles.h"
 

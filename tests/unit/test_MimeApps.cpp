@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/MimeApps.h"
 #include "platform/core/Files.h"
+#include "platform/services/MimeApps.h"
 
 #include "tests/support/core/ScopedEnv.h"
 #include "tests/support/core/TestFiles.h"

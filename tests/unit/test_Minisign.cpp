@@ -1,7 +1,7 @@
 // Detached signatures of update packages, made by the minisign tool with key
 // pairs made here: only the configured key's signature over these very bytes,
 // with its trusted comment intact, passes.
-#include "platform/Minisign.h"
+#include "platform/services/Minisign.h"
 
 #include <gtest/gtest.h>
 

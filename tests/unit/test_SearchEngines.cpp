@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "app/CCorvaneApp.h"
-#include "navbar/SearchEngines.h"
+#include "common/SearchEngines.h"
+#include "common/Settings.h"
 #include "platform/core/Encoding.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
-#include "platform/core/Settings.h"
 
 namespace {
 
@@ -15,10 +15,10 @@ class SearchEnginesTest : public ::testing::Test {
     void SetUp() override {
         theApp.PrepareProfiles();
         auto& store = platform::RegistryStore::user();
-        store.set_value(platform::kSettingsKey, "GoogleHost", "g.test");
-        store.set_value(platform::kSettingsKey, "BaiduHost", "b.test:8080");
-        store.set_value(platform::kSettingsKey, "TaobaoHost", "t.test");
-        store.set_value(platform::kSettingsKey, "TaobaoPartnerId", "mm_1_2_3");
+        store.set_value(settings::kSettingsKey, "GoogleHost", "g.test");
+        store.set_value(settings::kSettingsKey, "BaiduHost", "b.test:8080");
+        store.set_value(settings::kSettingsKey, "TaobaoHost", "t.test");
+        store.set_value(settings::kSettingsKey, "TaobaoPartnerId", "mm_1_2_3");
         platform::profile_delete_key("SERACH", "ENGINE", theApp.m_strConfigIni);
     }
     void set_engine(const char* value) {
@@ -95,7 +95,7 @@ TEST(AddressOrSearch, ADotAnywhereOrNothingIsAnAddress) {
 }
 
 TEST(HomePage, HostIsTheSettingWithoutSchemeOrPath) {
-    platform::RegistryStore::user().set_value(platform::kSettingsKey, "HomePage",
+    platform::RegistryStore::user().set_value(settings::kSettingsKey, "HomePage",
                                               "http://127.0.0.1:9/start/index.html");
     EXPECT_EQ(HomePageHost(), "127.0.0.1:9");
 }

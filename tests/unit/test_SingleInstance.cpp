@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/SingleInstance.h"
-#include "platform/Ui.h"
+#include "platform/services/SingleInstance.h"
+#include "platform/window/Ui.h"
 
 #include "tests/support/core/ScopedEnv.h"
 #include "tests/support/core/TestFiles.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/AppStyle.h"
-#include "platform/Dialog.h"
-#include "platform/Menu.h"
-#include "platform/Templates.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/window/AppStyle.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/Menu.h"
+#include "platform/window/Templates.h"
 #include "resources/Accelerators.h"
 #include "resources/Dialogs.h"
 #include "resources/Menus.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/CCorvaneApp.h"
+#include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/RegistryStore.h"
-#include "platform/core/Settings.h"
 #include "platform/core/Text.h"
 #include "system/ProgramVersion.h"
 #include "system/UpdateCheck.h"

@@ -1,7 +1,7 @@
 // The URL history store: one row per address, titles that are never blanked,
 // newest-first listing, clearing, a damaged file set aside, and visits that
 // survive a process ending at once.
-#include "platform/UrlHistoryStore.h"
+#include "platform/services/UrlHistoryStore.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,0 +1,360 @@
+#include "platform/engine/Downloads.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+#include "platform/core/DownloadNames.h"
+#include "platform/core/Files.h"
+#include "platform/core/MessageQueue.h"
+#include "platform/engine/WebEngine.h"
+#include "platform/window/FileDialog.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowNative.h"
+
+namespace platform {
+namespace {
+
+// The engine writes a download under this suffix beside its place and
+// renames it when it is whole.
+constexpr const char* kPartialSuffix = ".wkdownload";
+// The progress lines change this often, so speed is readable, and a server
+// that stops sending shows what arrived and no speed.
+constexpr guint kUpdateMillis = 500;
+
+struct Entry {
+    WebKitDownload* download = nullptr;  // held until it ends
+    WindowId owner{};
+    DownloadInfo info;
+    gint64 measured_at = 0;
+    std::uint64_t measured_bytes = 0;
+    std::uint64_t speed = 0;
+    GtkWidget* status = nullptr;
+    GtkWidget* bar = nullptr;
+    GtkWidget* cancel = nullptr;
+    GtkWidget* open = nullptr;
+};
+
+// Entries stay for the whole run (the window lists them), so the pointers
+// handed to signals and to the chooser never dangle.
+std::vector<std::unique_ptr<Entry>>& entries() {
+    static auto* list = new std::vector<std::unique_ptr<Entry>>;
+    return *list;
+}
+
+std::deque<Entry*>& waiting() {
+    static auto* queue = new std::deque<Entry*>;
+    return *queue;
+}
+
+bool chooser_open = false;
+guint refresh_source = 0;
+GtkWidget* window = nullptr;
+GtkWidget* rows = nullptr;
+
+bool under_way(const Entry& e) {
+    return e.info.status == DownloadStatus::Asking || e.info.status == DownloadStatus::Running;
+}
+
+void release(Entry& e) {
+    if (e.download) {
+        g_signal_handlers_disconnect_by_data(e.download, &e);
+        g_object_unref(e.download);
+        e.download = nullptr;
+    }
+}
+
+// What the engine may have left of an unfinished file: the part written and
+// the empty file it keeps the name with.
+void remove_partial(const Entry& e) {
+    if (!e.info.path.empty()) {
+        delete_file(e.info.path + kPartialSuffix);
+        delete_file(e.info.path);
+    }
+}
+
+void show_status(Entry& e) {
+    if (!e.status) {
+        return;
+    }
+    std::string text;
+    switch (e.info.status) {
+        case DownloadStatus::Asking:
+        case DownloadStatus::Running:
+            text = download_progress_text(e.info.received, e.info.total, e.speed);
+            break;
+        case DownloadStatus::Finished:
+            text = "已完成，" + format_byte_size(e.info.received);
+            break;
+        case DownloadStatus::Failed:
+            text = "下载失败";
+            break;
+        case DownloadStatus::Cancelled:
+        case DownloadStatus::Refused:
+            text = "已取消";
+            break;
+    }
+    gtk_label_set_text(GTK_LABEL(e.status), text.c_str());
+    e.info.shown = std::move(text);
+    if (e.info.total > 0) {
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(e.bar),
+                                      std::min(1.0, static_cast<double>(e.info.received) /
+                                                        static_cast<double>(e.info.total)));
+    } else if (e.info.status == DownloadStatus::Finished) {
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(e.bar), 1.0);
+    } else {
+        gtk_progress_bar_pulse(GTK_PROGRESS_BAR(e.bar));
+    }
+    gtk_widget_set_visible(e.cancel, under_way(e));
+    gtk_widget_set_visible(e.open, e.info.status == DownloadStatus::Finished);
+}
+
+void open_folder(GtkButton*, gpointer data) {
+    const auto* e = static_cast<const Entry*>(data);
+    // The folder is opened, never the file: what was saved is not run.
+    char* uri = g_filename_to_uri(folder_of(e->info.path).c_str(), nullptr, nullptr);
+    if (uri) {
+        gtk_show_uri_on_window(GTK_WINDOW(window), uri, GDK_CURRENT_TIME, nullptr);
+        g_free(uri);
+    }
+}
+
+void cancel_clicked(GtkButton*, gpointer data) {
+    auto* e = static_cast<Entry*>(data);
+    for (std::size_t i = 0; i < entries().size(); ++i) {
+        if (entries()[i].get() == e) {
+            cancel_download(i);
+        }
+    }
+}
+
+void show_row(Entry& e) {
+    const bool created = !window;
+    if (created) {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window), "下载");
+        gtk_window_set_default_size(GTK_WINDOW(window), 460, 260);
+        // Closing only hides it; the downloads go on.
+        g_signal_connect(window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+        GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+        rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+        gtk_container_set_border_width(GTK_CONTAINER(rows), 12);
+        gtk_container_add(GTK_CONTAINER(scroll), rows);
+        gtk_container_add(GTK_CONTAINER(window), scroll);
+    }
+    if (auto* owner = dynamic_cast<Window*>(find_target(e.owner))) {
+        gtk_window_set_transient_for(GTK_WINDOW(window), gtk_window_of(owner));
+    }
+    GtkWidget* row = gtk_grid_new();
+    gtk_grid_set_column_spacing(GTK_GRID(row), 6);
+    gtk_grid_set_row_spacing(GTK_GRID(row), 3);
+    const std::string file = e.info.path.substr(folder_of(e.info.path).size());
+    GtkWidget* name = gtk_label_new(file.c_str());
+    gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_widget_set_halign(name, GTK_ALIGN_START);
+    gtk_widget_set_hexpand(name, TRUE);
+    e.status = gtk_label_new("");
+    gtk_widget_set_halign(e.status, GTK_ALIGN_START);
+    e.bar = gtk_progress_bar_new();
+    e.cancel = gtk_button_new_with_label("取消");
+    e.open = gtk_button_new_with_label("打开文件夹");
+    g_signal_connect(e.cancel, "clicked", G_CALLBACK(cancel_clicked), &e);
+    g_signal_connect(e.open, "clicked", G_CALLBACK(open_folder), &e);
+    gtk_grid_attach(GTK_GRID(row), name, 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(row), e.bar, 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(row), e.status, 0, 2, 1, 1);
+    gtk_grid_attach(GTK_GRID(row), e.cancel, 1, 0, 1, 3);
+    gtk_grid_attach(GTK_GRID(row), e.open, 2, 0, 1, 3);
+    gtk_box_pack_start(GTK_BOX(rows), row, FALSE, FALSE, 0);
+    // Only the new row: showing the whole window again would bring back the
+    // buttons the other rows hid.
+    gtk_widget_show_all(created ? window : row);
+    gtk_window_present(GTK_WINDOW(window));
+    show_status(e);
+}
+
+gboolean refresh_running(gpointer) {
+    bool any = false;
+    const gint64 now = g_get_monotonic_time();
+    for (const auto& entry : entries()) {
+        Entry& e = *entry;
+        if (e.info.status != DownloadStatus::Running) {
+            continue;
+        }
+        any = true;
+        e.speed = (e.info.received - e.measured_bytes) * 1'000'000 /
+                  static_cast<std::uint64_t>(std::max<gint64>(1, now - e.measured_at));
+        e.measured_at = now;
+        e.measured_bytes = e.info.received;
+        show_status(e);
+    }
+    if (!any) {
+        refresh_source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void start_writing(Entry& e, const std::string& path) {
+    e.info.path = path;
+    // The file another download is still writing is not ours to replace,
+    // nor its part to remove when this one ends.
+    for (const auto& other : entries()) {
+        if (other.get() != &e && other->info.status == DownloadStatus::Running &&
+            other->info.path == path) {
+            e.info.status = DownloadStatus::Failed;
+            webkit_download_cancel(e.download);
+            show_row(e);
+            return;
+        }
+    }
+    e.info.status = DownloadStatus::Running;
+    e.measured_at = g_get_monotonic_time();
+    if (refresh_source == 0) {
+        refresh_source = g_timeout_add(kUpdateMillis, refresh_running, nullptr);
+    }
+    // The chooser asked before a file was chosen that exists.
+    webkit_download_set_allow_overwrite(e.download, TRUE);
+    webkit_download_set_destination(e.download, path.c_str());
+    show_row(e);
+}
+
+void ask_next() {
+    while (!chooser_open && !waiting().empty()) {
+        Entry* e = waiting().front();
+        waiting().pop_front();
+        if (e->info.status != DownloadStatus::Asking) {
+            continue;
+        }
+        chooser_open = true;
+        SaveRequest request{
+            "保存文件", download_folder(), sanitize_download_name(e->info.proposed), {}};
+        auto* owner = dynamic_cast<Window*>(find_target(e->owner));
+        choose_save_path(owner, request, [e](std::optional<SaveChoice> choice) {
+            chooser_open = false;
+            if (e->info.status == DownloadStatus::Asking) {
+                if (choice && !choice->path.empty()) {
+                    start_writing(*e, choice->path);
+                } else {
+                    e->info.status = DownloadStatus::Cancelled;
+                    webkit_download_cancel(e->download);
+                }
+            }
+            ask_next();
+        });
+    }
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+    auto* e = static_cast<Entry*>(data);
+    if (e->info.status != DownloadStatus::Asking) {
+        // Never let the engine pick a place by itself.
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    e->info.proposed = suggested ? suggested : "";
+    waiting().push_back(e);
+    ask_next();
+    return TRUE;
+}
+
+void on_received(WebKitDownload* download, guint64, gpointer data) {
+    auto* e = static_cast<Entry*>(data);
+    e->info.received = webkit_download_get_received_data_length(download);
+    if (WebKitURIResponse* response = webkit_download_get_response(download)) {
+        e->info.total = webkit_uri_response_get_content_length(response);
+    }
+}
+
+void on_failed(WebKitDownload*, GError* error, gpointer data) {
+    auto* e = static_cast<Entry*>(data);
+    const bool was_writing = e->info.status == DownloadStatus::Running;
+    const bool by_person =
+        g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+    if (under_way(*e)) {
+        e->info.status = by_person ? DownloadStatus::Cancelled : DownloadStatus::Failed;
+    }
+    // A place that could not be written to may hold someone's file.
+    if (was_writing &&
+        !g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)) {
+        remove_partial(*e);
+    }
+    show_status(*e);
+    release(*e);
+}
+
+void on_finished(WebKitDownload* download, gpointer data) {
+    auto* e = static_cast<Entry*>(data);
+    // After a failure the engine reports an end as well.
+    if (e->info.status == DownloadStatus::Running) {
+        e->info.status = DownloadStatus::Finished;
+        e->info.received = webkit_download_get_received_data_length(download);
+        e->speed = 0;
+        show_status(*e);
+    }
+    release(*e);
+}
+
+Entry& add_entry(WebKitDownload* download, Window* owner, DownloadStatus status) {
+    auto entry = std::make_unique<Entry>();
+    Entry& e = *entry;
+    entries().push_back(std::move(entry));
+    e.download = WEBKIT_DOWNLOAD(g_object_ref(download));
+    e.owner = owner ? owner->window_id() : WindowId{};
+    e.info.status = status;
+    if (WebKitURIRequest* request = webkit_download_get_request(download)) {
+        const char* uri = webkit_uri_request_get_uri(request);
+        e.info.proposed = uri ? uri : "";
+    }
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), &e);
+    g_signal_connect(download, "received-data", G_CALLBACK(on_received), &e);
+    g_signal_connect(download, "failed", G_CALLBACK(on_failed), &e);
+    g_signal_connect(download, "finished", G_CALLBACK(on_finished), &e);
+    return e;
+}
+
+}  // namespace
+
+void take_download(WebKitDownload* download, Window* owner) {
+    add_entry(download, owner, DownloadStatus::Asking);
+}
+
+void refuse_download(WebKitDownload* download) {
+    add_entry(download, nullptr, DownloadStatus::Refused);
+    webkit_download_cancel(download);
+}
+
+std::vector<DownloadInfo> downloads() {
+    std::vector<DownloadInfo> list;
+    for (const auto& e : entries()) {
+        list.push_back(e->info);
+        list.back().offers_cancel = e->cancel && gtk_widget_get_visible(e->cancel);
+        list.back().offers_folder = e->open && gtk_widget_get_visible(e->open);
+    }
+    return list;
+}
+
+void cancel_download(std::size_t index) {
+    if (index >= entries().size()) {
+        return;
+    }
+    Entry& e = *entries()[index];
+    if (!under_way(e) || !e.download) {
+        return;
+    }
+    // The engine removes its part itself, but later; ours goes now.
+    remove_partial(e);
+    e.info.status = DownloadStatus::Cancelled;
+    webkit_download_cancel(e.download);
+}
+
+void abandon_downloads() {
+    for (std::size_t i = 0; i < entries().size(); ++i) {
+        cancel_download(i);
+    }
+}
+
+}  // namespace platform

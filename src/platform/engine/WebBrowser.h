@@ -1,0 +1,151 @@
+#pragma once
+// The web browser control over WebKitGTK: one WebKitWebView per page, placed
+// in a host window as its content. Every engine signal is connected in one
+// place and turned into the BrowserEvents event the page view expects,
+// raised only when the value changed. All views share one engine context
+// (cookies, cache, local storage under the user's data and cache folders)
+// and one settings object, so the engine settings reach every page at once.
+// Every committed top-level navigation is recorded in UrlHistoryStore::user().
+// A page gets one new window per click or key press on it; further windows
+// are treated as opened without a click.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/BrowserControl.h"
+
+namespace platform {
+
+class EngineSettings;
+class Window;
+
+// What clear_website_data removes; bits may be combined.
+enum WebsiteData : unsigned {
+    WebsiteCookies = 1u << 0,
+    // The memory and disk caches and the offline-application cache.
+    WebsiteCache = 1u << 1,
+    WebsiteLocalStorage = 1u << 2,
+    WebsiteIndexedDb = 1u << 3,
+    WebsiteSessionStorage = 1u << 4,
+    WebsiteWebSql = 1u << 5,
+    WebsiteDomCache = 1u << 6,
+    WebsiteServiceWorkers = 1u << 7,
+    // What tracking prevention learnt about the sites visited.
+    WebsiteTrackingData = 1u << 8,
+    // Every store a site keeps of its own, cookies apart.
+    WebsiteSiteStores = WebsiteLocalStorage | WebsiteIndexedDb | WebsiteSessionStorage |
+                        WebsiteWebSql | WebsiteDomCache | WebsiteServiceWorkers |
+                        WebsiteTrackingData,
+};
+
+class WebBrowser : public BrowserControl {
+  public:
+    // Makes a view inside `host`, filling its client area (and following its
+    // size). A control handed back from on_new_window must be made with
+    // `related_to` = the opener: the engine insists that the new view share
+    // the opener's page process. Null when the host has no window.
+    // `process_of`, when there is no opener, is a control whose page process
+    // this one starts in; the caller keeps that to pages of one origin (see
+    // process_origin()).
+    static std::unique_ptr<WebBrowser> create(Window& host, BrowserEvents& events,
+                                              WebBrowser* related_to = nullptr,
+                                              const WebBrowser* process_of = nullptr);
+    ~WebBrowser() override;
+    WebBrowser(const WebBrowser&) = delete;
+    WebBrowser& operator=(const WebBrowser&) = delete;
+
+    // The address navigate() loads for a typed text: blanks trimmed; kept
+    // when its scheme is http, https, file, about, data, blob or javascript;
+    // an absolute path becomes a file URI; anything else gets "http://".
+    // "" for a blank text.
+    static std::string complete_address(std::string_view text);
+
+    void navigate(const std::string& address) override;
+    void go_back() override;
+    void go_forward() override;
+    void stop() override;
+    // Also brings back a page whose process crashed.
+    void reload() override;
+    // The page's address, kept across a crash of its process; after a crash
+    // while another page was being opened, that page's address.
+    std::string location_url() const override;
+    // Copies the focused frame's selection; with nothing selected it does
+    // nothing (the engine would empty the clipboard). The copy happens in
+    // the page process, in order with the calls and scripts that follow.
+    void copy() override;
+    void paste() override;
+    void focus() override;
+    void print() override;
+    void save_page() override;
+    unsigned long user_gestures() const override;
+    double zoom() const override;
+    void set_zoom(double level) override;
+    void find(const std::string& text, unsigned limit) override;
+    void find_next(bool forward) override;
+    void find_finish() override;
+
+    // Tests print into this PDF file instead of asking with the dialog
+    // ("" brings the dialog back).
+    static void set_print_file(const std::string& pdf_path);
+
+    // "scheme://host:port" of an http or https address, the host in lower
+    // case and the default port written out; "" for any other address.
+    static std::string origin_of(std::string_view address);
+    // The origin whose page this control's process holds: the page's last
+    // committed one, or for a control that has committed nothing yet, the one
+    // its first load goes to. "" while the page is on its way to another
+    // origin, whose page may end up in another process.
+    std::string process_origin() const;
+
+    // The state as last reported through the events.
+    std::string title() const;
+    std::string status_text() const;
+    bool can_go_back() const;
+    bool can_go_forward() const;
+    // True while the page shows the notice of a crashed page process.
+    bool shows_crash_notice() const;
+    // Which page of ours stands in for the page: the notice of a crashed
+    // page process, the explanation of a failed load, or the warning about
+    // a site's certificate (going on takes a click on its link).
+    enum class PageNotice { None, Crash, LoadError, Certificate };
+    PageNotice notice() const;
+
+    // Runs a script in the page's main frame; `done` gets the result as text,
+    // or nothing when the script threw or the page went away. Never called
+    // after the control is destroyed.
+    using ScriptDone = std::function<void(std::optional<std::string>)>;
+    void run_script(const std::string& script, ScriptDone done = {});
+
+    // Ends the page's process as a crash would; the page then shows the
+    // notice. For a task manager and for tests.
+    void terminate_page_process();
+
+    // Applies the engine settings to every open page and to pages made later.
+    static void apply_settings(const EngineSettings& settings);
+    // Removes the chosen kinds of website data (all of it, of every site),
+    // running the main loop until the engine is done. False on failure.
+    static bool clear_website_data(unsigned types);
+    // Starts the same removal and returns; `done` runs later on the
+    // interface thread with the engine's answer (true: removed). With no
+    // kind chosen it runs at once. Interface thread only.
+    using ClearDone = std::function<void(bool)>;
+    static void clear_website_data_async(unsigned types, ClearDone done);
+
+    // Starts the engine now rather than with the first page, so that its
+    // start (a tenth of a second) happens before the window is shown
+    // instead of inside the first page's opening. The engine's first view
+    // is made here too and, for an http or https `first_address`, a page
+    // process for that site started, which the next control made with
+    // nothing to share takes over. Interface thread only.
+    static void prepare_engine(std::string_view first_address);
+
+    struct State;
+
+  private:
+    WebBrowser();
+    std::shared_ptr<State> s_;
+};
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+// The engine's objects that every web view shares, set up on first use;
+// only the layer's sources include this.
+#include <webkit2/webkit2.h>
+
+#include "platform/core/PageMemoryWatch.h"
+#include "platform/engine/EngineSettings.h"
+
+namespace platform {
+
+// They live as long as the process: views and pending operations of the
+// engine refer to them.
+struct Engine {
+    WebKitWebContext* context = nullptr;
+    WebKitWebsiteDataManager* data = nullptr;
+    WebKitSettings* settings = nullptr;
+    // A view made before the window is shown, whose page process starts
+    // while the window is made; the first page takes that process over.
+    WebKitWebView* spare = nullptr;
+    // Whether the spare holds a page process for the first page's site.
+    bool spare_started = false;
+    // Ends a page process at its memory limit, also while its page runs a
+    // script that never yields to the engine's own watch.
+    PageMemoryWatch* memory_watch = nullptr;
+};
+
+// The one engine, made with its private data and cache folders, the sandbox,
+// the safe defaults for local pages and the stored settings (UI thread only).
+Engine& engine();
+
+class Window;
+
+// Asks for a login in a dialog over `owner` and answers `request` when the
+// person has; the request may also be withdrawn meanwhile.
+void ask_login(Window* owner, WebKitAuthenticationRequest* request);
+
+// Takes over a download the engine started for a page of `owner` (may be
+// null): it asks where to save it and shows its progress.
+void take_download(WebKitDownload* download, Window* owner);
+// Stops a download a page started that may not be, leaving nothing saved.
+void refuse_download(WebKitDownload* download);
+
+// Gives every view of `e` the script, image, pop-up and cookie settings.
+void apply_to_engine(Engine& e, const EngineSettings& s);
+
+}  // namespace platform

@@ -1,0 +1,239 @@
+#include "platform/services/Http.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/Barrier.h"
+#include "platform/core/Files.h"
+#include "platform/core/Holder.h"
+
+namespace platform {
+
+namespace {
+
+using CurlEasyPtr = Holder<CURL, curl_easy_cleanup>;
+using CurlSlistPtr = Holder<curl_slist, curl_slist_free_all>;
+
+// libcurl's global set-up is not safe to race with itself, and worker threads
+// may make the first request at the same moment.
+bool ensure_curl_global() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ok;
+}
+
+CurlEasyPtr new_easy() {
+    if (!ensure_curl_global()) {
+        return nullptr;
+    }
+    return CurlEasyPtr(curl_easy_init());
+}
+
+// The settings both requests share. No proxy option is set, so libcurl keeps
+// reading the environment's proxy variables. False when a setting is refused;
+// the protocol limits in particular must hold, so the request is then not made.
+bool apply_common(CURL* curl, const std::string& url, const HttpOptions& options,
+                  CurlSlistPtr& headers) {
+    bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    // Only the web's own schemes, also after a redirect, so a hostile server
+    // cannot point a download at file:// or any other protocol.
+    ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    // Worker threads must not have libcurl install signal handlers or use
+    // alarm() for time-outs.
+    ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok &&
+         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.total_timeout_ms) == CURLE_OK;
+    // A proxy's CONNECT answer must not be taken for the server's status.
+    ok = ok && curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+    if (ok && !options.user_agent.empty()) {
+        ok = curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
+    }
+    if (ok && options.no_cache) {
+        for (const char* h : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
+            curl_slist* grown = curl_slist_append(headers.get(), h);
+            if (!grown) {
+                return false;
+            }
+            headers.release();
+            headers.reset(grown);
+        }
+        ok = curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Status query
+
+struct StatusState {
+    CURL* curl = nullptr;
+    long code = 0;
+};
+
+// Stops the transfer at the end of the first final header block: the status
+// is known there and the body is of no interest, so a server that sends a
+// slow or endless body does not hold the caller.
+size_t status_header(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<StatusState*>(user);
+    const size_t n = size * count;
+    const bool end_of_block =
+        (n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n');
+    if (end_of_block) {
+        long code = 0;
+        if (curl_easy_getinfo(state->curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK &&
+            code >= 200) {
+            state->code = code;
+            return 0;
+        }
+    }
+    return n;
+}
+
+size_t refuse_body(char*, size_t, size_t, void*) {
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Download
+
+struct DownloadState {
+    CURL* curl = nullptr;
+    int fd = -1;
+    std::int64_t received = 0;
+    std::int64_t max_bytes = 0;
+    bool checked_status = false;
+    const HttpProgress* progress = nullptr;
+};
+
+bool is_success(long code) {
+    return code >= 200 && code <= 299;
+}
+
+size_t download_body(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<DownloadState*>(user);
+    const size_t n = size * count;
+    if (!state->checked_status) {
+        // An error page is not worth receiving, let alone storing.
+        long code = 0;
+        curl_easy_getinfo(state->curl, CURLINFO_RESPONSE_CODE, &code);
+        if (!is_success(code)) {
+            return 0;
+        }
+        state->checked_status = true;
+    }
+    if (state->max_bytes > 0 && state->received + static_cast<std::int64_t>(n) > state->max_bytes) {
+        return 0;
+    }
+    if (!write_all(state->fd, std::string_view(data, n))) {
+        return 0;
+    }
+    state->received += static_cast<std::int64_t>(n);
+    return n;
+}
+
+int download_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    auto* state = static_cast<DownloadState*>(user);
+    if (!state->progress || !*state->progress) {
+        return 0;
+    }
+    // A handler that throws ends the download.
+    return call_guarded("download progress", 1,
+                        [&] { return (*state->progress)(dlnow, dltotal) ? 0 : 1; });
+}
+
+// A temporary file beside `path`, unique per call so that two downloads of
+// the same file cannot write into each other, and named so that the next
+// start removes it when a kill left it behind.
+int create_temporary(const std::string& path, std::string& temp_path) {
+    return create_temporary_beside(path, 0644, temp_path);
+}
+
+}  // namespace
+
+int http_status(const std::string& url, const HttpOptions& options) {
+    CurlEasyPtr curl = new_easy();
+    if (!curl) {
+        return -1;
+    }
+    CurlSlistPtr headers;
+    if (!apply_common(curl.get(), url, options, headers)) {
+        return -1;
+    }
+    StatusState state;
+    state.curl = curl.get();
+    // A GET rather than a HEAD: some servers answer HEAD wrongly or not at
+    // all, and the transfer is cut off after the headers anyway.
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, status_header);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, refuse_body);
+    const CURLcode res = curl_easy_perform(curl.get());
+    if (state.code > 0) {
+        return static_cast<int>(state.code);
+    }
+    long code = 0;
+    if (res == CURLE_OK &&
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code > 0) {
+        return static_cast<int>(code);
+    }
+    return -1;
+}
+
+bool http_download(const std::string& url, const std::string& file_path, const HttpOptions& options,
+                   const HttpProgress& progress) {
+    CurlEasyPtr curl = new_easy();
+    if (!curl || file_path.empty()) {
+        return false;
+    }
+    CurlSlistPtr headers;
+    if (!apply_common(curl.get(), url, options, headers)) {
+        return false;
+    }
+    std::string temp_path;
+    DownloadState state;
+    state.curl = curl.get();
+    state.max_bytes = options.max_bytes;
+    state.progress = &progress;
+    state.fd = create_temporary(file_path, temp_path);
+    if (state.fd < 0) {
+        return false;
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, static_cast<long>(options.max_redirects));
+    if (options.max_bytes > 0) {
+        // Refuses at once when the announced length is already too large.
+        curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(options.max_bytes));
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, download_body);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, download_progress);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode res = curl_easy_perform(curl.get());
+    long code = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code);
+    // A close error means the data may not all have reached the file.
+    const bool closed = ::close(state.fd) == 0;
+    const bool ok = res == CURLE_OK && is_success(code) && closed &&
+                    std::rename(temp_path.c_str(), file_path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp_path.c_str());
+    }
+    return ok;
+}
+
+}  // namespace platform

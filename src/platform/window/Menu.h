@@ -1,0 +1,37 @@
+#pragma once
+// Pop-up menus and accelerator tables.
+#include <string>
+#include <vector>
+
+#include "platform/window/Templates.h"
+#include "platform/window/Window.h"
+
+namespace platform {
+
+// Shows `menu` with its top-left corner at `at` (screen coordinates). The
+// owner first gets WM_INITMENUPOPUP with wParam = a MenuState* to set check
+// marks; the chosen command reaches the owner as WM_COMMAND (posted). Returns
+// when the menu closes, with the chosen command or 0.
+int track_popup_menu(const MenuTemplate& menu, Point at, Window* owner);
+
+// The items of the menu that is open now (empty when none), as shown: for
+// tests and for closing it from outside.
+struct ShownMenuItem {
+    int command;  // 0 for a separator
+    std::string text;
+    bool checked;
+    bool enabled;
+};
+std::vector<ShownMenuItem> shown_menu_items();
+// Chooses an item of the open menu (0 closes it without a choice).
+void choose_shown_menu_item(int command);
+
+// The command of the first entry for a key (WM_KEYDOWN's wParam and
+// lParam), or 0 when none matches.
+int find_accelerator(const AcceleratorTable& table, WParam wp, LParam lp);
+// Turns a WM_KEYDOWN into the first matching entry's command, sent to
+// `target` as WM_COMMAND; true when one matched.
+bool translate_accelerator(const AcceleratorTable& table, Window* target, unsigned msg, WParam wp,
+                           LParam lp);
+
+}  // namespace platform

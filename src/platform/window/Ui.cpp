@@ -1,0 +1,113 @@
+#include "platform/window/Ui.h"
+
+#include <gtk/gtk.h>
+
+#include "platform/core/MessageQueue.h"
+#include "platform/core/RenderNodes.h"
+#include "platform/core/StallProbe.h"
+#include "platform/window/WindowNative.h"
+
+namespace platform {
+namespace {
+bool g_initialized = false;
+std::vector<MessageBoxShowing> g_boxes;
+int g_boxes_shown = 0;
+
+// Runs the toolkit's first call, which reads its settings from the
+// environment. Without a GPU nothing here draws with GL and the engine is
+// told so (see the engine's set-up); the toolkit would still load and probe
+// the software GL stack when it opens the display, a tenth of a second of
+// every start. The variable is not passed on to programs started later.
+template <typename F>
+void under_toolkit_gl_rule(F&& first_call) {
+    static const bool no_gpu = !has_hardware_render_node();
+    const bool gl_off = no_gpu && !g_getenv("GDK_GL");
+    if (gl_off) {
+        g_setenv("GDK_GL", "disable", TRUE);
+    }
+    first_call();
+    if (gl_off) {
+        g_unsetenv("GDK_GL");
+    }
+}
+}  // namespace
+
+void ui_parse_args(int& argc, char**& argv) {
+    under_toolkit_gl_rule([&] { gtk_parse_args(&argc, &argv); });
+}
+
+bool ui_init() {
+    if (g_initialized) {
+        return true;
+    }
+    bool opened = false;
+    under_toolkit_gl_rule([&] { opened = gtk_init_check(nullptr, nullptr); });
+    if (!opened) {
+        return false;
+    }
+    attach_message_queue();
+    install_event_hook();
+    start_stall_probe();
+    g_initialized = true;
+    return true;
+}
+
+bool ui_initialized() {
+    return g_initialized;
+}
+
+void ui_run() {
+    gtk_main();
+}
+
+void ui_quit() {
+    gtk_main_quit();
+}
+
+bool run_until(const std::function<bool()>& done, int timeout_ms) {
+    gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;
+    while (!done()) {
+        if (g_get_monotonic_time() >= deadline) {
+            return done();
+        }
+        // Block briefly so a wait does not spin a core.
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(1000);
+        }
+    }
+    return true;
+}
+
+void run_for(int ms) {
+    run_until([] { return false; }, ms);
+}
+
+void set_cursor_pos(int x, int y) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) {
+        return;
+    }
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    gdk_device_warp(pointer, gdk_display_get_default_screen(display), x, y);
+    gdk_display_flush(display);
+}
+
+void message_box(const std::string& text, const std::string& caption) {
+    if (!g_initialized) {
+        return;
+    }
+    GtkWidget* dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                            GTK_BUTTONS_NONE, "%s", text.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dlg), "确定", GTK_RESPONSE_OK);
+    gtk_window_set_title(GTK_WINDOW(dlg), caption.c_str());
+    g_boxes.push_back({++g_boxes_shown, text});
+    gtk_dialog_run(GTK_DIALOG(dlg));
+    g_boxes.pop_back();
+    gtk_widget_destroy(dlg);
+}
+
+std::vector<MessageBoxShowing> message_boxes_showing() {
+    return g_boxes;
+}
+
+}  // namespace platform
