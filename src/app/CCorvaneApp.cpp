@@ -57,7 +57,7 @@ std::string CCorvaneApp::MakeDataFolder(const std::string& documents) {
     if (folder == "/") {
         folder.clear();
     }
-    return folder + "/tarnel/";
+    return folder + "/" + platform::kProgramFolderName + "/";
 }
 
 void CCorvaneApp::SplitProgramPath(const std::string& path, std::string& folder,

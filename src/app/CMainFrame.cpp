@@ -977,7 +977,7 @@ bool CMainFrame::pre_translate_message(unsigned msg, platform::WParam wp, platfo
         // The wheel scrolls the page under the pointer even while a box has
         // the focus; the message itself goes on. With Ctrl it zooms.
         CCorvaneView* view = GetSelectedView();
-        platform::Point p{GET_X_LPARAM(lp) & 0xFFFF, GET_Y_LPARAM(lp) & 0xFFFF};
+        platform::Point p{static_cast<int>(LOWORD(lp)), static_cast<int>(HIWORD(lp))};
         if (!view || !m_wndBKView.window_rect().contains(p)) {
             return false;
         }
@@ -1049,7 +1049,7 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             platform::abandon_downloads();
             platform::terminate_process(0);
         case WM_COMMAND:
-            OnCommand(static_cast<int>(wp & 0xFFFF));
+            OnCommand(static_cast<int>(LOWORD(wp)));
             return 0;
         case WM_INITMENUPOPUP:
             OnInitMenuPopup(reinterpret_cast<platform::MenuState*>(wp));

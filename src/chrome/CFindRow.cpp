@@ -79,7 +79,7 @@ bool CFindRow::pre_translate_message(unsigned msg, platform::WParam wp, platform
 platform::LResult CFindRow::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
     switch (msg) {
         case WM_COMMAND:
-            switch (static_cast<int>(wp & 0xFFFF)) {
+            switch (static_cast<int>(LOWORD(wp))) {
                 case resources::IDC_FIND_PREV:
                     Ask(kFindPrevious);
                     break;

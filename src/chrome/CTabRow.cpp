@@ -101,7 +101,7 @@ platform::LResult CTabRow::window_proc(unsigned msg, platform::WParam wp, platfo
             OnSize();
             return 0;
         case WM_COMMAND:
-            if ((wp & 0xFFFF) == resources::IDC_TAB_RECYCLE) {
+            if (static_cast<int>(LOWORD(wp)) == resources::IDC_TAB_RECYCLE) {
                 ShowRecycleBin();
             }
             return 0;

@@ -162,7 +162,7 @@ platform::LResult CTitleRow::window_proc(unsigned msg, platform::WParam wp, plat
             OnSize();
             return 0;
         case WM_COMMAND:
-            OnCommand(static_cast<int>(wp & 0xFFFF));
+            OnCommand(static_cast<int>(LOWORD(wp)));
             return 0;
         case WM_LBUTTONDBLCLK:
             ToggleMaximize();

@@ -299,7 +299,7 @@ bool CNavRow::pre_translate_message(unsigned msg, platform::WParam wp, platform:
 platform::LResult CNavRow::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
     switch (msg) {
         case WM_COMMAND:
-            OnCommand(static_cast<int>(wp & 0xFFFF));
+            OnCommand(static_cast<int>(LOWORD(wp)));
             return 0;
         case WM_ERASEBKGND:
             OnEraseBkgnd(reinterpret_cast<platform::CDC*>(wp));

@@ -265,7 +265,7 @@ bool CCleanRcd::ClearProtectedStorage() {
 platform::LResult CCleanRcd::window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) {
     switch (msg) {
         case WM_COMMAND:
-            if (static_cast<int>(wp & 0xFFFF) == resources::IDC_CLEAN_START) {
+            if (static_cast<int>(LOWORD(wp)) == resources::IDC_CLEAN_START) {
                 OnStartClean();
                 return 0;
             }

@@ -41,8 +41,8 @@ void CSetDefaultDlg::OnNoPromptClicked() {
 
 platform::LResult CSetDefaultDlg::window_proc(unsigned msg, platform::WParam wp,
                                               platform::LParam lp) {
-    if (msg == WM_COMMAND && static_cast<int>(wp & 0xFFFF) == resources::IDC_SETDEF_NO_PROMPT &&
-        ((wp >> 16) & 0xFFFF) == BN_CLICKED) {
+    if (msg == WM_COMMAND && static_cast<int>(LOWORD(wp)) == resources::IDC_SETDEF_NO_PROMPT &&
+        HIWORD(wp) == BN_CLICKED) {
         OnNoPromptClicked();
         return 0;
     }

@@ -87,7 +87,7 @@ platform::LResult CUpdateDialog::window_proc(unsigned msg, platform::WParam wp,
                                              platform::LParam lp) {
     switch (msg) {
         case WM_COMMAND:
-            switch (static_cast<int>(wp & 0xFFFF)) {
+            switch (static_cast<int>(LOWORD(wp))) {
                 case IDCANCEL:
                     // The button, Esc and the close box.
                     OnStopButton();

@@ -51,11 +51,17 @@ std::string cache_home() {
     return env_or("XDG_CACHE_HOME", home_folder() + "/.cache");
 }
 std::string program_config_folder() {
-    return config_home() + "/tarnel";
+    return config_home() + "/" + kProgramFolderName;
+}
+std::string program_data_folder() {
+    return data_home() + "/" + kProgramFolderName;
+}
+std::string program_cache_folder() {
+    return cache_home() + "/" + kProgramFolderName;
 }
 
 std::string temp_folder() {
-    std::string base = cache_home() + "/tarnel";
+    std::string base = program_cache_folder();
     std::string tmp = base + "/tmp";
     create_folder_path(base, 0700);
     create_folder(tmp, 0700);

@@ -12,8 +12,14 @@ std::string home_folder();
 std::string config_home();  // $XDG_CONFIG_HOME or $HOME/.config
 std::string data_home();    // $XDG_DATA_HOME or $HOME/.local/share
 std::string cache_home();   // $XDG_CACHE_HOME or $HOME/.cache
-// The program's private configuration folder: config_home() + "/tarnel".
+// The name of the program's own folder inside each of the folders above,
+// and of its data folder in the documents folder.
+inline constexpr char kProgramFolderName[] = "tarnel";
+// The program's private folders: config_home(), data_home() and
+// cache_home() + "/tarnel".
 std::string program_config_folder();
+std::string program_data_folder();
+std::string program_cache_folder();
 // The user's private temporary folder, $XDG_CACHE_HOME/tarnel/tmp (mode 0700),
 // created when missing; never the shared /tmp.
 std::string temp_folder();

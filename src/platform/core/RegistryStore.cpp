@@ -1,12 +1,12 @@
 #include "platform/core/RegistryStore.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/core/Files.h"
+#include "platform/core/Folders.h"
 #include "platform/core/IniCache.h"
 #include "platform/core/IniLines.h"
 #include "platform/core/Text.h"
@@ -113,26 +113,6 @@ bool in_subtree(std::string_view section, std::string_view path) {
     return section.size() == path.size() || section[path.size()] == '\\';
 }
 
-std::string config_home() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // The base-directory rules ignore a relative value.
-    if (xdg != nullptr && xdg[0] == '/') {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        return std::string(home) + "/.config";
-    }
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
-        return std::string(found->pw_dir) + "/.config";
-    }
-    return "/.config";
-}
-
 // Loads the file, lets `change` edit it and writes it back when it changed.
 // `change` returns false to give up without writing.
 template <typename Change>
@@ -155,7 +135,7 @@ bool update_file(const std::string& file, Change change) {
 RegistryStore::RegistryStore(std::string file) : file_(std::move(file)) {}
 
 RegistryStore& RegistryStore::user() {
-    static RegistryStore store(config_home() + "/tarnel/registry.ini");
+    static RegistryStore store(program_config_folder() + "/registry.ini");
     return store;
 }
 

@@ -107,11 +107,22 @@ constexpr platform::LParam MAKELPARAM(int lo, int hi) {
 inline constexpr int WHEEL_DELTA = 120;
 inline constexpr unsigned MK_CONTROL = 0x0008;
 
+// The low and high 16-bit words of a message parameter: a command's id and
+// its notification code, a range's two ends.
+constexpr unsigned LOWORD(std::uint64_t v) {
+    return static_cast<unsigned>(v & 0xFFFF);
+}
+constexpr unsigned HIWORD(std::uint64_t v) {
+    return static_cast<unsigned>((v >> 16) & 0xFFFF);
+}
+
 constexpr int GET_X_LPARAM(platform::LParam lp) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(lp & 0xFFFF));
+    return static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(LOWORD(static_cast<std::uint64_t>(lp))));
 }
 constexpr int GET_Y_LPARAM(platform::LParam lp) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>((lp >> 16) & 0xFFFF));
+    return static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(HIWORD(static_cast<std::uint64_t>(lp))));
 }
 
 // WM_KEYDOWN: wParam is the key's virtual-key code, lParam the modifiers held.

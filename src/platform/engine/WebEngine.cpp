@@ -90,8 +90,8 @@ PageMemoryWatch* make_memory_watch() {
 Engine* make_engine() {
     auto* e = new Engine;
     e->memory_watch = make_memory_watch();
-    const std::string data_dir = data_home() + "/tarnel/webkit";
-    const std::string cache_dir = cache_home() + "/tarnel/webkit";
+    const std::string data_dir = program_data_folder() + "/webkit";
+    const std::string cache_dir = program_cache_folder() + "/webkit";
     create_folder_path(data_dir, 0700);
     create_folder_path(cache_dir, 0700);
     e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),

@@ -222,12 +222,12 @@ UrlHistoryStore::~UrlHistoryStore() {
 }
 
 std::string UrlHistoryStore::user_path() {
-    return data_home() + "/tarnel/urlhistory.sqlite";
+    return program_data_folder() + "/urlhistory.sqlite";
 }
 
 UrlHistoryStore& UrlHistoryStore::user() {
     static UrlHistoryStore store([] {
-        create_folder_path(data_home() + "/tarnel", 0700);
+        create_folder_path(program_data_folder(), 0700);
         return user_path();
     }());
     return store;

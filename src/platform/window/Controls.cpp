@@ -320,9 +320,8 @@ void ProgressBar::show_fraction() {
 LResult ProgressBar::default_proc(unsigned msg, WParam wp, LParam lp) {
     switch (msg) {
         case PBM_SETRANGE: {
-            const LResult previous = (static_cast<LResult>(upper_ & 0xFFFF) << 16) |
-                                     static_cast<LResult>(lower_ & 0xFFFF);
-            set_range(static_cast<int>(lp & 0xFFFF), static_cast<int>((lp >> 16) & 0xFFFF));
+            const LResult previous = MAKELPARAM(lower_, upper_);
+            set_range(static_cast<int>(LOWORD(lp)), static_cast<int>(HIWORD(lp)));
             return previous;
         }
         case PBM_SETRANGE32:

@@ -292,7 +292,7 @@ LResult Dialog::default_proc(unsigned msg, WParam wp, LParam lp) {
         case WM_INITDIALOG:
             return on_init_dialog() ? 1 : 0;
         case WM_COMMAND:
-            switch (static_cast<int>(wp & 0xFFFF)) {
+            switch (static_cast<int>(LOWORD(wp))) {
                 case IDOK:
                     on_ok();
                     break;
