@@ -11,12 +11,12 @@ jobs=$(nproc)
 status=0
 
 echo "== ThreadSanitizer: display-free thread tests"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_TSAN=ON -DTARNEL_BENCH=OFF >/dev/null &&
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_TSAN=ON -DTARNEL_BENCH=OFF -DTARNEL_WERROR=ON >/dev/null &&
   cmake --build build-tsan -j"$jobs" --target thread_tests &&
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest -L thread -j"$jobs" --output-on-failure) || status=1
 
 echo "== Release build and its Debian package"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTARNEL_WERROR=ON >/dev/null &&
   cmake --build build -j"$jobs" &&
   scripts/check-package.sh build || status=1
 
@@ -31,7 +31,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 # so a failure is a fault. A failing UI test gets a second run, since a
 # desktop under load can be slower than a UI test's wait; the ones that
 # needed it are named below, with why, so no flake goes unseen.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_BENCH=OFF >/dev/null &&
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_BENCH=OFF -DTARNEL_WERROR=ON >/dev/null &&
   cmake --build build-asan -j"$jobs" || status=1
 if [ -x build-asan/tarnel ]; then
   (cd build-asan && ctest -j"$jobs" --output-on-failure --timeout 300 -LE ui) || status=1
