@@ -15,6 +15,7 @@
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/Ui.h"
+#include "resources/Texts.h"
 #include "system/ProgramVersion.h"
 
 CCorvaneApp theApp;
@@ -135,16 +136,16 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
             m_nExitCode = 0;
             return false;
         case platform::SingleInstance::Claim::kFailed:
-            std::fprintf(stderr,
-                         "Tarnel浏览器: 正在运行的浏览器没有响应 (the running browser "
-                         "did not take the addresses).\n");
+            std::fprintf(stderr, "%s: %s\n", resources::text::kProductName,
+                         resources::text::kRunningBrowserSilent);
             return false;
         case platform::SingleInstance::Claim::kFirst:
             break;
     }
 
     if (!platform::ui_init()) {
-        std::fprintf(stderr, "Tarnel浏览器: 无法打开显示 (no display could be opened).\n");
+        std::fprintf(stderr, "%s: %s\n", resources::text::kProductName,
+                     resources::text::kNoDisplay);
         return false;
     }
 
@@ -168,9 +169,9 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     // Without its data folder the browser still runs, on what it holds in
     // memory; the person hears once that none of it will be kept.
     if (!platform::folder_writable(m_strDataFolder)) {
-        platform::message_box("无法写入数据文件夹 " + m_strDataFolder +
-                                  "\n本次运行中的设置、书签和输入记录不会被保存。",
-                              "Tarnel浏览器");
+        platform::message_box(resources::text::kDataFolderUnwritable + m_strDataFolder +
+                                  resources::text::kDataNotKept,
+                              resources::text::kProductName);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "app/CCorvaneApp.h"
 #include "platform/window/Ui.h"
+#include "resources/Texts.h"
 #include "system/DefaultBrowser.h"
 #include "system/ProgramVersion.h"
 
@@ -26,26 +27,7 @@ bool Chinese() {
 }
 
 void PrintUsage(std::FILE* out) {
-    if (Chinese()) {
-        std::fputs(
-            "用法: tarnel [选项] [网址或文件...]\n"
-            "  --help                 显示本帮助\n"
-            "  --version              显示版本\n"
-            "  --make-default         设为默认浏览器\n"
-            "  --desktop-entry 路径   打印装在该路径的程序的桌面项 (安装时使用)\n"
-            "浏览器运行时再次启动, 网址会在已打开的浏览器中以新网页打开.\n",
-            out);
-    } else {
-        std::fputs(
-            "Usage: tarnel [option] [address or file...]\n"
-            "  --help                 show this help\n"
-            "  --version              show the version\n"
-            "  --make-default         make this the desktop's default browser\n"
-            "  --desktop-entry PATH   print the desktop entry of the program installed at PATH\n"
-            "                         (used by the installation)\n"
-            "An address given while the browser runs opens as a new page of that browser.\n",
-            out);
-    }
+    std::fputs(Chinese() ? resources::text::kUsageChinese : resources::text::kUsageEnglish, out);
 }
 
 // The first option that is not one of ours, or nullptr.
@@ -87,7 +69,9 @@ int main(int argc, char** argv) {
     // These options finish the start by themselves: they need no window and
     // are never handed to a browser already running on the profile.
     if (const char* unknown = UnknownOption(argc, argv)) {
-        std::fprintf(stderr, Chinese() ? "tarnel: 未知选项 %s\n" : "tarnel: unknown option %s\n",
+        std::fprintf(stderr, "tarnel: %s %s\n",
+                     Chinese() ? resources::text::kUnknownOptionChinese
+                               : resources::text::kUnknownOptionEnglish,
                      unknown);
         PrintUsage(stderr);
         return 2;
@@ -104,7 +88,7 @@ int main(int argc, char** argv) {
         const char* program = OptionValue(argc, argv, "--desktop-entry");
         const std::string text = program && program[0] == '/' ? DesktopEntryText(program) : "";
         if (text.empty()) {
-            std::fprintf(stderr, "tarnel: --desktop-entry needs the program's absolute path\n");
+            std::fprintf(stderr, "tarnel: %s\n", resources::text::kDesktopEntryNeedsPath);
             return 2;
         }
         std::fputs(text.c_str(), stdout);
@@ -115,8 +99,8 @@ int main(int argc, char** argv) {
         if (SetAsDefaultBrowser()) {
             return 0;
         }
-        std::fprintf(stderr,
-                     "Tarnel浏览器: 无法设为默认浏览器 (the associations could not be written).\n");
+        std::fprintf(stderr, "%s: %s\n", resources::text::kProductName,
+                     resources::text::kCannotSetDefault);
         return 1;
     }
     if (!theApp.InitInstance(argc, argv)) {

@@ -10,6 +10,7 @@
 #include "platform/core/Text.h"
 
 #include "platform/core/Text.h"
+#include "resources/Texts.h"
 
 CURLRecords theRecords;
 
@@ -159,7 +160,8 @@ std::vector<CURLRecords::ClosedPageEntry> CURLRecords::ListClosedPages() const {
             continue;
         }
         entries.push_back(
-            {item.m_strTitle.empty() ? std::string(kUntitled) : item.m_strTitle, i, item.m_strURL});
+            {item.m_strTitle.empty() ? std::string(resources::text::kUntitled) : item.m_strTitle, i,
+             item.m_strURL});
     }
     return entries;
 }

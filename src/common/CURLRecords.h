@@ -17,8 +17,6 @@ class CURLRecords {
     // Addresses whose visits may wait for the history page; beyond them the
     // oldest visit is merged into the history list at once.
     static constexpr std::size_t kMaxQueuedVisits = 2000;
-    // Shown in place of an empty title.
-    static constexpr std::string_view kUntitled = "无标题";
     // The start-up load hands its records over in batches of about this many,
     // so the interface thread never waits for the whole load.
     static constexpr std::size_t kLoadBatch = 1000;
@@ -72,7 +70,7 @@ class CURLRecords {
     // Removes the entry with exactly this address; false when there is none.
     bool RemoveClosedPageURL(std::string_view url);
     // The recycle bin as it is presented: newest first, entries without an
-    // address left out, empty titles shown as kUntitled.
+    // address left out, empty titles shown as resources::text::kUntitled.
     std::vector<ClosedPageEntry> ListClosedPages() const;
 
     // Appends every Internet shortcut (".url") under `folder` to the

@@ -9,6 +9,7 @@
 
 #include "common/CURLItem.h"
 #include "common/CURLRecords.h"
+#include "resources/Texts.h"
 
 struct GeneratedPage {
     const char* file;     // its name in the data folder
@@ -19,10 +20,11 @@ struct GeneratedPage {
     bool withTime;  // each record shows its visit time
 };
 
-inline constexpr GeneratedPage kHistoryPage{"history.html", "历史记录", "history.png",
-                                            "@golast",      "@gonext",  true};
-inline constexpr GeneratedPage kBookmarkPage{"bookmark.html", "书签管理器", "bookmark.jpg",
-                                             "@golastBK",     "@gonextBK",  false};
+inline constexpr GeneratedPage kHistoryPage{
+    "history.html", resources::text::kHistoryPageTitle, "history.png", "@golast", "@gonext", true};
+inline constexpr GeneratedPage kBookmarkPage{"bookmark.html", resources::text::kBookmarkPageTitle,
+                                             "bookmark.jpg",  "@golastBK",
+                                             "@gonextBK",     false};
 
 // Ampersand, less-than, greater-than and double quote as character references.
 std::string EscapeHtml(std::string_view text);

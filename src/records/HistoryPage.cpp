@@ -9,6 +9,7 @@
 #include "common/CAppShared.h"
 #include "platform/core/Text.h"
 #include "records/GeneratedPage.h"
+#include "resources/Texts.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int AddVisitedPage(const CURLItem& item, CURLRecords& records) {
     }
     CURLItem visit = item;
     if (visit.m_strTitle.empty()) {
-        visit.m_strTitle = std::string(CURLRecords::kUntitled);
+        visit.m_strTitle = std::string(resources::text::kUntitled);
     }
     auto lock = records.Lock();
     std::vector<CURLItem>& queue = records.m_arrVisited;
@@ -188,7 +189,7 @@ int LoadHistory(CURLRecords& records, const platform::UrlHistoryStore& store, st
                     continue;
                 }
                 if (row.title.empty()) {
-                    row.title = std::string(CURLRecords::kUntitled);
+                    row.title = std::string(resources::text::kUntitled);
                 }
                 items.emplace_back(std::move(row.title), std::move(row.url), row.last_visit);
             }

@@ -5,6 +5,7 @@
 
 #include "common/FrameMessages.h"
 #include "resources/Dialogs.h"
+#include "resources/Texts.h"
 #include "system/UpdateWorker.h"
 
 CUpdateDialog::CUpdateDialog() : platform::Dialog(resources::kDialogUpdate) {}
@@ -51,8 +52,8 @@ void CUpdateDialog::StartWorker() {
         // Without a worker nothing would ever end the dialog: say the check
         // failed and close it the way a failed check does.
         m_bWorkerDone = true;
-        m_strInfo = kCheckFailed;
-        m_strButton = kOkText;
+        m_strInfo = resources::text::kUpdateCheckFailed;
+        m_strButton = resources::text::kOk;
         OnUpdateInfo(kUpdateInfoAndButton);
         platform::set_timer(this, kCloseTimer, kCloseDelayMs);
     }
@@ -61,7 +62,7 @@ void CUpdateDialog::StartWorker() {
 void CUpdateDialog::OnStopButton() {
     // While the worker runs the button reads "停止": the dialog stays until
     // the worker has finished or has been stopped.
-    if (m_btnStop.text() == kOkText) {
+    if (m_btnStop.text() == resources::text::kOk) {
         on_ok();
     } else {
         m_bStop = 1;
@@ -95,7 +96,7 @@ platform::LResult CUpdateDialog::window_proc(unsigned msg, platform::WParam wp,
                 case IDOK:
                     // Enter with no button focused: it must not close the
                     // dialog under a running worker.
-                    if (m_btnStop.text() == kOkText) {
+                    if (m_btnStop.text() == resources::text::kOk) {
                         on_ok();
                     }
                     return 0;

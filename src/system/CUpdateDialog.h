@@ -16,14 +16,6 @@ class CUpdateDialog : public platform::Dialog {
     // The timer that closes the dialog once the worker is done.
     static constexpr unsigned kCloseTimer = 1;
     static constexpr unsigned kCloseDelayMs = 100;
-    // What the information line shows, step by step, and the button's text
-    // once the worker is done.
-    static constexpr const char* kCheckFailed = "检测更新失败！";
-    static constexpr const char* kUpToDate = "当前已经是最新版本！";
-    static constexpr const char* kNewerFound = "服务器有最新版本更新包！";
-    static constexpr const char* kUpdating = "正在更新......";
-    static constexpr const char* kDownloadFailed = "下载更新包失败！";
-    static constexpr const char* kOkText = "确定";
 
     CUpdateDialog();
     // Stops the worker and waits for it; the messages it sends meanwhile are

@@ -7,6 +7,7 @@
 #include "platform/core/RegistryStore.h"
 #include "platform/core/Text.h"
 #include "platform/services/MimeApps.h"
+#include "resources/Texts.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ std::vector<std::string> RegisteredTypes() {
 
 platform::DesktopEntry BrowserEntry(const std::string& exe, const std::vector<std::string>& types) {
     platform::DesktopEntry entry;
-    entry.name = "Tarnel浏览器";
-    entry.comment = "网页浏览器";
+    entry.name = resources::text::kProductName;
+    entry.comment = resources::text::kProductComment;
     entry.exec = platform::exec_line_for(exe);
     entry.icon = "tarnel";
     entry.categories = "Network;WebBrowser;";

@@ -1,6 +1,7 @@
 #include "system/ProgramVersion.h"
 
 #include "platform/core/Text.h"
+#include "resources/Texts.h"
 #include "system/UpdateCheck.h"
 
 #ifndef TARNEL_BUILD_NUMBER
@@ -15,7 +16,7 @@ int ProgramBuildNumber() {
 }
 
 std::string ProgramVersionText() {
-    return std::string("Tarnel浏览器 ") + TARNEL_RELEASE + " (build " +
+    return std::string(resources::text::kProductName) + " " + TARNEL_RELEASE + " (build " +
            platform::format_int(ProgramBuildNumber()) + ")";
 }
 

@@ -14,6 +14,7 @@
 #include "platform/core/Process.h"
 #include "platform/services/Http.h"
 #include "platform/services/Minisign.h"
+#include "resources/Texts.h"
 #include "system/CCallback.h"
 #include "system/CUpdateDialog.h"
 #include "system/UpdateCheck.h"
@@ -33,7 +34,7 @@ void Report(CUpdateDialog* pDlg, const char* text) {
 
 void Finish(CUpdateDialog* pDlg, const char* text) {
     pDlg->m_strInfo = text;
-    pDlg->m_strButton = CUpdateDialog::kOkText;
+    pDlg->m_strButton = resources::text::kOk;
     platform::send_message(pDlg, WM_UPDATE_PROGRESS, kUpdateInfoAndButton, 0);
 }
 
@@ -110,17 +111,17 @@ unsigned long UpdateWorker(CUpdateDialog* pDlg) {
     if (folder.empty() ||
         !platform::http_download(base + kUpdateVersionFile, versionFile, UpdateHttpOptions(false),
                                  ReportTo(callback, true))) {
-        Finish(pDlg, CUpdateDialog::kCheckFailed);
+        Finish(pDlg, resources::text::kUpdateCheckFailed);
         CloseSoon(pDlg);
         return 0;
     }
     if (!IsNewerVersionAvailable()) {
         // No timer: the dialog waits for "确定".
-        Finish(pDlg, CUpdateDialog::kUpToDate);
+        Finish(pDlg, resources::text::kUpToDate);
         return 0;
     }
-    Report(pDlg, CUpdateDialog::kNewerFound);
-    Report(pDlg, CUpdateDialog::kUpdating);
+    Report(pDlg, resources::text::kNewerVersionFound);
+    Report(pDlg, resources::text::kUpdating);
 
     const std::string package = folder + kUpdatePackageFile;
     platform::delete_file(package);
@@ -129,7 +130,7 @@ unsigned long UpdateWorker(CUpdateDialog* pDlg) {
         return 0;
     }
     if (!DownloadVerifiedPackage(base + kUpdatePackageFile, package, callback)) {
-        Finish(pDlg, CUpdateDialog::kDownloadFailed);
+        Finish(pDlg, resources::text::kUpdateDownloadFailed);
         CloseSoon(pDlg);
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Text.h"
 #include "platform/window/Ui.h"
+#include "resources/Texts.h"
 
 int CExternalImp::GetIDOfName(const std::string& name) {
     if (platform::iequals_ascii(name, "addFavorite")) {
@@ -19,9 +20,9 @@ int CExternalImp::GetIDOfName(const std::string& name) {
 const char* CExternalImp::MessageFor(int dispid) {
     switch (dispid) {
         case DISPID_GONEXTPAGE:
-            return "!!!";
+            return resources::text::kExternalNextPage;
         case DISPID_GBLASTPAGE:
-            return "222";
+            return resources::text::kExternalLastPage;
         default:
             return "";
     }
@@ -41,7 +42,7 @@ bool CExternalImp::Invoke(int dispid, unsigned long gestures) {
 void CExternalImp::ShowMessage(int dispid) {
     const char* text = MessageFor(dispid);
     if (*text) {
-        platform::message_box(text, "Tarnel浏览器");
+        platform::message_box(text, resources::text::kProductName);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/window/FileDialog.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowNative.h"
+#include "resources/Texts.h"
 
 namespace platform {
 namespace {
@@ -87,14 +88,14 @@ void show_status(Entry& e) {
             text = download_progress_text(e.info.received, e.info.total, e.speed);
             break;
         case DownloadStatus::Finished:
-            text = "已完成，" + format_byte_size(e.info.received);
+            text = resources::text::kDownloadFinished + format_byte_size(e.info.received);
             break;
         case DownloadStatus::Failed:
-            text = "下载失败";
+            text = resources::text::kDownloadFailed;
             break;
         case DownloadStatus::Cancelled:
         case DownloadStatus::Refused:
-            text = "已取消";
+            text = resources::text::kDownloadCancelled;
             break;
     }
     gtk_label_set_text(GTK_LABEL(e.status), text.c_str());
@@ -135,7 +136,7 @@ void show_row(Entry& e) {
     const bool created = !window;
     if (created) {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(window), "下载");
+        gtk_window_set_title(GTK_WINDOW(window), resources::text::kDownloadsTitle);
         gtk_window_set_default_size(GTK_WINDOW(window), 460, 260);
         // Closing only hides it; the downloads go on.
         g_signal_connect(window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
@@ -159,8 +160,8 @@ void show_row(Entry& e) {
     e.status = gtk_label_new("");
     gtk_widget_set_halign(e.status, GTK_ALIGN_START);
     e.bar = gtk_progress_bar_new();
-    e.cancel = gtk_button_new_with_label("取消");
-    e.open = gtk_button_new_with_label("打开文件夹");
+    e.cancel = gtk_button_new_with_label(resources::text::kCancel);
+    e.open = gtk_button_new_with_label(resources::text::kOpenFolder);
     g_signal_connect(e.cancel, "clicked", G_CALLBACK(cancel_clicked), &e);
     g_signal_connect(e.open, "clicked", G_CALLBACK(open_folder), &e);
     gtk_grid_attach(GTK_GRID(row), name, 0, 0, 1, 1);
@@ -230,8 +231,10 @@ void ask_next() {
             continue;
         }
         chooser_open = true;
-        SaveRequest request{
-            "保存文件", download_folder(), sanitize_download_name(e->info.proposed), {}};
+        SaveRequest request{resources::text::kSaveFileTitle,
+                            download_folder(),
+                            sanitize_download_name(e->info.proposed),
+                            {}};
         auto* owner = dynamic_cast<Window*>(find_target(e->owner));
         choose_save_path(owner, request, [e](std::optional<SaveChoice> choice) {
             chooser_open = false;

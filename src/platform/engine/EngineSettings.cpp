@@ -8,6 +8,7 @@
 
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/WindowNative.h"
+#include "resources/Texts.h"
 
 namespace platform {
 namespace {
@@ -50,13 +51,14 @@ struct SwitchRow {
     const char* label;
 };
 constexpr SwitchRow kSwitchRows[] = {
-    {EngineSetting::JavaScript, "启用 JavaScript"},
-    {EngineSetting::Images, "显示网页中的图片"},
-    {EngineSetting::PopUps, "允许网页弹出窗口"},
+    {EngineSetting::JavaScript, resources::text::kEnableJavaScript},
+    {EngineSetting::Images, resources::text::kShowImages},
+    {EngineSetting::PopUps, resources::text::kAllowPopUps},
 };
 // In the order of CookiePolicy.
-constexpr const char* kCookieChoices[] = {"接受所有 Cookie", "阻止第三方 Cookie",
-                                          "阻止所有 Cookie"};
+constexpr const char* kCookieChoices[] = {resources::text::kAcceptAllCookies,
+                                          resources::text::kBlockThirdPartyCookies,
+                                          resources::text::kBlockAllCookies};
 
 }  // namespace
 
@@ -108,9 +110,10 @@ bool change_engine_settings(const EngineSettings& settings) {
 bool show_engine_settings_dialog(Window* owner) {
     GtkWindow* parent = owner ? gtk_window_of(owner) : nullptr;
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
-        "设置", parent,
-        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "确定",
-        GTK_RESPONSE_OK, "取消", GTK_RESPONSE_CANCEL, nullptr);
+        resources::text::kSettingsTitle, parent,
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        resources::text::kOk, GTK_RESPONSE_OK, resources::text::kCancel, GTK_RESPONSE_CANCEL,
+        nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     gtk_container_set_border_width(GTK_CONTAINER(dialog), 6);
@@ -129,7 +132,8 @@ bool show_engine_settings_dialog(Window* owner) {
         gtk_box_pack_start(GTK_BOX(rows), checks[i], FALSE, FALSE, 0);
     }
     GtkWidget* cookie_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    gtk_box_pack_start(GTK_BOX(cookie_row), gtk_label_new("Cookie："), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(cookie_row), gtk_label_new(resources::text::kCookiesLabel), FALSE,
+                       FALSE, 0);
     GtkWidget* cookies = gtk_combo_box_text_new();
     for (const char* choice : kCookieChoices) {
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(cookies), choice);

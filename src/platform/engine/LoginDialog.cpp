@@ -8,6 +8,7 @@
 #include "platform/core/Barrier.h"
 #include "platform/engine/WebEngine.h"
 #include "platform/window/WindowNative.h"
+#include "resources/Texts.h"
 
 namespace platform {
 namespace {
@@ -105,13 +106,13 @@ GtkWidget* labelled_entry(GtkGrid* grid, int row, const char* label) {
 }  // namespace
 
 std::string login_prompt_text(const LoginPrompt& prompt) {
-    std::string text =
-        (prompt.proxy ? "代理服务器 " : "") + prompt.host + " 要求输入用户名和密码。";
+    std::string text = (prompt.proxy ? resources::text::kLoginProxy : "") + prompt.host +
+                       resources::text::kLoginAsks;
     if (!prompt.realm.empty()) {
-        text += "\n该网站说：“" + prompt.realm + "”";
+        text += resources::text::kLoginRealmOpen + prompt.realm + resources::text::kLoginRealmClose;
     }
     if (prompt.retry) {
-        text += "\n用户名或密码不正确，请重新输入。";
+        text += resources::text::kLoginRetry;
     }
     return text;
 }
@@ -134,9 +135,10 @@ void ask_login(Window* owner, WebKitAuthenticationRequest* request) {
     p->request = WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request));
     GtkWindow* parent = owner ? gtk_window_of(owner) : nullptr;
     p->dialog = gtk_dialog_new_with_buttons(
-        "需要登录", parent,
-        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "取消",
-        GTK_RESPONSE_CANCEL, "登录", GTK_RESPONSE_OK, nullptr);
+        resources::text::kLoginTitle, parent,
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        resources::text::kCancel, GTK_RESPONSE_CANCEL, resources::text::kLogin, GTK_RESPONSE_OK,
+        nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(p->dialog), GTK_RESPONSE_OK);
     gtk_window_set_resizable(GTK_WINDOW(p->dialog), FALSE);
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(p->dialog));
@@ -149,8 +151,8 @@ void ask_login(Window* owner, WebKitAuthenticationRequest* request) {
     gtk_label_set_max_width_chars(GTK_LABEL(text), 48);
     gtk_widget_set_halign(text, GTK_ALIGN_START);
     gtk_grid_attach(GTK_GRID(grid), text, 0, 0, 2, 1);
-    p->user = labelled_entry(GTK_GRID(grid), 1, "用户名：");
-    p->password = labelled_entry(GTK_GRID(grid), 2, "密码：");
+    p->user = labelled_entry(GTK_GRID(grid), 1, resources::text::kLoginUser);
+    p->password = labelled_entry(GTK_GRID(grid), 2, resources::text::kLoginPassword);
     gtk_entry_set_visibility(GTK_ENTRY(p->password), FALSE);
     gtk_container_add(GTK_CONTAINER(area), grid);
     g_signal_connect(p->dialog, "response", G_CALLBACK(on_response), p);

@@ -7,6 +7,7 @@
 
 #include "platform/core/Barrier.h"
 #include "platform/window/WindowNative.h"
+#include "resources/Texts.h"
 
 namespace platform {
 
@@ -31,9 +32,9 @@ std::optional<std::string> choose_file_to_open(Window* owner, const std::string&
         return std::nullopt;
     }
     GtkWindow* parent = owner ? gtk_window_of(owner) : nullptr;
-    GtkWidget* chooser =
-        gtk_file_chooser_dialog_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, "取消",
-                                    GTK_RESPONSE_CANCEL, "打开", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(
+        title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, resources::text::kCancel,
+        GTK_RESPONSE_CANCEL, resources::text::kOpen, GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
@@ -114,8 +115,9 @@ void choose_save_path(Window* owner, const SaveRequest& request, SaveDone done) 
     }
     GtkWindow* parent = owner ? gtk_window_of(owner) : nullptr;
     auto* asking = new Asking{std::move(done), nullptr, {}};
-    asking->chooser = gtk_file_chooser_native_new(request.title.c_str(), parent,
-                                                  GTK_FILE_CHOOSER_ACTION_SAVE, "保存", "取消");
+    asking->chooser =
+        gtk_file_chooser_native_new(request.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                    resources::text::kSave, resources::text::kCancel);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(asking->chooser);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(asking->chooser), TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);

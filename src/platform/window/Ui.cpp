@@ -6,6 +6,7 @@
 #include "platform/core/RenderNodes.h"
 #include "platform/core/StallProbe.h"
 #include "platform/window/WindowNative.h"
+#include "resources/Texts.h"
 
 namespace platform {
 namespace {
@@ -98,7 +99,7 @@ void message_box(const std::string& text, const std::string& caption) {
     }
     GtkWidget* dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                             GTK_BUTTONS_NONE, "%s", text.c_str());
-    gtk_dialog_add_button(GTK_DIALOG(dlg), "确定", GTK_RESPONSE_OK);
+    gtk_dialog_add_button(GTK_DIALOG(dlg), resources::text::kOk, GTK_RESPONSE_OK);
     gtk_window_set_title(GTK_WINDOW(dlg), caption.c_str());
     g_boxes.push_back({++g_boxes_shown, text});
     gtk_dialog_run(GTK_DIALOG(dlg));

@@ -1,0 +1,120 @@
+#pragma once
+// The program's interface texts outside the dialog templates and the menu,
+// in one table, so that a text is changed in one place and the person sees
+// the same words wherever it appears. Each is a C string: most go to the
+// toolkit as they are, and the rest are joined to a std::string, which a
+// string_view cannot be in C++20. A text ending or starting in a space or a
+// line break is joined to what the program fills in there.
+
+namespace resources::text {
+
+// The product's name, in window titles, message boxes and what the program
+// prints, and what the desktop's menus say it is.
+inline constexpr const char* kProductName = "Tarnel浏览器";
+inline constexpr const char* kProductComment = "网页浏览器";
+
+// The buttons of the toolkit's dialogs: message boxes, choosers, the login
+// and settings dialogs, the downloads window and the update dialog's button
+// once its worker is done.
+inline constexpr const char* kOk = "确定";
+inline constexpr const char* kCancel = "取消";
+
+// Message boxes. The data folder's message has the folder between its two
+// parts. The last two are what a page's script raises through
+// window.external.
+inline constexpr const char* kCannotPrintPage = "无法打印此网页。";
+inline constexpr const char* kCannotSavePage = "无法保存此网页。";
+inline constexpr const char* kDataFolderUnwritable = "无法写入数据文件夹 ";
+inline constexpr const char* kDataNotKept = "\n本次运行中的设置、书签和输入记录不会被保存。";
+inline constexpr const char* kExternalNextPage = "!!!";
+inline constexpr const char* kExternalLastPage = "222";
+
+// Page titles: a tab's and the frame's for the blank page, a record's whose
+// page had none, and the generated history and bookmark pages' (also their
+// heading).
+inline constexpr const char* kBlankPage = "空白页";
+inline constexpr const char* kUntitled = "无标题";
+inline constexpr const char* kHistoryPageTitle = "历史记录";
+inline constexpr const char* kBookmarkPageTitle = "书签管理器";
+
+// File choosers: their buttons, the frame's chooser of a file to open, the
+// chooser saving a page (the name it offers when the page has no title, and
+// its two formats) and the one saving a download.
+inline constexpr const char* kOpen = "打开";
+inline constexpr const char* kSave = "保存";
+inline constexpr const char* kOpenFileTitle = "打开";
+inline constexpr const char* kSavePageTitle = "保存网页";
+inline constexpr const char* kSavedPageName = "网页";
+inline constexpr const char* kSaveAsMhtml = "网页，单个文件 (*.mhtml)";
+inline constexpr const char* kSaveAsHtml = "网页，仅 HTML (*.html)";
+inline constexpr const char* kSaveFileTitle = "保存文件";
+
+// The downloads window: its title, a row's button, and a row's state once
+// the download has ended (a finished one with its size after it).
+inline constexpr const char* kDownloadsTitle = "下载";
+inline constexpr const char* kOpenFolder = "打开文件夹";
+inline constexpr const char* kDownloadFinished = "已完成，";
+inline constexpr const char* kDownloadFailed = "下载失败";
+inline constexpr const char* kDownloadCancelled = "已取消";
+
+// The login dialog. Its text names the host, after kLoginProxy when a proxy
+// asks, then the site's realm between kLoginRealmOpen and kLoginRealmClose
+// when it gave one, and kLoginRetry when the last answer was refused.
+inline constexpr const char* kLoginTitle = "需要登录";
+inline constexpr const char* kLogin = "登录";
+inline constexpr const char* kLoginProxy = "代理服务器 ";
+inline constexpr const char* kLoginAsks = " 要求输入用户名和密码。";
+inline constexpr const char* kLoginRealmOpen = "\n该网站说：“";
+inline constexpr const char* kLoginRealmClose = "”";
+inline constexpr const char* kLoginRetry = "\n用户名或密码不正确，请重新输入。";
+inline constexpr const char* kLoginUser = "用户名：";
+inline constexpr const char* kLoginPassword = "密码：";
+
+// The settings dialog: its title, the three switches, and the cookie list
+// with its choices in the order of the cookie policies.
+inline constexpr const char* kSettingsTitle = "设置";
+inline constexpr const char* kEnableJavaScript = "启用 JavaScript";
+inline constexpr const char* kShowImages = "显示网页中的图片";
+inline constexpr const char* kAllowPopUps = "允许网页弹出窗口";
+inline constexpr const char* kCookiesLabel = "Cookie：";
+inline constexpr const char* kAcceptAllCookies = "接受所有 Cookie";
+inline constexpr const char* kBlockThirdPartyCookies = "阻止第三方 Cookie";
+inline constexpr const char* kBlockAllCookies = "阻止所有 Cookie";
+
+// The update dialog's information line, step by step.
+inline constexpr const char* kUpdateCheckFailed = "检测更新失败！";
+inline constexpr const char* kUpToDate = "当前已经是最新版本！";
+inline constexpr const char* kNewerVersionFound = "服务器有最新版本更新包！";
+inline constexpr const char* kUpdating = "正在更新......";
+inline constexpr const char* kUpdateDownloadFailed = "下载更新包失败！";
+
+// The command line: the help and the refusal of an unknown option, in
+// Chinese when the locale is and in English otherwise, and what a start
+// that fails prints after the program's name (in both languages at once,
+// whatever the locale).
+inline constexpr const char* kUsageChinese =
+    "用法: tarnel [选项] [网址或文件...]\n"
+    "  --help                 显示本帮助\n"
+    "  --version              显示版本\n"
+    "  --make-default         设为默认浏览器\n"
+    "  --desktop-entry 路径   打印装在该路径的程序的桌面项 (安装时使用)\n"
+    "浏览器运行时再次启动, 网址会在已打开的浏览器中以新网页打开.\n";
+inline constexpr const char* kUsageEnglish =
+    "Usage: tarnel [option] [address or file...]\n"
+    "  --help                 show this help\n"
+    "  --version              show the version\n"
+    "  --make-default         make this the desktop's default browser\n"
+    "  --desktop-entry PATH   print the desktop entry of the program installed at PATH\n"
+    "                         (used by the installation)\n"
+    "An address given while the browser runs opens as a new page of that browser.\n";
+inline constexpr const char* kUnknownOptionChinese = "未知选项";
+inline constexpr const char* kUnknownOptionEnglish = "unknown option";
+inline constexpr const char* kDesktopEntryNeedsPath =
+    "--desktop-entry needs the program's absolute path";
+inline constexpr const char* kCannotSetDefault =
+    "无法设为默认浏览器 (the associations could not be written).";
+inline constexpr const char* kRunningBrowserSilent =
+    "正在运行的浏览器没有响应 (the running browser did not take the addresses).";
+inline constexpr const char* kNoDisplay = "无法打开显示 (no display could be opened).";
+
+}  // namespace resources::text
