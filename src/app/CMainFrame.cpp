@@ -326,9 +326,7 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
 }
 
 CCorvaneView* CMainFrame::GetSelectedView() const {
-    const CTabEx& tab = m_wndTabRow.m_tab;
-    const CTabExItem* item = tab.GetItem(tab.m_nCurSel);
-    return item ? reinterpret_cast<CCorvaneView*>(item->m_dwData) : nullptr;
+    return m_wndTabRow.SelectedPage();
 }
 
 void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
@@ -338,8 +336,7 @@ void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
     bool selected = view == GetSelectedView();
     // A page's own change never overwrites what the person is typing, also
     // while they are briefly in another program.
-    const platform::Edit& box = m_wndNavRow.m_editAddress;
-    bool editing = box.is_focus_of_top_level() && box.get_modify();
+    bool editing = m_wndNavRow.AddressBeingEdited();
     if ((flags & kPageAddress) && selected && !editing) {
         ShowAddress(view);
     }
@@ -356,8 +353,7 @@ void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
         if ((flags & kPageAddress) && view->m_strPageURL != m_strFindURL) {
             CloseFind();
         } else if (flags & kPageFind) {
-            m_wndFindRow.m_pos.Counted(view->m_nFindMatches);
-            m_wndFindRow.ShowCount();
+            m_wndFindRow.ShowCounted(view->m_nFindMatches);
         }
     }
 }
@@ -373,39 +369,20 @@ std::string CMainFrame::AddressForBox(const std::string& url) {
 }
 
 void CMainFrame::ShowAddress(CCorvaneView* view) {
-    platform::Edit& box = m_wndNavRow.m_editAddress;
-    // A box selected whole is about to be typed over (Ctrl+L, a click), and
-    // so is an empty one (a new tab): the new address is selected, so the
-    // first key replaces it rather than going in front of it.
-    const bool selected =
-        box.has_focus() && (box.whole_text_selected() || (box.text().empty() && !box.get_modify()));
-    box.set_text(AddressForBox(view->m_strPageURL));
-    if (selected) {
-        box.set_sel(0, -1);
-    }
+    m_wndNavRow.ShowAddress(AddressForBox(view->m_strPageURL));
 }
 
 void CMainFrame::ShowTabTitle(CCorvaneView* view, bool) {
-    CTabEx& tab = m_wndTabRow.m_tab;
-    int index = tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
-    if (index < 0) {
-        return;
-    }
     std::string title = view->m_strPageTitle == "about:blank" ? "空白页" : view->m_strPageTitle;
-    if (!title.empty()) {
-        tab.SetItemText(index, title);
-        tab.RefreshItem(index, title);
+    if (m_wndTabRow.ShowTitle(view, title)) {
+        UpdateTabIcon(view);
     }
-    UpdateTabIcon(view);
 }
 
 void CMainFrame::UpdateTabIcon(CCorvaneView* view) {
     // Neither call throws: the icon table and the tab strip each catch what
     // their platform calls may throw, and show the default icon instead.
-    CTabEx& tab = m_wndTabRow.m_tab;
-    int index = tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
-    int icon = theApp.m_logoList.GetIconIndex(view->m_strPageURL);
-    tab.SetItemIcon(index, icon);
+    m_wndTabRow.ShowIcon(view, theApp.m_logoList.GetIconIndex(view->m_strPageURL));
 }
 
 void CMainFrame::ShowNavButtons(CCorvaneView* view) {
@@ -448,8 +425,8 @@ void CMainFrame::OnOpenAddress(const std::string* text, int code) {
     switch (code) {
         case kOpenAddressBox: {
             // The edit ends here: the address the page lands on shows next.
-            m_wndNavRow.m_editAddress.set_modify(false);
-            std::string typed = m_wndNavRow.m_editAddress.text();
+            m_wndNavRow.EndAddressEdit();
+            std::string typed = m_wndNavRow.AddressText();
             if (IsAddressText(typed)) {
                 m_wndNavRow.StoreTypedUrl(typed);
                 NavigateSelected(typed);
@@ -459,7 +436,7 @@ void CMainFrame::OnOpenAddress(const std::string* text, int code) {
             break;
         }
         case kOpenSearchBox:
-            NavigateSelected(BuildSearchUrl(m_wndNavRow.m_editSearch.text()));
+            NavigateSelected(BuildSearchUrl(m_wndNavRow.SearchText()));
             break;
         case kOpenReuseTab:
             OpenPage(address, true);
@@ -500,10 +477,10 @@ void CMainFrame::OnPopupChosen(CPopWnd* pop, int index) {
     if (!pop || index < 0 || index >= static_cast<int>(pop->m_arrItems.size())) {
         return;
     }
-    if (pop == &m_wndNavRow.m_wndAddressPop) {
-        m_wndNavRow.m_editAddress.set_text(pop->m_arrItems[static_cast<std::size_t>(index)]);
+    if (m_wndNavRow.IsAddressList(pop)) {
+        m_wndNavRow.SetAddressText(pop->m_arrItems[static_cast<std::size_t>(index)]);
         platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenAddressBox);
-    } else if (pop == &m_wndTabRow.m_popClosed) {
+    } else if (m_wndTabRow.IsClosedList(pop)) {
         // The choice names the address the list showed: pages closed (or the
         // bin cleared) since then must not shift it onto another entry.
         std::size_t row = static_cast<std::size_t>(index);
@@ -522,13 +499,7 @@ void CMainFrame::ReopenClosedPage(const std::string& url) {
 }
 
 void CMainFrame::OnSwitchTab(int step) {
-    CTabEx& tab = m_wndTabRow.m_tab;
-    const int count = tab.GetItemCount();
-    if (count < 2) {
-        return;
-    }
-    const int from = tab.m_nCurSel < 0 ? 0 : tab.m_nCurSel;
-    tab.SelectItem(((from + step) % count + count) % count, "yes", true);
+    m_wndTabRow.SelectTabAfter(step);
 }
 
 void CMainFrame::OnFind() {
@@ -543,12 +514,11 @@ void CMainFrame::OnFind() {
         m_wndReBar.show_band(kFindBand, true);
         OnSize();
         // The text of the last search is searched again in this page.
-        if (!m_wndFindRow.m_editText.text().empty()) {
+        if (!m_wndFindRow.Text().empty()) {
             OnFindCommand(kFindText);
         }
     }
-    m_wndFindRow.m_editText.set_focus();
-    m_wndFindRow.m_editText.set_sel(0, -1);
+    m_wndFindRow.FocusText();
 }
 
 void CMainFrame::OnFindCommand(int code) {
@@ -560,15 +530,13 @@ void CMainFrame::OnFindCommand(int code) {
     CFindRow& row = m_wndFindRow;
     switch (code) {
         case kFindTyped:
-            row.m_pos.NewSearch();
-            row.ShowCount();
+            row.NewSearch();
             platform::set_timer(this, kFindTimer, kFindTypingPauseMs);
             break;
         case kFindText:
             platform::kill_timer(this, kFindTimer);
-            row.m_pos.NewSearch();
-            row.ShowCount();
-            view->Browser()->find(row.m_editText.text(), CFindPosition::kMaxCount);
+            row.NewSearch();
+            view->Browser()->find(row.Text(), CFindPosition::kMaxCount);
             break;
         case kFindNext:
         case kFindPrevious:
@@ -578,8 +546,7 @@ void CMainFrame::OnFindCommand(int code) {
                 OnFindCommand(kFindText);
                 break;
             }
-            row.m_pos.Step(code == kFindNext);
-            row.ShowCount();
+            row.StepMatch(code == kFindNext);
             view->Browser()->find_next(code == kFindNext);
             break;
         case kFindClose:
@@ -623,7 +590,7 @@ void CMainFrame::OnEngineChosen(int index) {
     platform::profile_write_string(profile::kSearchSection, profile::kEngineKey,
                                    platform::format_int(index), theApp.m_strConfigIni);
     invalidate(true);
-    m_wndNavRow.m_btnEngine.invalidate(true);
+    m_wndNavRow.ShowChosenEngine();
 }
 
 void CMainFrame::OnPageCommand(int code) {
@@ -741,11 +708,7 @@ void CMainFrame::OnShowRecordsPage(int command) {
         }
         return;
     }
-    CTabEx& tab = m_wndTabRow.m_tab;
-    int index = tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
-    if (index >= 0) {
-        tab.SelectItem(index, "yes", true);
-    }
+    m_wndTabRow.SelectPage(view);
 }
 
 void CMainFrame::OnAddBookmark() {
@@ -768,12 +731,8 @@ void CMainFrame::OnRecordsLoaded() {
 }
 
 void CMainFrame::OnCopyPaste(bool copy) {
-    platform::Window* focus = platform::Window::focus_window();
-    for (platform::Edit* box : {&m_wndNavRow.m_editAddress, &m_wndNavRow.m_editSearch}) {
-        if (focus == box) {
-            platform::send_message(box, copy ? WM_COPY : WM_PASTE, 0, 0);
-            return;
-        }
+    if (m_wndNavRow.CopyOrPasteInBox(copy)) {
+        return;
     }
     CCorvaneView* view = GetSelectedView();
     if (view && view->Browser()) {
@@ -797,13 +756,12 @@ void CMainFrame::OnOpenFile() {
 }
 
 void CMainFrame::OnNextPane(bool forward) {
-    platform::Edit& address = m_wndNavRow.m_editAddress;
-    platform::Edit& search = m_wndNavRow.m_editSearch;
     // The cycle is address box, search box, page; from anywhere else (the
     // page included) the next stop is the address box.
     enum Stop { kAddress, kSearch, kPage };
-    platform::Window* focus = platform::Window::focus_window();
-    const int at = focus == &address ? kAddress : focus == &search ? kSearch : kPage;
+    const int at = m_wndNavRow.AddressHasFocus()  ? kAddress
+                   : m_wndNavRow.SearchHasFocus() ? kSearch
+                                                  : kPage;
     const int next = (at + (forward ? 1 : 2)) % 3;
     if (next == kPage) {
         if (CCorvaneView* view = GetSelectedView()) {
@@ -811,25 +769,26 @@ void CMainFrame::OnNextPane(bool forward) {
         }
         return;
     }
-    platform::Edit& box = next == kAddress ? address : search;
-    box.set_focus();
-    box.set_sel(0, -1);
+    if (next == kAddress) {
+        m_wndNavRow.FocusAddress();
+    } else {
+        m_wndNavRow.FocusSearch();
+    }
 }
 
 bool CMainFrame::OnEscape() {
-    platform::Edit& box = m_wndNavRow.m_editAddress;
-    if (platform::Window::focus_window() != &box) {
+    if (!m_wndNavRow.AddressHasFocus()) {
         // The key goes on as well, so a page still sees its own Esc.
         OnPageCommand(kPageStop);
         return false;
     }
-    if (box.completion_shown()) {
+    if (m_wndNavRow.AddressCompletionShown()) {
         // The box closes its completion list itself.
         return false;
     }
     if (CCorvaneView* view = GetSelectedView()) {
         ShowAddress(view);
-        box.set_sel(0, -1);
+        m_wndNavRow.SelectAddress();
     }
     return true;
 }
@@ -840,9 +799,8 @@ void CMainFrame::OnActivateApp(bool active) {
     if (active) {
         return;
     }
-    m_wndNavRow.m_wndEnginePop.show_window(false);
-    m_wndNavRow.m_wndAddressPop.show_window(false);
-    m_wndTabRow.m_popClosed.show_window(false);
+    m_wndNavRow.HideLists();
+    m_wndTabRow.HideClosedList();
 }
 
 void CMainFrame::OnInfoBar() {
@@ -952,8 +910,7 @@ void CMainFrame::OnCommand(int id) {
             set_full_screen(!is_full_screen());
             break;
         case ID_FOCUS_ADDRESS:
-            m_wndNavRow.m_editAddress.set_focus();
-            m_wndNavRow.m_editAddress.set_sel(0, -1);
+            m_wndNavRow.FocusAddress();
             break;
         case ID_NEXT_TAB:
         case ID_PREV_TAB:
