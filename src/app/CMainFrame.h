@@ -1,6 +1,8 @@
 #pragma once
 // The browser's only top-level window: a captionless frame whose chrome is
 // three rows in a rebar, with a background pane below on which the pages lie.
+// Its methods lie in CMainFrame.cpp (the window and its messages' dispatch),
+// FramePageSet.cpp, FrameProtocol.cpp and FrameCommandHandlers.cpp.
 #include <string>
 #include <vector>
 
@@ -71,6 +73,18 @@ class CMainFrame : public platform::FrameWindow {
     bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
   private:
+    // The frame's timers. More than one of the files the frame's methods lie
+    // in uses them, so they belong to the class rather than to one file.
+    enum FrameTimer : unsigned {
+        kTrimTimer = 1,
+        kLoaderTimer = 2,
+        kDefaultBrowserTimer = 3,
+        kUpdateCheckTimer = 4,
+        kFindTimer = 5,
+    };
+    // The find row's band, below the three rows.
+    static constexpr int kFindBand = 3;
+
     int OnCreate();
     void OnTimer(unsigned id);
     void OnSize();

@@ -64,6 +64,30 @@ void CFindRow::ShowCount() {
     m_stcCount.set_label(m_pos.Text());
 }
 
+void CFindRow::NewSearch() {
+    m_pos.NewSearch();
+    ShowCount();
+}
+
+void CFindRow::ShowCounted(unsigned matches) {
+    m_pos.Counted(matches);
+    ShowCount();
+}
+
+void CFindRow::StepMatch(bool forward) {
+    m_pos.Step(forward);
+    ShowCount();
+}
+
+std::string CFindRow::Text() const {
+    return m_editText.text();
+}
+
+void CFindRow::FocusText() {
+    m_editText.set_focus();
+    m_editText.set_sel(0, -1);
+}
+
 bool CFindRow::pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) {
     if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE)) {
         if (wp == VK_ESCAPE) {

@@ -44,6 +44,16 @@ class CFindRow : public CSkinRow {
 
     // Shows m_pos in the count.
     void ShowCount();
+    // The count empties for a new search, until the page counts it.
+    void NewSearch();
+    // The page's count of matches for the search.
+    void ShowCounted(unsigned matches);
+    // The search moved on to the next (or previous) match.
+    void StepMatch(bool forward);
+    // The text to find.
+    std::string Text() const;
+    // Focuses the text box with its text selected, ready to be typed over.
+    void FocusText();
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
     bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;

@@ -65,6 +65,52 @@ void CTabRow::RemoveTab(CCorvaneView* view) {
                            reinterpret_cast<platform::WParam>(&blank), kOpenReuseTab);
 }
 
+CCorvaneView* CTabRow::SelectedPage() const {
+    const CTabExItem* item = m_tab.GetItem(m_tab.m_nCurSel);
+    return item ? reinterpret_cast<CCorvaneView*>(item->m_dwData) : nullptr;
+}
+
+bool CTabRow::ShowTitle(const CCorvaneView* view, const std::string& title) {
+    int index = m_tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
+    if (index < 0) {
+        return false;
+    }
+    if (!title.empty()) {
+        m_tab.SetItemText(index, title);
+        m_tab.RefreshItem(index, title);
+    }
+    return true;
+}
+
+void CTabRow::ShowIcon(const CCorvaneView* view, int icon) {
+    // The strip ignores an index of no tab.
+    m_tab.SetItemIcon(m_tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view)), icon);
+}
+
+void CTabRow::SelectPage(const CCorvaneView* view) {
+    int index = m_tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
+    if (index >= 0) {
+        m_tab.SelectItem(index, "yes", true);
+    }
+}
+
+void CTabRow::SelectTabAfter(int step) {
+    const int count = m_tab.GetItemCount();
+    if (count < 2) {
+        return;
+    }
+    const int from = m_tab.m_nCurSel < 0 ? 0 : m_tab.m_nCurSel;
+    m_tab.SelectItem(((from + step) % count + count) % count, "yes", true);
+}
+
+bool CTabRow::IsClosedList(const CPopWnd* pop) const {
+    return pop == &m_popClosed;
+}
+
+void CTabRow::HideClosedList() {
+    m_popClosed.show_window(false);
+}
+
 void CTabRow::ShowRecycleBin() {
     std::vector<CURLRecords::ClosedPageEntry> entries = theRecords.ListClosedPages();
     if (entries.empty()) {

@@ -29,6 +29,22 @@ class CTabRow : public CSkinRow {
     // Removes a page's tab; the last tab stays and a blank page takes it over.
     void RemoveTab(CCorvaneView* view);
     void ShowRecycleBin();
+    // The page of the current tab; none while no tab is current.
+    CCorvaneView* SelectedPage() const;
+    // Shows `title` on the page's tab (an empty one leaves the tab's text as
+    // it is). False when the page has no tab.
+    bool ShowTitle(const CCorvaneView* view, const std::string& title);
+    // `icon` is an index into the icon table; the page may have no tab.
+    void ShowIcon(const CCorvaneView* view, int icon);
+    // Makes the page's tab current, and tells the frame as a click would;
+    // nothing when the page has no tab.
+    void SelectPage(const CCorvaneView* view);
+    // Makes the tab `step` places from the current one current, round the
+    // ends; nothing with fewer than two tabs.
+    void SelectTabAfter(int step);
+    // Whether `pop` is the recycle bin's list of closed pages.
+    bool IsClosedList(const CPopWnd* pop) const;
+    void HideClosedList();
 
     CTabEx m_tab;
     CSkinButton m_btnRecycle;

@@ -65,6 +65,88 @@ void CNavRow::ShowBackForward(bool canGoBack, bool canGoForward) {
     }
 }
 
+std::string CNavRow::AddressText() const {
+    return m_editAddress.text();
+}
+
+void CNavRow::SetAddressText(const std::string& text) {
+    m_editAddress.set_text(text);
+}
+
+void CNavRow::ShowAddress(const std::string& address) {
+    const bool selected = m_editAddress.has_focus() &&
+                          (m_editAddress.whole_text_selected() ||
+                           (m_editAddress.text().empty() && !m_editAddress.get_modify()));
+    m_editAddress.set_text(address);
+    if (selected) {
+        m_editAddress.set_sel(0, -1);
+    }
+}
+
+bool CNavRow::AddressBeingEdited() const {
+    return m_editAddress.is_focus_of_top_level() && m_editAddress.get_modify();
+}
+
+void CNavRow::EndAddressEdit() {
+    m_editAddress.set_modify(false);
+}
+
+void CNavRow::FocusAddress() {
+    m_editAddress.set_focus();
+    m_editAddress.set_sel(0, -1);
+}
+
+void CNavRow::SelectAddress() {
+    m_editAddress.set_sel(0, -1);
+}
+
+bool CNavRow::AddressHasFocus() const {
+    return platform::Window::focus_window() == &m_editAddress;
+}
+
+bool CNavRow::AddressCompletionShown() const {
+    return m_editAddress.completion_shown();
+}
+
+std::string CNavRow::SearchText() const {
+    return m_editSearch.text();
+}
+
+void CNavRow::FocusSearch() {
+    m_editSearch.set_focus();
+    m_editSearch.set_sel(0, -1);
+}
+
+bool CNavRow::SearchHasFocus() const {
+    return platform::Window::focus_window() == &m_editSearch;
+}
+
+bool CNavRow::CopyOrPasteInBox(bool copy) {
+    platform::Window* focus = platform::Window::focus_window();
+    for (platform::Edit* box : {&m_editAddress, &m_editSearch}) {
+        if (focus == box) {
+            platform::send_message(box, copy ? WM_COPY : WM_PASTE, 0, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CNavRow::IsAddressList(const CPopWnd* pop) const {
+    return pop == &m_wndAddressPop;
+}
+
+void CNavRow::HideLists() {
+    // Each list is hidden on its own: one that was never created has
+    // nothing to hide, and must not keep the other open.
+    m_wndEnginePop.show_window(false);
+    m_wndAddressPop.show_window(false);
+}
+
+void CNavRow::ShowChosenEngine() {
+    m_btnEngine.invalidate(true);
+}
+
 std::vector<std::string> CNavRow::Completions(const std::string& typed) {
     constexpr std::size_t kShown = 10;
     if (!m_bTypedLoaded) {

@@ -30,6 +30,40 @@ class CNavRow : public CSkinRow {
     CSkinButton m_btnAddressList;
     std::vector<std::string> m_arrTypedUrls;
 
+    // The address box as the frame uses it.
+    std::string AddressText() const;
+    void SetAddressText(const std::string& text);
+    // Shows a page's address. A box selected whole is about to be typed over
+    // (Ctrl+L, a click), and so is an empty one (a new tab): the new address
+    // is selected then, so the first key replaces it rather than going in
+    // front of it.
+    void ShowAddress(const std::string& address);
+    // True while the person is typing an address: the box was changed since
+    // it last showed one and is its window's focus, also while they are
+    // briefly in another program.
+    bool AddressBeingEdited() const;
+    // The typing is over; the address the page lands on may show next.
+    void EndAddressEdit();
+    // Focuses the address box with its text selected, ready to be typed over.
+    void FocusAddress();
+    void SelectAddress();
+    bool AddressHasFocus() const;
+    // True while the address box's completion list is showing.
+    bool AddressCompletionShown() const;
+    std::string SearchText() const;
+    // Focuses the search box with its text selected.
+    void FocusSearch();
+    bool SearchHasFocus() const;
+    // Copies from or pastes into the address or search box, whichever has
+    // the focus; false when neither has it.
+    bool CopyOrPasteInBox(bool copy);
+    // Whether `pop` is the drop-down of typed addresses.
+    bool IsAddressList(const CPopWnd* pop) const;
+    // Hides the engine list and the typed-address drop-down.
+    void HideLists();
+    // Draws the engine button again, for an engine just chosen.
+    void ShowChosenEngine();
+
     // Records an address typed into the address box: most recent first,
     // without exact duplicates, written whole to "Input.ini". The list is
     // loaded first when this run has not read it yet, so nothing the file

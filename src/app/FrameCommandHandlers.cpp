@@ -1,0 +1,296 @@
+// CMainFrame's commands: the items of the main menu and the keys of the
+// accelerator table (the ids are in common/FrameCommands.h), and what they do.
+#include "app/CMainFrame.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/CAboutDlg.h"
+#include "app/CCorvaneApp.h"
+#include "common/CURLRecords.h"
+#include "common/FrameCommands.h"
+#include "common/FrameMessages.h"
+#include "common/ProfileKeys.h"
+#include "platform/core/Profile.h"
+#include "platform/window/FileDialog.h"
+#include "platform/window/Menu.h"
+#include "records/BookmarkPage.h"
+#include "records/CAddBookmark.h"
+#include "records/CCleanRcd.h"
+#include "records/GeneratedPage.h"
+#include "records/HistoryPage.h"
+#include "system/DefaultBrowser.h"
+#include "web/CCorvaneView.h"
+
+void CMainFrame::OnCommand(int id) {
+    switch (id) {
+        case ID_INFO_BAR:
+            OnInfoBar();
+            break;
+        case ID_SET_DEFAULT_BROWSER:
+            SetAsDefaultBrowser();
+            // Asked for by name: the prompt may come back if another browser
+            // takes over later.
+            platform::profile_write_string(profile::kToolsSection, profile::kSetDefaultKey, "0",
+                                           theApp.m_strConfigIni);
+            break;
+        case ID_ABOUT: {
+            CAboutDlg dlg;
+            dlg.do_modal(this);
+            break;
+        }
+        case ID_NEW_TAB:
+            OpenPage("about:blank", false);
+            break;
+        case ID_CLOSE_TAB:
+            if (CCorvaneView* view = GetSelectedView()) {
+                ClosePage(view);
+            }
+            break;
+        case ID_COPY:
+            OnCopyPaste(true);
+            break;
+        case ID_PASTE:
+            OnCopyPaste(false);
+            break;
+        case ID_INTERNET_OPTIONS:
+            if (CCorvaneView* view = GetSelectedView()) {
+                view->ShowInternetOptions();
+            }
+            break;
+        case ID_CHECK_UPDATE:
+            platform::post_message(this, WM_RUN_UPDATE, kUpdateAskedByUser, 0);
+            break;
+        case ID_PAGE_RELOAD:
+            CNavRow::OnRefresh();
+            break;
+        case ID_PAGE_BACK:
+            CNavRow::OnBack();
+            break;
+        case ID_PAGE_FORWARD:
+            CNavRow::OnForward();
+            break;
+        case ID_PAGE_STOP:
+            CNavRow::OnStop();
+            break;
+        case ID_PAGE_HOME:
+            CNavRow::OnHome();
+            break;
+        case ID_SHOW_HISTORY:
+        case ID_SHOW_BOOKMARKS:
+            OnShowRecordsPage(id);
+            break;
+        case ID_ADD_BOOKMARK:
+            OnAddBookmark();
+            break;
+        case ID_FILE_PRINT:
+        case ID_FILE_SAVE:
+            if (CCorvaneView* view = GetSelectedView(); view && view->Browser()) {
+                if (id == ID_FILE_PRINT) {
+                    view->Browser()->print();
+                } else {
+                    view->Browser()->save_page();
+                }
+            }
+            break;
+        case ID_CLEAR_RECORDS: {
+            CCleanRcd dlg(theApp.m_logoList, &m_wndNavRow);
+            dlg.do_modal(this);
+            break;
+        }
+        case ID_FILE_OPEN:
+            OnOpenFile();
+            break;
+        case ID_FIND:
+            OnFind();
+            break;
+        case ID_ZOOM_IN:
+        case ID_ZOOM_OUT:
+        case ID_ZOOM_RESET:
+            if (CCorvaneView* view = GetSelectedView()) {
+                view->Zoom(id == ID_ZOOM_IN ? 1 : id == ID_ZOOM_OUT ? -1 : 0);
+            }
+            break;
+        case ID_FULL_SCREEN:
+            set_full_screen(!is_full_screen());
+            break;
+        case ID_FOCUS_ADDRESS:
+            m_wndNavRow.FocusAddress();
+            break;
+        case ID_NEXT_TAB:
+        case ID_PREV_TAB:
+            OnSwitchTab(id == ID_NEXT_TAB ? 1 : -1);
+            break;
+        case ID_REOPEN_CLOSED:
+            ReopenClosedPage(theRecords.GetClosedPageURL(0));
+            break;
+        case ID_NEXT_PANE:
+        case ID_PREV_PANE:
+            OnNextPane(id == ID_NEXT_PANE);
+            break;
+        default:
+            // The standard copy and paste ids are never reached.
+            break;
+    }
+}
+
+void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
+    if (!state) {
+        return;
+    }
+    // Read anew every time: the file may have been edited by hand.
+    theApp.LoadInfoBar();
+    state->set_check(ID_INFO_BAR, theApp.m_bInfoBar != 0);
+}
+
+void CMainFrame::OnInfoBar() {
+    theApp.m_bInfoBar = theApp.m_bInfoBar ? 0 : 1;
+    theApp.SaveInfoBar();
+}
+
+void CMainFrame::OnCopyPaste(bool copy) {
+    if (m_wndNavRow.CopyOrPasteInBox(copy)) {
+        return;
+    }
+    CCorvaneView* view = GetSelectedView();
+    if (view && view->Browser()) {
+        if (copy) {
+            view->Browser()->copy();
+        } else {
+            view->Browser()->paste();
+        }
+    }
+}
+
+void CMainFrame::OnOpenFile() {
+    if (!GetSelectedView()) {
+        return;
+    }
+    // The page may close while the chooser runs; the file goes to the page
+    // selected when it is chosen.
+    if (std::optional<std::string> path = platform::choose_file_to_open(this, "打开")) {
+        NavigateSelected(*path);
+    }
+}
+
+void CMainFrame::OnNextPane(bool forward) {
+    // The cycle is address box, search box, page; from anywhere else (the
+    // page included) the next stop is the address box.
+    enum Stop { kAddress, kSearch, kPage };
+    const int at = m_wndNavRow.AddressHasFocus()  ? kAddress
+                   : m_wndNavRow.SearchHasFocus() ? kSearch
+                                                  : kPage;
+    const int next = (at + (forward ? 1 : 2)) % 3;
+    if (next == kPage) {
+        if (CCorvaneView* view = GetSelectedView()) {
+            view->FocusPage();
+        }
+        return;
+    }
+    if (next == kAddress) {
+        m_wndNavRow.FocusAddress();
+    } else {
+        m_wndNavRow.FocusSearch();
+    }
+}
+
+void CMainFrame::OnSwitchTab(int step) {
+    m_wndTabRow.SelectTabAfter(step);
+}
+
+void CMainFrame::ReopenClosedPage(const std::string& url) {
+    if (url.empty() || theRecords.FindClosedPage(url) < 0) {
+        return;
+    }
+    std::string address = url;
+    platform::send_message(this, WM_OPEN_ADDRESS, reinterpret_cast<platform::WParam>(&address),
+                           kOpenNewPage);
+    theRecords.RemoveClosedPageURL(url);
+}
+
+void CMainFrame::OnFind() {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !m_wndFindRow.has_window()) {
+        return;
+    }
+    if (m_pFindView != view) {
+        CloseFind();
+        m_pFindView = view;
+        m_strFindURL = view->m_strPageURL;
+        m_wndReBar.show_band(kFindBand, true);
+        OnSize();
+        // The text of the last search is searched again in this page.
+        if (!m_wndFindRow.Text().empty()) {
+            OnFindCommand(kFindText);
+        }
+    }
+    m_wndFindRow.FocusText();
+}
+
+bool CMainFrame::OnZoomWheel(int delta) {
+    CCorvaneView* view = GetSelectedView();
+    if (!view) {
+        return false;
+    }
+    m_nZoomWheel += delta;
+    while (m_nZoomWheel >= WHEEL_DELTA || m_nZoomWheel <= -WHEEL_DELTA) {
+        const int direction = m_nZoomWheel > 0 ? 1 : -1;
+        m_nZoomWheel -= direction * WHEEL_DELTA;
+        view->Zoom(direction);
+    }
+    return true;
+}
+
+bool CMainFrame::OnEscape() {
+    if (!m_wndNavRow.AddressHasFocus()) {
+        // The key goes on as well, so a page still sees its own Esc.
+        OnPageCommand(kPageStop);
+        return false;
+    }
+    if (m_wndNavRow.AddressCompletionShown()) {
+        // The box closes its completion list itself.
+        return false;
+    }
+    if (CCorvaneView* view = GetSelectedView()) {
+        ShowAddress(view);
+        m_wndNavRow.SelectAddress();
+    }
+    return true;
+}
+
+void CMainFrame::OnShowRecordsPage(int command) {
+    // A page built before the stored records are in would hide them: the
+    // loader is started at once instead, and the page shown when it is done.
+    if (!m_loader.Finished()) {
+        platform::kill_timer(this, kLoaderTimer);
+        m_loader.Start(this, WM_RECORDS_LOADED);
+        if (std::find(m_arrPendingPages.begin(), m_arrPendingPages.end(), command) ==
+            m_arrPendingPages.end()) {
+            m_arrPendingPages.push_back(command);
+        }
+        return;
+    }
+    const bool history = command == ID_SHOW_HISTORY;
+    const GeneratedPage& kind = history ? kHistoryPage : kBookmarkPage;
+    CCorvaneView* view = FindPage(kind.file, kind.title);
+    if (!view) {
+        if (history) {
+            BuildHistoryPages();
+        } else {
+            BuildBookmarkPages();
+        }
+        return;
+    }
+    m_wndTabRow.SelectPage(view);
+}
+
+void CMainFrame::OnAddBookmark() {
+    CCorvaneView* view = GetSelectedView();
+    if (!view) {
+        return;
+    }
+    CAddBookmark dlg;
+    dlg.m_strName = view->m_strPageTitle;
+    dlg.m_strURL = view->m_strPageURL;
+    dlg.do_modal(this);
+}

@@ -1,0 +1,221 @@
+// CMainFrame's page set: a page is one view with one tab. The frame opens,
+// selects and closes pages, and shows the selected page's address, title,
+// icon, buttons and status in its rows.
+#include "app/CMainFrame.h"
+
+#include <algorithm>
+
+#include "app/CCorvaneApp.h"
+#include "common/CURLRecords.h"
+#include "common/FrameMessages.h"
+#include "common/Settings.h"
+#include "platform/engine/WebBrowser.h"
+#include "web/CCorvaneView.h"
+
+CCorvaneView* CMainFrame::OpenPage(const std::string& address, bool reuseFirstTab,
+                                   CCorvaneView* opener, CCorvaneView* processPeer) {
+    auto* view = new CCorvaneView;
+    int id = kFirstPaneId + static_cast<int>(m_arrViews.size());
+    if (!view->Create(this, id, opener)) {
+        delete view;
+        return nullptr;
+    }
+    view->OnInitialUpdate(IsOpenPage(processPeer) ? processPeer : nullptr);
+    m_wndTabRow.AddTab(view, address, reuseFirstTab);
+    m_arrViews.push_back(view);
+    if (!address.empty() && view->Browser()) {
+        view->Browser()->navigate(address);
+    }
+    return view;
+}
+
+void CMainFrame::OpenTogether(const std::string& address, bool first) {
+    if (first) {
+        m_arrTogether.clear();
+    }
+    // Each page process costs tens of megabytes and a start of its own,
+    // and pages of one origin may reach each other anyway. Only pages opened
+    // together share, all of them fresh: a page opened by itself (a new tab,
+    // a link) never lands beside one that may already be busy.
+    const std::string origin =
+        platform::WebBrowser::origin_of(platform::WebBrowser::complete_address(address));
+    CCorvaneView* peer = nullptr;
+    int group = 0;
+    if (!origin.empty()) {
+        for (const TogetherPage& page : m_arrTogether) {
+            const auto members =
+                std::count_if(m_arrTogether.begin(), m_arrTogether.end(),
+                              [&](const TogetherPage& other) { return other.group == page.group; });
+            if (members < kPagesPerProcess && page.view->ProcessOrigin() == origin) {
+                peer = page.view;
+                group = page.group;
+                break;
+            }
+        }
+    }
+    if (CCorvaneView* view = OpenPage(address, false, nullptr, peer)) {
+        m_arrTogether.push_back({view, peer ? group : ++m_nLastGroup});
+    }
+}
+
+void CMainFrame::OpenHandedOver(const std::vector<std::string>& addresses) {
+    if (addresses.empty()) {
+        OpenPage(settings::read_setting(settings::Setting::HomePage), false);
+    } else {
+        // The others open one per turn of the main loop, as further
+        // addresses of the command line do, after any of those still waiting.
+        std::vector<std::string>& waiting = theApp.m_arrMoreURLs;
+        const bool chained = !waiting.empty();
+        OpenTogether(addresses.front(), !chained);
+        waiting.insert(waiting.end(), addresses.begin() + 1, addresses.end());
+        if (!chained && !waiting.empty()) {
+            platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenNextStartPage);
+        }
+    }
+    set_foreground_window();
+}
+
+bool CMainFrame::IsOpenPage(const CCorvaneView* view) const {
+    return view && std::find(m_arrViews.begin(), m_arrViews.end(), view) != m_arrViews.end();
+}
+
+void CMainFrame::ClosePage(CCorvaneView* view) {
+    auto it = std::find(m_arrViews.begin(), m_arrViews.end(), view);
+    if (it == m_arrViews.end()) {
+        return;
+    }
+    if (view == m_pFindView) {
+        CloseFind();
+    }
+    CURLItem record(view->m_strPageTitle, view->m_strPageURL, 0);
+    m_arrViews.erase(it);
+    std::erase_if(m_arrTogether, [&](const TogetherPage& page) { return page.view == view; });
+    if (view->has_window()) {
+        platform::post_message(view, WM_CLOSE, 0, 0);
+    }
+    m_wndTabRow.RemoveTab(view);
+    theRecords.AddClosedPage(record);
+}
+
+void CMainFrame::ActivatePage(CCorvaneView* view) {
+    if (!view) {
+        return;
+    }
+    if (m_pFindView && m_pFindView != view) {
+        CloseFind();
+    }
+    // Hidden pages keep loading but cost no painting.
+    for (CCorvaneView* other : m_arrViews) {
+        if (other != view) {
+            other->show_window(false);
+        }
+    }
+    view->show_window(true);
+    view->bring_to_top();
+    view->FocusPage();
+    platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), 0);
+    if (!view->has_window()) {
+        return;
+    }
+    bool selected = view == GetSelectedView();
+    if (selected) {
+        ShowAddress(view);
+    }
+    ShowTabTitle(view, selected);
+    if (selected) {
+        ShowNavButtons(view);
+        ShowStatusText(view);
+    }
+}
+
+CCorvaneView* CMainFrame::GetSelectedView() const {
+    return m_wndTabRow.SelectedPage();
+}
+
+void CMainFrame::NavigateSelected(const std::string& address) {
+    CCorvaneView* view = GetSelectedView();
+    if (view && view->Browser() && !address.empty()) {
+        view->Browser()->navigate(address);
+    }
+}
+
+void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
+    if (!IsOpenPage(view) || !view->has_window()) {
+        return;
+    }
+    bool selected = view == GetSelectedView();
+    // A page's own change never overwrites what the person is typing, also
+    // while they are briefly in another program.
+    bool editing = m_wndNavRow.AddressBeingEdited();
+    if ((flags & kPageAddress) && selected && !editing) {
+        ShowAddress(view);
+    }
+    if (flags & kPageTab) {
+        ShowTabTitle(view, selected);
+    }
+    if ((flags & kPageNavState) && selected) {
+        ShowNavButtons(view);
+    }
+    if ((flags & kPageStatus) && selected) {
+        ShowStatusText(view);
+    }
+    if (view == m_pFindView) {
+        if ((flags & kPageAddress) && view->m_strPageURL != m_strFindURL) {
+            CloseFind();
+        } else if (flags & kPageFind) {
+            m_wndFindRow.ShowCounted(view->m_nFindMatches);
+        }
+    }
+}
+
+std::string CMainFrame::AddressForBox(const std::string& url) {
+    if (url.find("history.html") != std::string::npos) {
+        return "about:history";
+    }
+    if (url.find("bookmark.html") != std::string::npos) {
+        return "about:bookmark";
+    }
+    return url;
+}
+
+void CMainFrame::ShowAddress(CCorvaneView* view) {
+    m_wndNavRow.ShowAddress(AddressForBox(view->m_strPageURL));
+}
+
+void CMainFrame::ShowTabTitle(CCorvaneView* view, bool) {
+    std::string title = view->m_strPageTitle == "about:blank" ? "空白页" : view->m_strPageTitle;
+    if (m_wndTabRow.ShowTitle(view, title)) {
+        UpdateTabIcon(view);
+    }
+}
+
+void CMainFrame::UpdateTabIcon(CCorvaneView* view) {
+    // Neither call throws: the icon table and the tab strip each catch what
+    // their platform calls may throw, and show the default icon instead.
+    m_wndTabRow.ShowIcon(view, theApp.m_logoList.GetIconIndex(view->m_strPageURL));
+}
+
+void CMainFrame::ShowNavButtons(CCorvaneView* view) {
+    m_wndNavRow.ShowBackForward(view->m_bCanGoBack, view->m_bCanGoForward);
+}
+
+void CMainFrame::ShowStatusText(CCorvaneView* view) {
+    m_wndStatusTip.m_strText = view->m_strStatusText;
+    if (m_wndStatusTip.has_window()) {
+        if (!view->m_strStatusText.empty() && theApp.m_bInfoBar) {
+            m_wndStatusTip.show_window(true);
+        }
+        m_wndStatusTip.invalidate(false);
+    }
+}
+
+CCorvaneView* CMainFrame::FindPage(const std::string& addressPart,
+                                   const std::string& titlePart) const {
+    for (CCorvaneView* view : m_arrViews) {
+        if (view->m_strPageURL.find(addressPart) != std::string::npos &&
+            view->m_strPageTitle.find(titlePart) != std::string::npos) {
+            return view;
+        }
+    }
+    return nullptr;
+}
