@@ -117,4 +117,56 @@ inline constexpr const char* kRunningBrowserSilent =
     "正在运行的浏览器没有响应 (the running browser did not take the addresses).";
 inline constexpr const char* kNoDisplay = "无法打开显示 (no display could be opened).";
 
+// The pages shown in place of one that could not be loaded: for each kind of
+// failure a heading and an explanation, and the link that loads the address
+// again.
+inline constexpr const char* kCannotConnect = "无法连接到网站";
+inline constexpr const char* kCannotConnectWhy =
+    "服务器拒绝了连接，或者现在无法访问。请检查网址是否正确，稍后再试。";
+inline constexpr const char* kHostNotFound = "找不到服务器";
+inline constexpr const char* kHostNotFoundWhy =
+    "无法找到这个网站的服务器。请检查网址的拼写和网络连接。";
+inline constexpr const char* kTimedOut = "连接超时";
+inline constexpr const char* kTimedOutWhy = "服务器长时间没有响应。网站可能暂时繁忙，请稍后再试。";
+inline constexpr const char* kTooManyRedirects = "重定向次数过多";
+inline constexpr const char* kTooManyRedirectsWhy =
+    "这个网页不断地把浏览器转到别处，无法打开。清除该网站的 Cookie 也许有帮助。";
+inline constexpr const char* kCannotShow = "无法显示此内容";
+inline constexpr const char* kCannotShowWhy = "浏览器无法显示这个地址的内容。";
+inline constexpr const char* kFileNotFound = "找不到文件";
+inline constexpr const char* kFileNotFoundWhy = "这个文件不存在，可能已被移动或删除。";
+inline constexpr const char* kPortBlocked = "此端口不能访问";
+inline constexpr const char* kPortBlockedWhy =
+    "这个地址的端口属于邮件、文件传输等其他服务，不是网页。为了安全，浏览器不访问它。";
+inline constexpr const char* kLoadFailed = "无法打开此网页";
+inline constexpr const char* kLoadFailedWhy = "加载网页时出错。请稍后再试。";
+inline constexpr const char* kReload = "重新加载";
+
+// The warning shown in place of a page whose certificate did not pass: its
+// title and heading, the line before the list of problems (after the host),
+// each problem, what it may mean, and the link that goes on (around the
+// host).
+inline constexpr const char* kCertificateTitle = "安全证书有问题";
+inline constexpr const char* kCertificateHeading = "此网站的安全证书有问题";
+inline constexpr const char* kCertificateUntrusted = " 出示的安全证书不可信：";
+inline constexpr const char* kCertUnknownCa = "证书不是由受信任的机构颁发的。";
+inline constexpr const char* kCertBadIdentity = "证书上的名称与网站的地址不符。";
+inline constexpr const char* kCertNotActivated = "证书尚未生效。";
+inline constexpr const char* kCertExpired = "证书已过期。";
+inline constexpr const char* kCertRevoked = "证书已被吊销。";
+inline constexpr const char* kCertInsecure = "证书使用的加密算法不安全。";
+inline constexpr const char* kCertGenericError = "证书有无法识别的错误。";
+inline constexpr const char* kCertNotVerified = "证书无法验证。";
+inline constexpr const char* kCertificateRisk =
+    "这可能表示有人试图冒充该网站，窃取您发送的信息（例如密码或银行卡号）。建议您不要继续。";
+inline constexpr const char* kProceedBefore = "继续前往 ";
+inline constexpr const char* kProceedAfter = "（不安全）";
+
+// Sizes and speeds of downloads, and the name of one whose offered name
+// left nothing.
+inline constexpr const char* kBytes = " 字节";
+inline constexpr const char* kPerSecond = "/秒";
+inline constexpr const char* kSpeedSeparator = "，";
+inline constexpr const char* kDownloadFallbackName = "下载";
+
 }  // namespace resources::text

@@ -24,7 +24,7 @@ allowed=(
     "src/platform/engine     platform/engine platform/window platform/services platform/core resources"
     "src/platform/window     platform/window platform/core resources"
     "src/platform/services   platform/services platform/core"
-    "src/platform/core       platform/core"
+    "src/platform/core       platform/core resources"
     "resources               resources common platform"
 )
 

@@ -14,6 +14,7 @@
 #include "platform/window/Menu.h"
 #include "resources/Accelerators.h"
 #include "resources/ImageTable.h"
+#include "resources/Texts.h"
 #include "system/CSetDefaultDlg.h"
 #include "web/CCorvaneView.h"
 
@@ -53,12 +54,12 @@ bool CMainFrame::LoadFrame() {
     int h = std::min(760, work.height());
     int x = work.left + (work.width() - w) / 2;
     int y = work.top + (work.height() - h) / 2;
-    return create_frame("Tarnel浏览器", platform::Rect{x, y, x + w, y + h});
+    return create_frame(resources::text::kProductName, platform::Rect{x, y, x + w, y + h});
 }
 
 int CMainFrame::OnCreate() {
     DisableScriptDebugger();
-    set_text("Tarnel浏览器");
+    set_text(resources::text::kProductName);
 
     m_wndReBar.m_nBackStyle = 1;
     if (!m_wndReBar.create(this, kRebarId)) {

@@ -19,6 +19,7 @@
 #include "records/CCleanRcd.h"
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
+#include "resources/Texts.h"
 #include "system/DefaultBrowser.h"
 #include "web/CCorvaneView.h"
 
@@ -168,7 +169,8 @@ void CMainFrame::OnOpenFile() {
     }
     // The page may close while the chooser runs; the file goes to the page
     // selected when it is chosen.
-    if (std::optional<std::string> path = platform::choose_file_to_open(this, "打开")) {
+    if (std::optional<std::string> path =
+            platform::choose_file_to_open(this, resources::text::kOpenFileTitle)) {
         NavigateSelected(*path);
     }
 }

@@ -10,6 +10,7 @@
 #include "common/FrameMessages.h"
 #include "common/Settings.h"
 #include "platform/engine/WebBrowser.h"
+#include "resources/Texts.h"
 #include "web/CCorvaneView.h"
 
 CCorvaneView* CMainFrame::OpenPage(const std::string& address, bool reuseFirstTab,
@@ -183,7 +184,8 @@ void CMainFrame::ShowAddress(CCorvaneView* view) {
 }
 
 void CMainFrame::ShowTabTitle(CCorvaneView* view, bool) {
-    std::string title = view->m_strPageTitle == "about:blank" ? "空白页" : view->m_strPageTitle;
+    std::string title =
+        view->m_strPageTitle == "about:blank" ? resources::text::kBlankPage : view->m_strPageTitle;
     if (m_wndTabRow.ShowTitle(view, title)) {
         UpdateTabIcon(view);
     }

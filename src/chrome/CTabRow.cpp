@@ -6,6 +6,7 @@
 #include "common/FrameMessages.h"
 #include "resources/Dialogs.h"
 #include "resources/ImageTable.h"
+#include "resources/Texts.h"
 
 CCleanBoxTip::CCleanBoxTip() : platform::Dialog(*resources::dialog(resources::IDD_CLEAN_BOX_TIP)) {}
 
@@ -35,7 +36,7 @@ void CTabRow::OnSize() {
 }
 
 void CTabRow::AddTab(CCorvaneView* view, const std::string& title, bool reuseFirst) {
-    std::string text = title == "about:blank" ? "空白页" : title;
+    std::string text = title == "about:blank" ? resources::text::kBlankPage : title;
     auto data = reinterpret_cast<std::uintptr_t>(view);
     if (!reuseFirst) {
         int index = m_tab.InsertItem(m_tab.m_nCurSel + 1, text, data);

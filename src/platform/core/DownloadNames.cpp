@@ -1,4 +1,5 @@
 #include "platform/core/DownloadNames.h"
+#include "resources/Texts.h"
 
 #include <cstdio>
 
@@ -12,7 +13,7 @@ constexpr std::size_t kMaxNameBytes = 255;
 // An extension longer than this is no extension worth keeping.
 constexpr std::size_t kMaxExtensionBytes = 16;
 
-constexpr const char* kFallbackName = "下载";
+constexpr const char* kFallbackName = resources::text::kDownloadFallbackName;
 
 bool is_trimmed(char c) {
     return c == '.' || c == ' ';
@@ -87,7 +88,7 @@ std::string sanitize_download_name(std::string_view proposed) {
 
 std::string format_byte_size(std::uint64_t bytes) {
     if (bytes < 1024) {
-        return format_int(static_cast<long long>(bytes)) + " 字节";
+        return format_int(static_cast<long long>(bytes)) + resources::text::kBytes;
     }
     static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB"};
     double value = static_cast<double>(bytes) / 1024.0;
@@ -108,7 +109,8 @@ std::string download_progress_text(std::uint64_t received, std::uint64_t total,
         text += " / " + format_byte_size(total);
     }
     if (bytes_per_second > 0) {
-        text += "，" + format_byte_size(bytes_per_second) + "/秒";
+        text += resources::text::kSpeedSeparator + format_byte_size(bytes_per_second) +
+                resources::text::kPerSecond;
     }
     return text;
 }

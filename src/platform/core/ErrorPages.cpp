@@ -1,9 +1,12 @@
 #include "platform/core/ErrorPages.h"
+#include "resources/Texts.h"
 
 #include "platform/core/Text.h"
 
 namespace platform {
 namespace {
+
+namespace text = resources::text;
 
 // The engine gives up after this many redirects and says so without an
 // error domain.
@@ -49,20 +52,14 @@ struct Text {
 };
 
 constexpr Text kTexts[] = {
-    {LoadFailure::CannotConnect,
-     {"无法连接到网站", "服务器拒绝了连接，或者现在无法访问。请检查网址是否正确，稍后再试。"}},
-    {LoadFailure::HostNotFound,
-     {"找不到服务器", "无法找到这个网站的服务器。请检查网址的拼写和网络连接。"}},
-    {LoadFailure::TimedOut, {"连接超时", "服务器长时间没有响应。网站可能暂时繁忙，请稍后再试。"}},
-    {LoadFailure::TooManyRedirects,
-     {"重定向次数过多",
-      "这个网页不断地把浏览器转到别处，无法打开。清除该网站的 Cookie 也许有帮助。"}},
-    {LoadFailure::CannotShow, {"无法显示此内容", "浏览器无法显示这个地址的内容。"}},
-    {LoadFailure::FileNotFound, {"找不到文件", "这个文件不存在，可能已被移动或删除。"}},
-    {LoadFailure::PortBlocked,
-     {"此端口不能访问",
-      "这个地址的端口属于邮件、文件传输等其他服务，不是网页。为了安全，浏览器不访问它。"}},
-    {LoadFailure::Other, {"无法打开此网页", "加载网页时出错。请稍后再试。"}},
+    {LoadFailure::CannotConnect, {text::kCannotConnect, text::kCannotConnectWhy}},
+    {LoadFailure::HostNotFound, {text::kHostNotFound, text::kHostNotFoundWhy}},
+    {LoadFailure::TimedOut, {text::kTimedOut, text::kTimedOutWhy}},
+    {LoadFailure::TooManyRedirects, {text::kTooManyRedirects, text::kTooManyRedirectsWhy}},
+    {LoadFailure::CannotShow, {text::kCannotShow, text::kCannotShowWhy}},
+    {LoadFailure::FileNotFound, {text::kFileNotFound, text::kFileNotFoundWhy}},
+    {LoadFailure::PortBlocked, {text::kPortBlocked, text::kPortBlockedWhy}},
+    {LoadFailure::Other, {text::kLoadFailed, text::kLoadFailedWhy}},
 };
 
 struct Problem {
@@ -71,13 +68,10 @@ struct Problem {
 };
 
 constexpr Problem kProblems[] = {
-    {CertUnknownCa, "证书不是由受信任的机构颁发的。"},
-    {CertBadIdentity, "证书上的名称与网站的地址不符。"},
-    {CertNotActivated, "证书尚未生效。"},
-    {CertExpired, "证书已过期。"},
-    {CertRevoked, "证书已被吊销。"},
-    {CertInsecure, "证书使用的加密算法不安全。"},
-    {CertGenericError, "证书有无法识别的错误。"},
+    {CertUnknownCa, text::kCertUnknownCa},       {CertBadIdentity, text::kCertBadIdentity},
+    {CertNotActivated, text::kCertNotActivated}, {CertExpired, text::kCertExpired},
+    {CertRevoked, text::kCertRevoked},           {CertInsecure, text::kCertInsecure},
+    {CertGenericError, text::kCertGenericError},
 };
 
 constexpr const char* kStyle =
@@ -166,9 +160,10 @@ std::string error_page_html(LoadFailure failure, std::string_view address) {
     const ErrorPageText text = error_page_text(failure);
     const std::string shown = escape_html(utf8_sanitize(address));
     // Loading a refused port again cannot help, so its page offers no reload.
-    const std::string reload = failure == LoadFailure::PortBlocked
-                                   ? std::string()
-                                   : "<a class=\"button\" href=\"" + shown + "\">重新加载</a>";
+    const std::string reload =
+        failure == LoadFailure::PortBlocked
+            ? std::string()
+            : "<a class=\"button\" href=\"" + shown + "\">" + text::kReload + "</a>";
     return page(utf8_sanitize(address), "error",
                 std::string("<h1>") + text.heading + "</h1><p class=\"address\">" + shown +
                     "</p><p>" + text.explanation + "</p>" + reload);
@@ -182,7 +177,7 @@ std::vector<std::string> certificate_problem_texts(unsigned flags) {
         }
     }
     if (texts.empty()) {
-        texts.emplace_back("证书无法验证。");
+        texts.emplace_back(text::kCertNotVerified);
     }
     return texts;
 }
@@ -194,12 +189,12 @@ std::string certificate_page_html(std::string_view host, unsigned flags,
     for (const std::string& text : certificate_problem_texts(flags)) {
         problems += "<li>" + text + "</li>";
     }
-    return page("安全证书有问题", "warning",
-                "<h1>此网站的安全证书有问题</h1><p><b>" + shown_host +
-                    "</b> 出示的安全证书不可信：</p><ul>" + problems +
-                    "</ul><p>这可能表示有人试图冒充该网站，窃取您发送的信息（例如密码或"
-                    "银行卡号）。建议您不要继续。</p><a class=\"button\" href=\"" +
-                    escape_html(proceed_uri) + "\">继续前往 " + shown_host + "（不安全）</a>");
+    return page(text::kCertificateTitle, "warning",
+                std::string("<h1>") + text::kCertificateHeading + "</h1><p><b>" + shown_host +
+                    "</b>" + text::kCertificateUntrusted + "</p><ul>" + problems + "</ul><p>" +
+                    text::kCertificateRisk + "</p><a class=\"button\" href=\"" +
+                    escape_html(proceed_uri) + "\">" + text::kProceedBefore + shown_host +
+                    text::kProceedAfter + "</a>");
 }
 
 }  // namespace platform

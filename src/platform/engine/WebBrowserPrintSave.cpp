@@ -17,6 +17,7 @@
 #include "platform/window/FileDialog.h"
 #include "platform/window/Ui.h"
 #include "platform/window/WindowNative.h"
+#include "resources/Texts.h"
 
 namespace platform {
 
@@ -33,21 +34,21 @@ void on_print_done(WebKitPrintOperation* operation, gpointer) {
 }
 
 void on_print_failed(WebKitPrintOperation*, GError*, gpointer) {
-    message_box("无法打印此网页。", "Tarnel浏览器");
+    message_box(resources::text::kCannotPrintPage, resources::text::kProductName);
 }
 
 // The two ways to save a page, in the chooser's order.
 const std::vector<SaveFilter>& page_formats() {
     static const std::vector<SaveFilter> formats = {
-        {"网页，单个文件 (*.mhtml)", "*.mhtml"},
-        {"网页，仅 HTML (*.html)", "*.html"},
+        {resources::text::kSaveAsMhtml, "*.mhtml"},
+        {resources::text::kSaveAsHtml, "*.html"},
     };
     return formats;
 }
 
 void report_saved(bool saved) {
     if (!saved) {
-        message_box("无法保存此网页。", "Tarnel浏览器");
+        message_box(resources::text::kCannotSavePage, resources::text::kProductName);
     }
 }
 
@@ -126,10 +127,11 @@ void WebBrowser::save_page() {
         return;
     }
     const std::string title = trim_blanks(s_->title);
-    SaveRequest request{
-        "保存网页", download_folder(),
-        (title.empty() ? std::string("网页") : sanitize_download_name(title)) + ".mhtml",
-        page_formats()};
+    SaveRequest request{resources::text::kSavePageTitle, download_folder(),
+                        (title.empty() ? std::string(resources::text::kSavedPageName)
+                                       : sanitize_download_name(title)) +
+                            ".mhtml",
+                        page_formats()};
     std::weak_ptr<State> weak = s_;
     choose_save_path(s_->host, request, [weak](std::optional<SaveChoice> choice) {
         auto s = weak.lock();
