@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace platform {
@@ -148,6 +149,18 @@ bool resident_bytes(pid_t pid, std::uint64_t& bytes) {
     return true;
 }
 
+// The kernel's clock of process start times: ticks since boot, sleep
+// included.
+unsigned long long boot_ticks() {
+    static const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<unsigned long long>(now.tv_sec) *
+               static_cast<unsigned long long>(ticks_per_second) +
+           static_cast<unsigned long long>(now.tv_nsec) /
+               (1'000'000'000 / static_cast<unsigned long long>(ticks_per_second));
+}
+
 }  // namespace
 
 PageMemoryWatch::PageMemoryWatch(Options options) : options_(std::move(options)) {
@@ -174,7 +187,7 @@ PageMemoryWatch::~PageMemoryWatch() {
 void PageMemoryWatch::expect_page_process() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        expected_ = true;
+        announced_.push_back(boot_ticks());
     }
     wake_.notify_all();
 }
@@ -209,12 +222,13 @@ void PageMemoryWatch::run() {
             publish();
         }
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait_until(lock, next, [this] { return stopping_ || expected_; });
+        wake_.wait_until(lock, next, [this] { return stopping_ || !announced_.empty(); });
         if (stopping_) {
             return;
         }
-        if (expected_) {
-            expected_ = false;
+        if (!announced_.empty()) {
+            awaited_.insert(awaited_.end(), announced_.begin(), announced_.end());
+            announced_.clear();
             expect_until_ = Clock::now() + kExpectingFor;
             next_search_ = Clock::now();
         }
@@ -222,7 +236,6 @@ void PageMemoryWatch::run() {
 }
 
 void PageMemoryWatch::look_for_processes(Clock::time_point now) {
-    found_page_ = false;
     for (auto& [pid, node] : nodes_) {
         node.reached = false;
     }
@@ -236,8 +249,10 @@ void PageMemoryWatch::look_for_processes(Clock::time_point now) {
     // What the search did not come by has ended.
     std::erase_if(nodes_, [](const auto& entry) { return !entry.second.reached; });
     publish();
-    // The process expected has come: back to the slower search.
-    if (found_page_) {
+    // Every process announced has come, or the wait for them is over: back
+    // to the slower search.
+    if (awaited_.empty() || now >= expect_until_) {
+        awaited_.clear();
         expect_until_ = now;
     }
 }
@@ -310,7 +325,11 @@ void PageMemoryWatch::classify(Node& node, const std::string& name, const std::s
     if (name == options_.page_name) {
         node.kind = Node::Kind::Page;
         node.next_look = now;
-        found_page_ = true;
+        // Only a process started since it was announced is the one awaited:
+        // an older one found now must not end the wait for it.
+        if (!awaited_.empty() && node.start_time >= awaited_.front()) {
+            awaited_.pop_front();
+        }
     } else if (std::find(options_.launcher_names.begin(), options_.launcher_names.end(), name) !=
                options_.launcher_names.end()) {
         node.kind = Node::Kind::Launcher;

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -103,13 +104,16 @@ class PageMemoryWatch {
     const Options options_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    // Both under mutex_.
+    // Both under mutex_: the start of the process is looked for from when
+    // it was announced (in the kernel's ticks since boot, as processes'
+    // start times are given).
     bool stopping_ = false;
-    bool expected_ = false;
-    // The rest is the watch's thread's own.
+    std::vector<unsigned long long> announced_;
+    // The rest is the watch's thread's own: the announced processes not
+    // found yet, and until when they are looked for often.
+    std::deque<unsigned long long> awaited_;
     Clock::time_point expect_until_{};
     Clock::time_point next_search_{};
-    bool found_page_ = false;
     std::map<pid_t, Node> nodes_;
     std::vector<pid_t> watched_;  // under mutex_
     std::thread thread_;
