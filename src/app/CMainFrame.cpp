@@ -13,6 +13,7 @@
 #include "navbar/SearchEngines.h"
 #include "platform/Downloads.h"
 #include "platform/FileDialog.h"
+#include "platform/Http.h"
 #include "platform/Menu.h"
 #include "platform/WebBrowser.h"
 #include "platform/core/Process.h"
@@ -173,6 +174,7 @@ void CMainFrame::StartUpdateCheck() {
     // The frame never waits for the check; a frame gone by its end drops
     // the message. Without a thread the check is skipped for this run.
     const platform::WindowId frame = window_id();
+    platform::prepare_http();
     try {
         std::thread([frame] {
             if (CheckForUpdate()) {

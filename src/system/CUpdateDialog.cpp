@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/FrameMessages.h"
+#include "platform/Http.h"
 #include "resources/Dialogs.h"
 #include "system/UpdateWorker.h"
 
@@ -42,6 +43,7 @@ void CUpdateDialog::StartWorker() {
     if (m_hThread.joinable()) {
         return;
     }
+    platform::prepare_http();
     try {
         m_hThread = std::thread([this] {
             UpdateWorker(this);
