@@ -13,6 +13,7 @@
 #include "common/SearchEngines.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
+#include "platform/services/Http.h"
 #include "resources/Dialogs.h"
 #include "system/CUpdateDialog.h"
 #include "system/CUpdateTipDlg.h"
@@ -241,6 +242,7 @@ void CMainFrame::StartUpdateCheck() {
     // The frame never waits for the check; a frame gone by its end drops
     // the message. Without a thread the check is skipped for this run.
     const platform::WindowId frame = window_id();
+    platform::prepare_http();
     try {
         std::thread([frame] {
             if (CheckForUpdate()) {

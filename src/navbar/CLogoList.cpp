@@ -2,6 +2,7 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
+#include "platform/services/Http.h"
 
 int CLogoList::GetIconIndex(const std::string& url) {
     // The frame calls this from the user-interface thread, so nothing may
@@ -27,6 +28,7 @@ int CLogoList::GetIconIndex(const std::string& url) {
         // The record is stored before the download is queued, so a second
         // tab of the site finds it and queues none.
         SetSite(site, -2);
+        platform::prepare_http();
         const bool queued = m_downloads.post(
             [this, site, url = site + "favicon.ico", store = std::move(store), clears = m_nClears] {
                 IconDownloadThread(url, this, store);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/FrameMessages.h"
+#include "platform/services/Http.h"
 #include "resources/Dialogs.h"
 #include "resources/Texts.h"
 #include "system/UpdateWorker.h"
@@ -43,6 +44,7 @@ void CUpdateDialog::StartWorker() {
     if (m_hThread.joinable()) {
         return;
     }
+    platform::prepare_http();
     try {
         m_hThread = std::thread([this] {
             UpdateWorker(this);

@@ -358,16 +358,24 @@ TEST_F(ViewTest, BoxesOfSeveralPagesComeOneAtATimeAndGoWithTheirPage) {
                              "</script>"));
         CCorvaneView* first_view = nullptr;
         CCorvaneView* second_view = nullptr;
+        // A page that closed may leave its place in memory to the next page
+        // made, so a page is known by its window's number, never reused.
+        platform::WindowId first_id = 0;
+        platform::WindowId second_id = 0;
+        const auto open = [&](CCorvaneView* view, platform::WindowId id) {
+            return frame_->IsOpenPage(view) && view->window_id() == id;
+        };
         bool both_called = false;
         BoxWatcher watcher(*frame_, [&] {
             // While the first box shows, the second page opens and calls.
             if (!second_view) {
                 second_view = frame_->OpenPage(server_.url(second), false);
+                second_id = second_view ? second_view->window_id() : 0;
                 return false;
             }
             if (!both_called) {
-                const bool first_done = !c.first_closes || !frame_->IsOpenPage(first_view);
-                const bool second_done = c.second_closes ? !frame_->IsOpenPage(second_view)
+                const bool first_done = !c.first_closes || !open(first_view, first_id);
+                const bool second_done = c.second_closes ? !open(second_view, second_id)
                                                          : second_view->m_strPageTitle == "called";
                 if (first_done && second_done) {
                     flush_queue();
@@ -378,6 +386,7 @@ TEST_F(ViewTest, BoxesOfSeveralPagesComeOneAtATimeAndGoWithTheirPage) {
         });
         const std::size_t pages = frame_->m_arrViews.size();
         first_view = frame_->OpenPage(server_.url(first), false);
+        first_id = first_view ? first_view->window_id() : 0;
         ASSERT_TRUE(platform::run_until(
             [&] {
                 return both_called && watcher.texts.size() >= c.expected.size() &&
@@ -387,8 +396,8 @@ TEST_F(ViewTest, BoxesOfSeveralPagesComeOneAtATimeAndGoWithTheirPage) {
         ASSERT_TRUE(flush_queue());
         EXPECT_EQ(watcher.texts, c.expected);
         EXPECT_EQ(watcher.most_open, 1u);
-        EXPECT_EQ(frame_->IsOpenPage(first_view), !c.first_closes);
-        EXPECT_EQ(frame_->IsOpenPage(second_view), !c.second_closes);
+        EXPECT_EQ(open(first_view, first_id), !c.first_closes);
+        EXPECT_EQ(open(second_view, second_id), !c.second_closes);
         // The browser is still the person's: the pages left close as usual.
         while (frame_->m_arrViews.size() > pages) {
             frame_->ClosePage(frame_->m_arrViews.back());

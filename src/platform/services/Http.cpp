@@ -30,6 +30,14 @@ bool ensure_curl_global() {
     return ok;
 }
 
+}  // namespace
+
+void prepare_http() {
+    ensure_curl_global();
+}
+
+namespace {
+
 CurlEasyPtr new_easy() {
     if (!ensure_curl_global()) {
         return nullptr;

@@ -29,6 +29,12 @@ struct HttpOptions {
 // expected total (0 when unknown); returning false aborts the download.
 using HttpProgress = std::function<bool(std::int64_t received, std::int64_t total)>;
 
+// Sets up the HTTP library once for the process. Its set-up must not race
+// with threads that start as it runs, nor with the process's end: call it on
+// the interface thread before starting a worker that makes requests (the
+// requests themselves would do it otherwise, on whatever thread).
+void prepare_http();
+
 // The status code of the server's answer to a GET of `url`, read from the
 // headers; the body is never read and redirects are not followed (a 3xx is
 // returned as it is). -1 when there is no answer: no connection, a time-out,
