@@ -1,5 +1,8 @@
 #include "common/Settings.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/core/RegistryStore.h"
 
 namespace settings {
@@ -51,14 +54,12 @@ std::string read_setting(Setting s) {
 }
 
 bool seed_settings() {
-    platform::RegistryStore& store = platform::RegistryStore::user();
-    bool ok = true;
+    // One write for all of them: each replacement rewrites the whole store.
+    std::vector<std::pair<std::string, std::string>> values;
     for (const auto& i : kSettings) {
-        if (!store.get_value(kSettingsKey, i.name)) {
-            ok = store.set_value(kSettingsKey, i.name, i.fallback) && ok;
-        }
+        values.emplace_back(i.name, i.fallback);
     }
-    return ok;
+    return platform::RegistryStore::user().set_missing_values(kSettingsKey, values);
 }
 
 }  // namespace settings
