@@ -253,6 +253,19 @@ void CNavRow::OnAddressList() {
     m_editAddress.set_focus();
 }
 
+namespace {
+
+// Puts `url` first in `list`, in place of the same address further down.
+void PutFirst(std::vector<std::string>& list, const std::string& url) {
+    auto it = std::find(list.begin(), list.end(), url);
+    if (it != list.end()) {
+        list.erase(it);
+    }
+    list.insert(list.begin(), url);
+}
+
+}  // namespace
+
 void CNavRow::LoadTypedUrls() {
     m_arrTypedUrls.clear();
     m_bTypedLoaded = true;
@@ -263,26 +276,52 @@ void CNavRow::LoadTypedUrls() {
              profile::kTypedUrls, profile::kValueChars, App().m_strInputIni)) {
         m_arrTypedUrls.push_back(std::move(entry.values.front()));
     }
+    for (const std::string& url : m_arrUnsavedTypedUrls) {
+        PutFirst(m_arrTypedUrls, url);
+    }
 }
 
 void CNavRow::WriteTypedUrls() {
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(m_arrTypedUrls.size());
-    for (const std::string& url : m_arrTypedUrls) {
-        rows.push_back({url});
+    // The addresses go on top of what the file holds at the moment of the
+    // write, so what another writer stored there meanwhile stays.
+    std::vector<std::string> stored;
+    const int error = platform::profile_update_list(
+        profile::kTypedUrls, profile::kValueChars, App().m_strInputIni,
+        platform::ListWithoutCount::Empty,
+        [&](std::vector<platform::NumberedEntry> entries, bool exists) {
+            // A file that is gone took addresses this run still offers:
+            // they are written again rather than lost.
+            if (!exists) {
+                stored = m_arrTypedUrls;
+            } else {
+                stored.clear();
+                for (platform::NumberedEntry& entry : entries) {
+                    stored.push_back(std::move(entry.values.front()));
+                }
+            }
+            for (const std::string& url : m_arrUnsavedTypedUrls) {
+                PutFirst(stored, url);
+            }
+            std::vector<std::vector<std::string>> rows;
+            rows.reserve(stored.size());
+            for (const std::string& url : stored) {
+                rows.push_back({url});
+            }
+            return rows;
+        });
+    // Unwritten addresses stay in the list and are written with the next.
+    if (error == 0) {
+        m_arrUnsavedTypedUrls.clear();
+        m_arrTypedUrls = std::move(stored);
     }
-    platform::profile_write_list(profile::kTypedUrls, rows, App().m_strInputIni);
 }
 
 void CNavRow::StoreTypedUrl(const std::string& url) {
     if (!m_bTypedLoaded) {
         LoadTypedUrls();
     }
-    auto it = std::find(m_arrTypedUrls.begin(), m_arrTypedUrls.end(), url);
-    if (it != m_arrTypedUrls.end()) {
-        m_arrTypedUrls.erase(it);
-    }
-    m_arrTypedUrls.insert(m_arrTypedUrls.begin(), url);
+    PutFirst(m_arrTypedUrls, url);
+    m_arrUnsavedTypedUrls.push_back(url);
     WriteTypedUrls();
     m_wndAddressPop.ResetItems();
     for (const std::string& typed : m_arrTypedUrls) {
@@ -292,6 +331,7 @@ void CNavRow::StoreTypedUrl(const std::string& url) {
 
 void CNavRow::ClearTypedUrls() {
     m_arrTypedUrls.clear();
+    m_arrUnsavedTypedUrls.clear();
     m_bTypedLoaded = true;
     m_wndAddressPop.ResetItems();
     platform::delete_file(App().m_strInputIni);

@@ -65,9 +65,10 @@ class CNavRow : public CSkinRow {
     void ShowChosenEngine();
 
     // Records an address typed into the address box: most recent first,
-    // without exact duplicates, written whole to "Input.ini". The list is
-    // loaded first when this run has not read it yet, so nothing the file
-    // held is lost.
+    // without exact duplicates, written to "Input.ini" on top of what the
+    // file holds then, so nothing the file held is lost, also when another
+    // writer changed it. The list is loaded first when this run has not read
+    // it yet; an address that could not be written is written with the next.
     void StoreTypedUrl(const std::string& url);
     void LoadTypedUrls();
     // Enables or disables the back and forward buttons, each with its faces.
@@ -109,4 +110,6 @@ class CNavRow : public CSkinRow {
     void WriteTypedUrls();
 
     bool m_bTypedLoaded = false;
+    // Typed addresses not yet in "Input.ini", oldest first.
+    std::vector<std::string> m_arrUnsavedTypedUrls;
 };
