@@ -57,7 +57,7 @@ inline std::string at(platform::Point p) {
 inline std::vector<std::string> find_windows(const std::string& title, pid_t pid = ::getpid(),
                                              int timeout_ms = 10000) {
     const std::string args =
-        "search --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title + "$'";
+        "search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title + "$'";
     std::vector<std::string> found;
     auto next_try = std::chrono::steady_clock::now();
     auto search = [&] {

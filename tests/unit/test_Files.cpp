@@ -20,6 +20,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/services/Http.h"
+#include "platform/services/MimeApps.h"
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/core/SyscallTrace.h"
@@ -191,6 +192,18 @@ TEST_F(FilesTest, TwoProcessesWritingOneFileLoseNoReportedWrite) {
          },
          [&](const std::string& e) {
              return platform::RegistryStore(file_).get_value("HKEY_CURRENT_USER\\K", e) == "1";
+         }},
+        {"the desktop's associations",
+         [&](const std::string& e) {
+             return platform::update_file_through_links(
+                        file_, [&](const platform::FileContents& now) {
+                            return std::optional<std::string>(platform::edit_mimeapps(
+                                now.bytes, {"x-scheme-handler/" + e}, "tarnel.desktop"));
+                        }) == 0;
+         },
+         [&](const std::string& e) {
+             return test_support::read_bytes(file_).find("\nx-scheme-handler/" + e + "=") !=
+                    std::string::npos;
          }},
         {"a list kept in memory",
          [&](const std::string& e) {
