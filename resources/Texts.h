@@ -87,6 +87,14 @@ inline constexpr const char* kUpToDate = "当前已经是最新版本！";
 inline constexpr const char* kNewerVersionFound = "服务器有最新版本更新包！";
 inline constexpr const char* kUpdating = "正在更新......";
 inline constexpr const char* kUpdateDownloadFailed = "下载更新包失败！";
+// Why no update is fetched or started: no update key, or one that cannot be
+// read; a newer version exists, but the package manager updates this copy,
+// or it runs as the superuser, or its folder cannot be written.
+inline constexpr const char* kUpdateNoKey = "没有设置升级公钥，不能升级！";
+inline constexpr const char* kUpdateBadKey = "升级公钥无效，不能升级！";
+inline constexpr const char* kUpdateUsePackageManager = "请用系统的软件包管理器升级！";
+inline constexpr const char* kUpdateNotAsRoot = "不能以root身份升级！";
+inline constexpr const char* kUpdateFolderReadOnly = "程序文件夹不可写，不能升级！";
 
 // The command line: the help and the refusal of an unknown option, in
 // Chinese when the locale is and in English otherwise, and what a start
@@ -97,6 +105,7 @@ inline constexpr const char* kUsageChinese =
     "  --help                 显示本帮助\n"
     "  --version              显示版本\n"
     "  --make-default         设为默认浏览器\n"
+    "  --check-update         检测升级并显示结果 (不下载, 不安装)\n"
     "  --desktop-entry 路径   打印装在该路径的程序的桌面项 (安装时使用)\n"
     "浏览器运行时再次启动, 网址会在已打开的浏览器中以新网页打开.\n";
 inline constexpr const char* kUsageEnglish =
@@ -104,6 +113,8 @@ inline constexpr const char* kUsageEnglish =
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "  --make-default         make this the desktop's default browser\n"
+    "  --check-update         check for a newer version and say what was found\n"
+    "                         (downloads and installs nothing)\n"
     "  --desktop-entry PATH   print the desktop entry of the program installed at PATH\n"
     "                         (used by the installation)\n"
     "An address given while the browser runs opens as a new page of that browser.\n";

@@ -6,6 +6,15 @@ namespace test_support {
 
 TlsServer::TlsServer(const std::string& cert_file, const std::string& key_file, std::string html)
     : html_(std::move(html)) {
+    listen(cert_file, key_file);
+}
+
+TlsServer::TlsServer(const std::string& cert_file, const std::string& key_file, int forward_port)
+    : forward_port_(forward_port) {
+    listen(cert_file, key_file);
+}
+
+void TlsServer::listen(const std::string& cert_file, const std::string& key_file) {
     certificate_ = g_tls_certificate_new_from_files(cert_file.c_str(), key_file.c_str(), nullptr);
     if (!certificate_) {
         return;
@@ -34,6 +43,20 @@ TlsServer::~TlsServer() {
     if (thread_.joinable()) {
         thread_.join();
     }
+    // The acceptor has ended: no relay starts any more.
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        for (GCancellable* c : connections_) {
+            g_cancellable_cancel(c);
+        }
+    }
+    for (auto& t : relays_) {
+        t.join();
+    }
+    for (GCancellable* c : connections_) {
+        g_object_unref(c);
+    }
     if (listener_) {
         g_socket_listener_close(listener_);
         g_object_unref(listener_);
@@ -56,6 +79,13 @@ void TlsServer::serve() {
             g_socket_listener_accept(listener_, nullptr, cancellable_, nullptr);
         if (!connection) {
             return;
+        }
+        if (forward_port_ != 0) {
+            GCancellable* ended = g_cancellable_new();
+            std::lock_guard lock(mutex_);
+            connections_.push_back(ended);
+            relays_.emplace_back([this, connection, ended] { relay(connection, ended); });
+            continue;
         }
         GIOStream* tls =
             g_tls_server_connection_new(G_IO_STREAM(connection), certificate_, nullptr);
@@ -88,6 +118,54 @@ void TlsServer::serve() {
         }
         g_object_unref(connection);
     }
+}
+
+namespace {
+
+// Copies what arrives on `in` to `out` until either ends or `ended` is
+// cancelled; then cancels `ended`, so that the other direction ends too.
+void pump(GInputStream* in, GOutputStream* out, GCancellable* ended) {
+    char buffer[16384];
+    for (;;) {
+        gssize n = g_input_stream_read(in, buffer, sizeof buffer, ended, nullptr);
+        if (n <= 0 || !g_output_stream_write_all(out, buffer, static_cast<gsize>(n), nullptr, ended,
+                                                 nullptr)) {
+            break;
+        }
+    }
+    g_cancellable_cancel(ended);
+}
+
+}  // namespace
+
+void TlsServer::relay(GSocketConnection* connection, GCancellable* ended) {
+    GIOStream* tls = g_tls_server_connection_new(G_IO_STREAM(connection), certificate_, nullptr);
+    GSocketClient* client = g_socket_client_new();
+    GSocketConnection* backend = nullptr;
+    if (tls && g_tls_connection_handshake(G_TLS_CONNECTION(tls), ended, nullptr)) {
+        backend = g_socket_client_connect_to_host(
+            client, "127.0.0.1", static_cast<guint16>(forward_port_), ended, nullptr);
+    }
+    if (backend) {
+        ++answered_;
+        // The client's bytes go up on a thread of their own; the server's
+        // come down here. The TLS connection takes a read and a write at once.
+        std::thread up([&] {
+            pump(g_io_stream_get_input_stream(tls),
+                 g_io_stream_get_output_stream(G_IO_STREAM(backend)), ended);
+        });
+        pump(g_io_stream_get_input_stream(G_IO_STREAM(backend)), g_io_stream_get_output_stream(tls),
+             ended);
+        up.join();
+        g_io_stream_close(tls, nullptr, nullptr);
+        g_io_stream_close(G_IO_STREAM(backend), nullptr, nullptr);
+        g_object_unref(backend);
+    }
+    g_object_unref(client);
+    if (tls) {
+        g_object_unref(tls);
+    }
+    g_object_unref(connection);
 }
 
 }  // namespace test_support
