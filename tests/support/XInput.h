@@ -53,11 +53,13 @@ inline std::string at(platform::Point p) {
 // process `pid`, as xdotool names them; empty when none shows within
 // `timeout_ms`. The search is tried again and again, with the main loop
 // running in between: xdotool's walk over the windows fails outright when
-// one of them vanishes under it, as pop-ups and closing windows do.
+// one of them vanishes under it, as pop-ups and closing windows do. Without
+// --all xdotool takes a window that meets either condition, so any window
+// of the process would do.
 inline std::vector<std::string> find_windows(const std::string& title, pid_t pid = ::getpid(),
                                              int timeout_ms = 10000) {
     const std::string args =
-        "search --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title + "$'";
+        "search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title + "$'";
     std::vector<std::string> found;
     auto next_try = std::chrono::steady_clock::now();
     auto search = [&] {
