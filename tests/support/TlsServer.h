@@ -7,16 +7,20 @@
 // LoopbackServer, with its replies by path, its slow and broken answers and
 // its record of requests). A client that refuses the certificate just ends
 // its connection.
+//
+// Each connection has a thread of its own that waits in poll() with a short
+// time-out and never shares a GIO object or a cancellable with another
+// thread: GLib's locks are futexes that ThreadSanitizer cannot see, so a
+// cancellable cancelled from another thread would read to it as a race.
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-typedef struct _GCancellable GCancellable;
-typedef struct _GSocketConnection GSocketConnection;
-typedef struct _GSocketListener GSocketListener;
+typedef struct _GSocket GSocket;
 typedef struct _GTlsCertificate GTlsCertificate;
+typedef struct _GIOStream GIOStream;
 
 namespace test_support {
 
@@ -35,25 +39,26 @@ class TlsServer {
     int port() const { return port_; }
     // "https://127.0.0.1:PORT" followed by `path`.
     std::string url(const std::string& path = "/") const;
-    // Requests answered (after a completed handshake).
+    // Requests answered, or connections relayed (after a completed
+    // handshake).
     int answered() const { return answered_; }
 
   private:
     void listen(const std::string& cert_file, const std::string& key_file);
     void serve();
-    void relay(GSocketConnection* connection, GCancellable* ended);
+    void connection(GSocket* socket);
+    void answer_page(GIOStream* tls);
+    void relay(GIOStream* tls, GSocket* socket);
 
     std::string html_;
     int forward_port_ = 0;
     int port_ = 0;
     GTlsCertificate* certificate_ = nullptr;
-    GSocketListener* listener_ = nullptr;
-    GCancellable* cancellable_ = nullptr;
+    GSocket* listener_ = nullptr;
+    std::atomic<bool> stopping_{false};
     std::atomic<int> answered_{0};
     std::mutex mutex_;
-    bool stopping_ = false;
-    std::vector<GCancellable*> connections_;
-    std::vector<std::thread> relays_;
+    std::vector<std::thread> connections_;
     std::thread thread_;
 };
 

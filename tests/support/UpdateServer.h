@@ -30,13 +30,23 @@ class UpdateServer {
     static constexpr const char* kSignaturePath = "/update/TarnelUpdate.exe.minisig";
     // The release arrange() publishes, newer than the installed 9.
     static constexpr int kVersion = 12;
+    // GIO's TLS hands each handshake to a thread of GLib's own pool, whose
+    // locks are futexes ThreadSanitizer cannot see, so under it everything
+    // about the connection reads as a race of GLib's. There the server
+    // speaks plain http on loopback, which the update also accepts; the
+    // other builds run the same tests over TLS.
+#if defined(__SANITIZE_THREAD__)
+    static constexpr bool kTls = false;
+#else
+    static constexpr bool kTls = true;
+#endif
 
     // Makes the keys, the package and its signatures: the release's
     // ("good"), one over other bytes ("tampered") and one by another key
     // ("other"), each with the release's trusted comment. With `tls` the
     // server speaks https only. False when something is missing (the
     // minisign tool, the certificate).
-    bool start(bool tls = true) {
+    bool start(bool tls = kTls) {
         folder = make_test_folder("update-server");
         if (server.port() == 0 || folder.empty()) {
             return false;
@@ -150,11 +160,18 @@ class UpdateServer {
     }
     // What the package wrote: the number of its arguments, then each on a
     // line; "" while it has not run.
-    std::string started_with() const { return read_bytes(args_file); }
+    std::string started_with() const {
+        return read_bytes(args_file);
+    }
 
     // The server's address of `path`: https when it speaks TLS.
     std::string url(const std::string& path) const {
         return https ? https->url(path) : server.url(path);
+    }
+    // The same server under another name of this machine: another host.
+    std::string url_on(const std::string& host, const std::string& path) const {
+        return std::string(https ? "https://" : "http://") + host + ":" +
+               platform::format_int(https ? https->port() : server.port()) + path;
     }
 
     // The plain server first: the TLS relay in front of it must end before it.

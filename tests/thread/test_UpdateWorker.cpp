@@ -194,7 +194,6 @@ TEST_F(UpdateWorkerTest, ReleasesNotVouchedForOrFetchedOffTheirPathStartNothing)
     // The last line cut in half: still four lines, no longer a signature.
     const std::string truncated = versionSignature.substr(0, versionSignature.size() - 40) + "\n";
     const std::string oldPackage = update_.package + "# release 5\n";
-    const std::string port = platform::format_int(update_.https->port());
     HttpReply huge = UpdateServer::bytes("");
     huge.generated_bytes = 2LL * 1024 * 1024 * 1024;
     struct Case {
@@ -203,7 +202,7 @@ TEST_F(UpdateWorkerTest, ReleasesNotVouchedForOrFetchedOffTheirPathStartNothing)
         HttpReply reply;
         const char* text;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"version file signed for another product", UpdateServer::kVersionSignaturePath,
          UpdateServer::bytes(update_.sign(file, "otherbrowser update version=12 file=setting.inf")),
          "检测更新失败！"},
@@ -219,10 +218,8 @@ TEST_F(UpdateWorkerTest, ReleasesNotVouchedForOrFetchedOffTheirPathStartNothing)
          UpdateServer::bytes(truncated), "检测更新失败！"},
         {"version file unsigned", UpdateServer::kVersionSignaturePath, HttpReply::html("", 404),
          "检测更新失败！"},
-        {"version file sent from https to http", UpdateServer::kVersionPath,
-         HttpReply::redirect(server_.url("/update/elsewhere")), "检测更新失败！"},
         {"version file sent to another host", UpdateServer::kVersionPath,
-         HttpReply::redirect("https://localhost:" + port + "/update/elsewhere"), "检测更新失败！"},
+         HttpReply::redirect(update_.url_on("localhost", "/update/elsewhere")), "检测更新失败！"},
         // The replay: an old release's package, signed by the key for its own
         // version, under a newer signed version file.
         {"an old signed package", UpdateServer::kSignaturePath,
@@ -239,13 +236,19 @@ TEST_F(UpdateWorkerTest, ReleasesNotVouchedForOrFetchedOffTheirPathStartNothing)
          UpdateServer::bytes(update_.sign(update_.package, "")), "下载更新包失败！"},
         {"the version file's signature for the package", UpdateServer::kSignaturePath,
          UpdateServer::bytes(versionSignature), "下载更新包失败！"},
-        {"package sent from https to http", UpdateServer::kPackagePath,
-         HttpReply::redirect(server_.url("/update/elsewhere")), "下载更新包失败！"},
         {"package sent to another host", UpdateServer::kPackagePath,
-         HttpReply::redirect("https://localhost:" + port + "/update/elsewhere"),
-         "下载更新包失败！"},
+         HttpReply::redirect(update_.url_on("localhost", "/update/elsewhere")), "下载更新包失败！"},
         {"package of 2 GB", UpdateServer::kPackagePath, huge, "下载更新包失败！"},
     };
+    if (update_.https) {
+        // The plain server behind the TLS one is the same machine's, over
+        // plain http.
+        cases.push_back({"version file sent from https to http", UpdateServer::kVersionPath,
+                         HttpReply::redirect(server_.url("/update/elsewhere")), "检测更新失败！"});
+        cases.push_back({"package sent from https to http", UpdateServer::kPackagePath,
+                         HttpReply::redirect(server_.url("/update/elsewhere")),
+                         "下载更新包失败！"});
+    }
     server_.set("/update/elsewhere", UpdateServer::bytes(update_.package));
     for (const Case& c : cases) {
         update_.arrange();
