@@ -150,7 +150,8 @@ void CMainFrame::OnInfoBar() {
 }
 
 void CMainFrame::OnCopyPaste(bool copy) {
-    if (m_wndNavRow.CopyOrPasteInBox(copy)) {
+    // The find box is a box like the two of the navigation row.
+    if (m_wndNavRow.CopyOrPasteInBox(copy) || m_wndFindRow.CopyOrPasteInBox(copy)) {
         return;
     }
     CCorvaneView* view = GetSelectedView();
