@@ -22,8 +22,8 @@ struct CCrashFilter {
 void RemoveCrashFilter(CCrashFilter* p);
 extern CCrashFilter* g_pCrashFilter;
 
-// Writes "yes" into the script-debugger switch of the registry store; the web
-// pages' developer extras follow it.
+// Writes "yes" into the script-debugger switch of the registry store. Nothing
+// reads it any more: the pages' developer tools are always there.
 void DisableScriptDebugger();
 
 class CCorvaneApp : public CAppShared {

@@ -37,8 +37,8 @@ constexpr const char* kExternalRelay = "web/external-relay.js";
 // and answers "copied", "none" or "unknown" (see the script).
 constexpr const char* kCopyScript = "web/copy.js";
 
-constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",      "about",
-                                             "data", "blob",  "javascript"};
+constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",       "about",
+                                             "data", "blob",  "javascript", kSourceScheme};
 
 using State = WebBrowser::State;
 
