@@ -8,15 +8,18 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/FrameCommands.h"
 #include "platform/window/Controls.h"
 #include "platform/window/Dc.h"
 #include "platform/window/Dialog.h"
 #include "platform/window/Ui.h"
 #include "resources/Dialogs.h"
 
+#include "tests/support/FrameTest.h"
 #include "tests/support/Loop.h"
 #include "tests/support/TestWindows.h"
 #include "tests/support/XInput.h"
@@ -125,6 +128,22 @@ Rect outer_rect(GtkWindow* top) {
     GdkRectangle r;
     gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(top)), &r);
     return Rect{r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+// Whether the frame of `top` lies centred over that of `around`, to within a
+// pixel, once the window manager has framed it and any correction is done.
+bool centred_over(GtkWindow* top, GtkWindow* around) {
+    const Rect frame = outer_rect(around);
+    return run_until(
+        [&] {
+            if (long_property(top, "_NET_FRAME_EXTENTS", "CARDINAL").size() != 4) {
+                return false;
+            }
+            const Rect outer = outer_rect(top);
+            return std::abs((outer.left + outer.right) - (frame.left + frame.right)) <= 2 &&
+                   std::abs((outer.top + outer.bottom) - (frame.top + frame.bottom)) <= 2;
+        },
+        5000);
 }
 
 // The Motif hints' bits for what the window manager lets the user do.
@@ -259,17 +278,8 @@ TEST_F(DialogFramesTest, ModalDialogIsAFixedDialogOfItsOwnerCentredOverIt) {
         }
 
         // Centred, caption and border included, once any correction is done.
-        const Rect frame = outer_rect(owner);
-        Rect outer;
-        run_until(
-            [&] {
-                outer = outer_rect(top);
-                return std::abs((outer.left + outer.right) - (frame.left + frame.right)) <= 2 &&
-                       std::abs((outer.top + outer.bottom) - (frame.top + frame.bottom)) <= 2;
-            },
-            5000);
-        EXPECT_NEAR((outer.left + outer.right) / 2.0, (frame.left + frame.right) / 2.0, 1.0);
-        EXPECT_NEAR((outer.top + outer.bottom) / 2.0, (frame.top + frame.bottom) / 2.0, 1.0);
+        EXPECT_TRUE(centred_over(top, owner));
+        const Rect outer = outer_rect(top);
         EXPECT_GT(outer.height(), dlg.client_rect().height()) << "the caption counts too";
         dlg.end_dialog(IDOK);
     });
@@ -278,19 +288,31 @@ TEST_F(DialogFramesTest, ModalDialogIsAFixedDialogOfItsOwnerCentredOverIt) {
     EXPECT_TRUE(checked);
 }
 
-// The message box is a dialog of the window that was active.
-TEST_F(DialogFramesTest, MessageBoxBelongsToTheActiveWindow) {
+// The message box, a dialog of the toolkit's, is a dialog of the window
+// that was active, centred over it.
+TEST_F(DialogFramesTest, MessageBoxIsADialogOfTheActiveWindow) {
     ASSERT_TRUE(test_support::Pointer(owner_).activate());
     GtkWindow* owner = toplevel_titled(kOwnerTitle);
     bool checked = false;
     test_support::Later look([&] {
         GtkWindow* top = nullptr;
-        ASSERT_TRUE(
-            run_until([&] { return (top = toplevel_titled("box-caption")) != nullptr; }, 10000));
-        checked = true;
-        EXPECT_EQ(gtk_window_get_transient_for(top), owner);
-        EXPECT_EQ(gtk_window_get_type_hint(top), GDK_WINDOW_TYPE_HINT_DIALOG);
-        gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_OK);
+        if (run_until([&] { return (top = toplevel_titled("box-caption")) != nullptr; }, 10000)) {
+            checked = true;
+            EXPECT_EQ(gtk_window_get_transient_for(top), owner);
+            EXPECT_EQ(gtk_window_get_type_hint(top), GDK_WINDOW_TYPE_HINT_DIALOG);
+            EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(top));
+            EXPECT_TRUE(centred_over(top, owner));
+            const std::vector<long> mwm = long_property(top, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS");
+            EXPECT_EQ(mwm.size() >= 2 ? mwm[1] : 0, kMwmFuncMove | kMwmFuncClose);
+        }
+        // Whatever was found, the box goes, so the run ends.
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* l = tops; l; l = l->next) {
+            if (GTK_IS_MESSAGE_DIALOG(l->data)) {
+                gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+            }
+        }
+        g_list_free(tops);
     });
     message_box("box-text", "box-caption");
     EXPECT_TRUE(checked);
@@ -337,4 +359,73 @@ TEST_F(DialogFramesTest, EveryLabelFitsItsControl) {
         dlg.destroy_window();
     }
     EXPECT_GT(measured, 20) << "at the scale " << Window::scale_factor();
+}
+
+// ---------------------------------------------------------------------------
+// The page under a dialog
+
+namespace {
+
+class DialogOverPageTest : public test_support::FrameTest<> {
+  protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        server_.set_html("/green", test_support::page("Green",
+                                                      "<style>html{background:#00c000}"
+                                                      "</style>"));
+        theApp.m_strStartURL = server_.url("/green");
+        theApp.m_arrMoreURLs.clear();
+    }
+};
+
+// What the X server shows at a screen point, as 0xRRGGBB.
+unsigned screen_pixel(Point p) {
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), p.x, p.y, 1, 1);
+    if (!shot) {
+        return 0xFFFFFFFFu;
+    }
+    const guchar* px = gdk_pixbuf_get_pixels(shot);
+    const unsigned rgb = (unsigned{px[0]} << 16) | (unsigned{px[1]} << 8) | px[2];
+    g_object_unref(shot);
+    return rgb;
+}
+
+}  // namespace
+
+// While a dialog of the frame is open, the page around it stays drawn and
+// goes on being drawn: a change of the page's colour shows under it.
+TEST_F(DialogOverPageTest, ThePageStaysDrawnWhileADialogIsOpen) {
+    ASSERT_NO_FATAL_FAILURE(open_frame("Green"));
+    const Rect pane = frame_->m_wndBKView.window_rect();
+    // Points of the page that no dialog covers: near its corners.
+    const Point points[] = {{pane.left + 10, pane.top + 60},
+                            {pane.right - 10, pane.top + 60},
+                            {pane.left + 10, pane.bottom - 10},
+                            {pane.right - 10, pane.bottom - 10}};
+    auto all = [&](unsigned rgb) {
+        return std::all_of(std::begin(points), std::end(points),
+                           [&](Point p) { return screen_pixel(p) == rgb; });
+    };
+    ASSERT_TRUE(run_until([&] { return all(0x00c000); }, 10000))
+        << std::hex << screen_pixel(points[0]);
+    for (int command : {ID_CLEAR_RECORDS, ID_ABOUT}) {
+        SCOPED_TRACE(command);
+        bool green = false, blue = false, shown = false;
+        test_support::Later look([&] {
+            shown = run_until([&] { return !Dialog::modal_dialogs().empty(); }, 10000) &&
+                    run_until([&] { return Dialog::modal_dialogs().back()->is_visible(); }, 10000);
+            green = run_until([&] { return all(0x00c000); }, 5000);
+            script("document.documentElement.style.background='#0000c0'");
+            blue = run_until([&] { return all(0x0000c0); }, 5000);
+            script("document.documentElement.style.background='#00c000'");
+            run_until([&] { return all(0x00c000); }, 5000);
+            Dialog::modal_dialogs().back()->end_dialog(IDCANCEL);
+        });
+        test_support::ModalGuard guard;
+        frame_->window_proc(WM_COMMAND, command, 0);
+        EXPECT_FALSE(guard.fired());
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(green) << std::hex << screen_pixel(points[0]);
+        EXPECT_TRUE(blue) << std::hex << screen_pixel(points[0]);
+    }
 }
