@@ -264,7 +264,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     attach_message_queue();
     const AcceleratorTable* table = resources::accelerators(128);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->entries.size(), 39u);
+    EXPECT_EQ(table->entries.size(), 42u);
     EXPECT_EQ(resources::accelerators(129), nullptr);
     const KeyCase cases[] = {
         {"Ctrl+C is copy 32800, not the standard copy", kModControl, 'C', 32800},
@@ -309,6 +309,10 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
         {"Alt+D", kModAlt, 'D', 32835},
         {"F11", 0, VK_F11, 32834},
         {"Ctrl+F", kModControl, 'F', 32830},
+        {"F12 opens the inspector", 0, VK_F12, 32839},
+        {"Ctrl+Shift+I opens the inspector", kModControl | kModShift, 'I', 32839},
+        {"Ctrl+U shows the source", kModControl, 'U', 32840},
+        {"Ctrl+Shift+U has no entry", kModControl | kModShift, 'U', 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
