@@ -134,4 +134,18 @@ TEST_F(DeveloperToolsTest, ASourceNeverKeptShowsThatItCannotBeLoaded) {
     EXPECT_EQ(server_.count("/never"), 0u);
 }
 
+// The sources kept are pages the engine received, as its caches are:
+// clearing the temporary files lets go of them too.
+TEST_F(DeveloperToolsTest, ClearingTheTemporaryFilesLetsGoOfTheSourcesKept) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("ctrl+u");
+    const std::string source = "view-source:" + server_.url("/a");
+    ASSERT_TRUE(wait([&] { return url() == source && !shown_text().empty(); }));
+    ASSERT_TRUE(platform::WebBrowser::clear_website_data(platform::WebsiteCache));
+    key("F5");
+    EXPECT_TRUE(
+        wait([&] { return browser()->notice() == platform::WebBrowser::PageNotice::LoadError; }));
+    EXPECT_EQ(url(), source);
+}
+
 }  // namespace

@@ -447,6 +447,11 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
         {WebsiteServiceWorkers, WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS},
         {WebsiteTrackingData, WEBKIT_WEBSITE_DATA_ITP},
     };
+    // The sources kept for Ctrl+U are pages the engine received, as its
+    // caches are.
+    if (types & WebsiteCache) {
+        forget_kept_sources();
+    }
     int engine_types = 0;
     for (const Kind& k : kKinds) {
         if (types & k.ours) {

@@ -140,6 +140,10 @@ void register_source_scheme(WebKitWebContext* context) {
     webkit_security_manager_register_uri_scheme_as_no_access(security, kSourceScheme);
 }
 
+void forget_kept_sources() {
+    kept_sources().clear();
+}
+
 void WebBrowser::show_inspector() {
     if (s_->view_alive) {
         webkit_web_inspector_show(webkit_web_view_get_inspector(s_->view));

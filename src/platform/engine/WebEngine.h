@@ -46,6 +46,9 @@ void refuse_download(WebKitDownload* download);
 // reach them.
 inline constexpr const char* kSourceScheme = "view-source";
 void register_source_scheme(WebKitWebContext* context);
+// Lets go of every source kept; their pages then show that they cannot be
+// loaded.
+void forget_kept_sources();
 
 // Gives every view of `e` the script, image, pop-up and cookie settings.
 void apply_to_engine(Engine& e, const EngineSettings& s);
