@@ -18,8 +18,8 @@ inline constexpr unsigned kShift = kModShift;
 inline constexpr unsigned kAlt = kModAlt;
 
 // After Ctrl+V come the keys people bring from every browser (reload, back and
-// forward, find, zoom, full screen, the address box, tabs); none shares a key
-// with an entry before it.
+// forward, find, zoom, full screen, the address box, tabs, the developer's
+// tools); none shares a key with an entry before it.
 inline constexpr platform::Accelerator kFrameAccelerators[] = {
     {kShift, VK_DELETE, ID_EDIT_CUT},
     {kCtrl, 'X', ID_EDIT_CUT},
@@ -60,6 +60,9 @@ inline constexpr platform::Accelerator kFrameAccelerators[] = {
     {kCtrl, VK_TAB, ID_NEXT_TAB},
     {kCtrl | kShift, VK_TAB, ID_PREV_TAB},
     {kCtrl | kShift, 'T', ID_REOPEN_CLOSED},
+    {0, VK_F12, ID_DEV_TOOLS},
+    {kCtrl | kShift, 'I', ID_DEV_TOOLS},
+    {kCtrl, 'U', ID_VIEW_SOURCE},
 };
 
 }  // namespace detail

@@ -149,7 +149,8 @@ inline constexpr ControlTemplate kTitleRowControls[] = {
 
 // The icon control has no image of its own. The question and the check box
 // are as wide as their texts need at the base units (97 and 85 cut them
-// off), and the prompt keeps a margin of 7 to the right of the question.
+// off); the question reaches the prompt's right edge, so the prompt keeps its
+// width of 159 and its two buttons stay centred.
 inline constexpr ControlTemplate kSetDefaultControls[] = {
     {kIcon, IDC_SETDEF_ICON, "", 11, 12, 20, 20, 0, 0},
     {kStatic, IDC_STATIC, "将Tarnel浏览器设成默认浏览器？", 40, 13, 119, 8},
@@ -215,7 +216,7 @@ inline constexpr DialogTemplate kDialogFindRow{IDD_FIND_ROW, "", "MS Shell Dlg",
 inline constexpr DialogTemplate kDialogTitleRow{IDD_TITLE_ROW, "", "MS Shell Dlg",           8,
                                                 521,           17, detail::kTitleRowControls};
 inline constexpr DialogTemplate kDialogSetDefault{
-    IDD_SET_DEFAULT, "默认浏览器", "MS Shell Dlg", 9, 166, 71, detail::kSetDefaultControls};
+    IDD_SET_DEFAULT, "默认浏览器", "MS Shell Dlg", 9, 159, 71, detail::kSetDefaultControls};
 inline constexpr DialogTemplate kDialogUpdate{IDD_UPDATE, "正在更新", "MS Shell Dlg",         8,
                                               257,        78,         detail::kUpdateControls};
 inline constexpr DialogTemplate kDialogAddBookmark{

@@ -37,6 +37,11 @@ inline constexpr const char* kUntitled = "无标题";
 inline constexpr const char* kHistoryPageTitle = "历史记录";
 inline constexpr const char* kBookmarkPageTitle = "书签管理器";
 
+// The page that shows another page's source (Ctrl+U): its title, the page's
+// address after it, and the line that ends a source too long to show whole.
+inline constexpr const char* kSourcePageTitle = "网页源代码 - ";
+inline constexpr const char* kSourceCut = "……（网页源代码过长，以下未显示）";
+
 // File choosers: their buttons, the frame's chooser of a file to open, the
 // chooser saving a page (the name it offers when the page has no title, and
 // its two formats) and the one saving a download.

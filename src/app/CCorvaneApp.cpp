@@ -204,9 +204,8 @@ void CCorvaneApp::PrepareProfiles() {
 }
 
 void CCorvaneApp::LoadInfoBar() {
-    // A file that cannot be read keeps the value this run chose.
-    m_bInfoBar = platform::profile_get_int(profile::kToolsSection, profile::kInfoBarKey, m_bInfoBar,
-                                           m_strConfigIni);
+    m_bInfoBar =
+        platform::profile_get_int(profile::kToolsSection, profile::kInfoBarKey, 0, m_strConfigIni);
 }
 
 void CCorvaneApp::SaveInfoBar() {

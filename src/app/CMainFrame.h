@@ -104,6 +104,8 @@ class CMainFrame : public platform::FrameWindow {
     void OnCopyPaste(bool copy);
     // Ctrl+O: a local file chosen in the file chooser opens in the selected page.
     void OnOpenFile();
+    // Ctrl+U: the selected page's source opens in a new page next to it.
+    void OnViewSource();
     // F6 and Shift+F6: the focus moves on to the next (or previous) of the
     // address box, the search box and the page.
     void OnNextPane(bool forward);

@@ -118,6 +118,14 @@ void CMainFrame::OnCommand(int id) {
         case ID_FOCUS_ADDRESS:
             m_wndNavRow.FocusAddress();
             break;
+        case ID_DEV_TOOLS:
+            if (CCorvaneView* view = GetSelectedView(); view && view->Browser()) {
+                view->Browser()->show_inspector();
+            }
+            break;
+        case ID_VIEW_SOURCE:
+            OnViewSource();
+            break;
         case ID_NEXT_TAB:
         case ID_PREV_TAB:
             OnSwitchTab(id == ID_NEXT_TAB ? 1 : -1);
@@ -150,7 +158,8 @@ void CMainFrame::OnInfoBar() {
 }
 
 void CMainFrame::OnCopyPaste(bool copy) {
-    if (m_wndNavRow.CopyOrPasteInBox(copy)) {
+    // The find box is a box like the two of the navigation row.
+    if (m_wndNavRow.CopyOrPasteInBox(copy) || m_wndFindRow.CopyOrPasteInBox(copy)) {
         return;
     }
     CCorvaneView* view = GetSelectedView();
@@ -161,6 +170,16 @@ void CMainFrame::OnCopyPaste(bool copy) {
             view->Browser()->paste();
         }
     }
+}
+
+void CMainFrame::OnViewSource() {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    // The source comes from the page's process a moment later, only while
+    // the page is still there; the frame outlives every page.
+    view->Browser()->keep_source([this](const std::string& address) { OpenPage(address, false); });
 }
 
 void CMainFrame::OnOpenFile() {

@@ -25,6 +25,10 @@ inline constexpr int ID_FOCUS_ADDRESS = 32835;
 inline constexpr int ID_NEXT_TAB = 32836;
 inline constexpr int ID_PREV_TAB = 32837;
 inline constexpr int ID_REOPEN_CLOSED = 32838;
+// The developer's tools of the selected page: the engine's inspector and the
+// page's source in a tab of its own.
+inline constexpr int ID_DEV_TOOLS = 32839;
+inline constexpr int ID_VIEW_SOURCE = 32840;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

@@ -170,14 +170,25 @@ std::vector<std::string> CNavRow::Completions(const std::string& typed) {
     return found;
 }
 
+int CNavRow::SearchGivesUp(int cx) {
+    const int address = cx - 554;
+    return std::clamp(kMinAddressWidth - address, 0, kSearchWidth - kMinSearchWidth);
+}
+
 void CNavRow::OnSize(int cx) {
     if (!m_editAddress.has_window()) {
         return;
     }
-    m_editAddress.move_window(220, 10, cx - 554, 18, true);
-    m_btnAddressList.move_window(cx - 329, 5, 25, 25, true);
-    m_btnEngine.move_window(cx - 284, 5, 35, 25, true);
-    m_editSearch.move_window(cx - 246, 10, 180, 18, true);
+    // In a wide row the address box is the only part that grows; in a narrow
+    // one (a small window, or a 640-pixel screen at twice the density) it
+    // would shrink to a few characters while the search box kept its 180, so
+    // the search box gives it part of its width and everything between them
+    // moves right by as much.
+    const int g = SearchGivesUp(cx);
+    m_editAddress.move_window(220, 10, cx - 554 + g, 18, true);
+    m_btnAddressList.move_window(cx - 329 + g, 5, 25, 25, true);
+    m_btnEngine.move_window(cx - 284 + g, 5, 35, 25, true);
+    m_editSearch.move_window(cx - 246 + g, 10, kSearchWidth - g, 18, true);
     m_btnSearch.move_window(cx - 64, 5, 48, 25, true);
 }
 
@@ -187,12 +198,13 @@ void CNavRow::OnEraseBkgnd(platform::CDC* dc) {
     }
     platform::Rect r = client_rect();
     int cx = r.width(), cy = r.height();
+    const int g = SearchGivesUp(cx);
     // The strip and the two box frames are composed off screen and copied
     // in one go, so the boxes never flicker over a half-drawn background.
     if (auto mem = platform::CDC::create_memory(cx, cy)) {
         DrawBitmapResource(mem.get(), 0, 0, resources::IDB_NAV_ROW, true, cx, cy);
-        DrawBitmapResource(mem.get(), cx - 254, 5, resources::IDB_BOX_FRAME, true, 224, 25);
-        DrawBitmapResource(mem.get(), 215, 5, resources::IDB_BOX_FRAME, true, cx - 534, 25);
+        DrawBitmapResource(mem.get(), cx - 254 + g, 5, resources::IDB_BOX_FRAME, true, 224 - g, 25);
+        DrawBitmapResource(mem.get(), 215, 5, resources::IDB_BOX_FRAME, true, cx - 534 + g, 25);
         dc->bit_blt(0, 0, cx, cy, *mem, 0, 0);
     }
     DrawBorders(dc, 0, resources::IDB_EDGE_RIGHT, resources::kWindowBorder);

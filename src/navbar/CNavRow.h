@@ -94,6 +94,16 @@ class CNavRow : public CSkinRow {
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
     bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
+    // The address box keeps at least this width in a narrow row (about
+    // twenty characters of an address); below it the search box gives up
+    // width for it, down to its own least width.
+    static constexpr int kMinAddressWidth = 180;
+    static constexpr int kSearchWidth = 180;
+    static constexpr int kMinSearchWidth = 80;
+    // How many pixels the search box gives the address box in a row `cx`
+    // wide: none while the address box has kMinAddressWidth.
+    static int SearchGivesUp(int cx);
+
   protected:
     void do_data_exchange() override;
     bool on_init_dialog() override;

@@ -146,6 +146,7 @@ inline constexpr unsigned VK_F1 = 0x70;
 inline constexpr unsigned VK_F5 = 0x74;
 inline constexpr unsigned VK_F6 = 0x75;
 inline constexpr unsigned VK_F11 = 0x7A;
+inline constexpr unsigned VK_F12 = 0x7B;
 // The "=+" and "-_" keys of the main block.
 inline constexpr unsigned VK_OEM_PLUS = 0xBB;
 inline constexpr unsigned VK_OEM_MINUS = 0xBD;

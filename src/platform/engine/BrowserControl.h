@@ -2,6 +2,7 @@
 // The web browser control as the page view sees it: the calls it makes and
 // the events it receives. The layer implements it over one WebKitWebView per
 // page; the view never sees the engine.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,16 @@ class BrowserControl {
     virtual void find(const std::string& text, unsigned limit) = 0;
     virtual void find_next(bool forward) = 0;
     virtual void find_finish() = 0;
+
+    // The developer's tools: the engine's inspector for the page, and the
+    // page's source. keep_source() keeps the source as the page came and then
+    // hands `ready` the address of a page that shows it, to be opened like
+    // any other; it never calls `ready` for a page without a source of its
+    // own (a notice of ours stands in for it, or nothing was loaded), nor
+    // once the control is gone.
+    virtual void show_inspector() = 0;
+    using SourceReady = std::function<void(const std::string& address)>;
+    virtual void keep_source(SourceReady ready) = 0;
 };
 
 }  // namespace platform

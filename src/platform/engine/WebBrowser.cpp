@@ -37,8 +37,8 @@ constexpr const char* kExternalRelay = "web/external-relay.js";
 // and answers "copied", "none" or "unknown" (see the script).
 constexpr const char* kCopyScript = "web/copy.js";
 
-constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",      "about",
-                                             "data", "blob",  "javascript"};
+constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",       "about",
+                                             "data", "blob",  "javascript", kSourceScheme};
 
 using State = WebBrowser::State;
 
@@ -447,6 +447,11 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
         {WebsiteServiceWorkers, WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS},
         {WebsiteTrackingData, WEBKIT_WEBSITE_DATA_ITP},
     };
+    // The sources kept for Ctrl+U are pages the engine received, as its
+    // caches are.
+    if (types & WebsiteCache) {
+        forget_kept_sources();
+    }
     int engine_types = 0;
     for (const Kind& k : kKinds) {
         if (types & k.ours) {

@@ -57,7 +57,8 @@ class WebBrowser : public BrowserControl {
     WebBrowser& operator=(const WebBrowser&) = delete;
 
     // The address navigate() loads for a typed text: blanks trimmed; kept
-    // when its scheme is http, https, file, about, data, blob or javascript;
+    // when its scheme is http, https, file, about, data, blob, javascript or
+    // view-source;
     // an absolute path becomes a file URI; anything else gets "http://".
     // "" for a blank text.
     static std::string complete_address(std::string_view text);
@@ -85,6 +86,12 @@ class WebBrowser : public BrowserControl {
     void find(const std::string& text, unsigned limit) override;
     void find_next(bool forward) override;
     void find_finish() override;
+    // The inspector opens attached to the page, or in a window of its own
+    // when the person last detached it.
+    void show_inspector() override;
+    void keep_source(SourceReady ready) override;
+    // Whether the page's inspector is open (tests).
+    bool inspector_shown() const;
 
     // Tests print into this PDF file instead of asking with the dialog
     // ("" brings the dialog back).

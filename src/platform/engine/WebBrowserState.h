@@ -2,8 +2,9 @@
 // The state of one WebBrowser and what its files share. The control is
 // spread over a few files of this layer, which alone include this header:
 // WebBrowser.cpp (the public methods), WebBrowserSignals.cpp (the engine's
-// signals), WebBrowserSpare.cpp (the view warmed up before the window shows)
-// and WebBrowserPrintSave.cpp (printing and saving a page).
+// signals), WebBrowserSpare.cpp (the view warmed up before the window shows),
+// WebBrowserPrintSave.cpp (printing and saving a page) and
+// WebBrowserTools.cpp (the inspector and the page's source).
 #include <webkit2/webkit2.h>
 
 #include <memory>

@@ -9,7 +9,6 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
-#include "platform/core/RegistryStore.h"
 #include "platform/core/RenderNodes.h"
 #include "platform/core/Text.h"
 
@@ -104,6 +103,7 @@ Engine* make_engine() {
         WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", e->data, "memory-pressure-settings",
         memory, "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr));
     webkit_memory_pressure_settings_free(memory);
+    register_source_scheme(e->context);
     // Emitted just before each page process is started.
     g_signal_connect(e->context, "initialize-web-extensions", G_CALLBACK(on_page_process_starting),
                      e->memory_watch);
@@ -131,9 +131,10 @@ Engine* make_engine() {
     // engine has no plug-ins any more, so there is nothing to switch off.
     webkit_settings_set_allow_file_access_from_file_urls(e->settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(e->settings, FALSE);
-    auto debugger_off = RegistryStore::user().get_value(kScriptDebuggerKey, kScriptDebuggerValue);
-    webkit_settings_set_enable_developer_extras(
-        e->settings, !(debugger_off && iequals_ascii(*debugger_off, "yes")));
+    // The inspector is there in every run, on its keys and in the page's
+    // menu. The script-debugger switch start-up writes only ever stopped
+    // script-error prompts, and the view shows none.
+    webkit_settings_set_enable_developer_extras(e->settings, TRUE);
     apply_to_engine(*e, EngineSettings::load());
     return e;
 }

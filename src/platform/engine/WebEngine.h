@@ -40,6 +40,16 @@ void take_download(WebKitDownload* download, Window* owner);
 // Stops a download a page started that may not be, leaving nothing saved.
 void refuse_download(WebKitDownload* download);
 
+// The scheme of the pages that show another page's source
+// ("view-source:" and the page's address), served from what
+// WebBrowser::keep_source kept; pages of other schemes can neither show nor
+// reach them.
+inline constexpr const char* kSourceScheme = "view-source";
+void register_source_scheme(WebKitWebContext* context);
+// Lets go of every source kept; their pages then show that they cannot be
+// loaded.
+void forget_kept_sources();
+
 // Gives every view of `e` the script, image, pop-up and cookie settings.
 void apply_to_engine(Engine& e, const EngineSettings& s);
 

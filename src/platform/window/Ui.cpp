@@ -93,12 +93,42 @@ void set_cursor_pos(int x, int y) {
     gdk_display_flush(display);
 }
 
+namespace {
+
+// The window a message box belongs to: the active one of ours, else a
+// shown frame, else none.
+GtkWindow* message_box_owner() {
+    GtkWindow* owner = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWindow* top = GTK_WINDOW(l->data);
+        auto* w = static_cast<Window*>(g_object_get_data(G_OBJECT(top), "tarnel-window"));
+        if (!w || !gtk_widget_get_visible(GTK_WIDGET(top)) ||
+            w->native()->kind == WindowKind::Popup) {
+            continue;
+        }
+        if (gtk_window_is_active(top)) {
+            owner = top;
+            break;
+        }
+        if (!owner && w->native()->kind == WindowKind::Frame) {
+            owner = top;
+        }
+    }
+    g_list_free(tops);
+    return owner;
+}
+
+}  // namespace
+
 void message_box(const std::string& text, const std::string& caption) {
     if (!g_initialized) {
         return;
     }
-    GtkWidget* dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+    GtkWindow* owner = message_box_owner();
+    GtkWidget* dlg = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                             GTK_BUTTONS_NONE, "%s", text.c_str());
+    dress_as_dialog(GTK_WINDOW(dlg), owner, false);
     gtk_dialog_add_button(GTK_DIALOG(dlg), resources::text::kOk, GTK_RESPONSE_OK);
     gtk_window_set_title(GTK_WINDOW(dlg), caption.c_str());
     g_boxes.push_back({++g_boxes_shown, text});
