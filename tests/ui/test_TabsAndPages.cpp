@@ -485,7 +485,10 @@ TEST_F(TabsAndPagesTest, ReloadingTheAnswerOfAFormAsksFirst) {
         if (a.posts > 1) {
             ASSERT_TRUE(wait([&] { return posts_to("/result") == a.posts; }));
         }
-        ASSERT_TRUE(wait([&] { return !tabs().GetItem(0)->m_bLoading; }));
+        // Refused or sent, the page does not go on loading.
+        ASSERT_TRUE(wait([&] {
+            return !tabs().GetItem(0)->m_bLoading && !frame_->m_wndNavRow.m_btnStop.is_enabled();
+        }));
         EXPECT_EQ(posts_to("/result"), a.posts);
         EXPECT_EQ(url(), server_.url("/result"));
     }

@@ -253,6 +253,7 @@ TEST_F(WebBrowserTest, AReloadOfAFormsAnswerWaitsForThePersonsAnswer) {
     browser().reload();
     ASSERT_TRUE(platform::run_until([&] { return events().resubmits_asked == 1; }, kWait));
     browser().answer_resubmit(false);
+    ASSERT_TRUE(platform::run_until([&] { return !browser().loading(); }, kWait));
     EXPECT_EQ(browser().location_url(), server_.url("/result"));
     // Sent: the answer comes again.
     browser().reload();
