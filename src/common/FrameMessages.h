@@ -104,9 +104,11 @@ inline constexpr int kFlagsOnProgress = kPageTab;
 inline constexpr int kFlagsOnTitle = kPageAddress | kPageTab;
 inline constexpr int kFlagsOnStatus = kPageStatus;
 inline constexpr int kFlagsOnCommandState = kPageNavState;
-// Loading ends with the address of the page shown, which a stopped load
-// leaves as it was.
-inline constexpr int kFlagsOnLoading = kPageLoad | kPageAddress | kPageTab;
+// Loading starts with what the person typed left in the address box, and
+// ends with the address of the page shown, which a stopped load leaves as
+// it was.
+inline constexpr int kFlagsOnLoadStart = kPageLoad | kPageTab;
+inline constexpr int kFlagsOnLoadEnd = kPageLoad | kPageAddress | kPageTab;
 
 // What WM_OPEN_LINK_IN_TAB's lParam points to.
 struct LinkInNewTab {

@@ -223,7 +223,7 @@ void CCorvaneView::on_open_in_new_tab(const std::string& url, bool foreground) {
 
 void CCorvaneView::on_loading_change(bool loading) {
     m_bLoading = loading;
-    int flags = kFlagsOnLoading;
+    int flags = loading ? kFlagsOnLoadStart : kFlagsOnLoadEnd;
     if (loading) {
         // A new load: what the last one refused is no longer offered.
         if (!m_arrBlockedPopups.empty()) {

@@ -252,6 +252,8 @@ TEST_F(TabsAndPagesTest, ALoadingPageShowsItAndStopShowsTheAddressOfThePageShown
     ASSERT_TRUE(wait([&] { return tabs().GetItem(0)->m_bLoading && row.m_btnStop.is_enabled(); }));
     EXPECT_EQ(row.m_btnStop.NormalBitmap(), resources::IDB_STOP);
     EXPECT_TRUE(tabs().m_bSpinning);
+    // While it loads, the box keeps what was typed.
+    EXPECT_EQ(address().text(), server_.host() + "/never");
 
     ASSERT_TRUE(click(row.m_btnStop));
     ASSERT_TRUE(wait([&] { return !tabs().GetItem(0)->m_bLoading; }));

@@ -267,8 +267,7 @@ TEST_F(WebBrowserTest, AReloadOfAFormsAnswerWaitsForThePersonsAnswer) {
     // refused quietly (the navigation asked for shows the script ran).
     const std::size_t asked = events().navigations.size();
     browser().run_script("location.reload()");
-    ASSERT_TRUE(
-        platform::run_until([&] { return events().navigations.size() > asked; }, kWait));
+    ASSERT_TRUE(platform::run_until([&] { return events().navigations.size() > asked; }, kWait));
     EXPECT_EQ(events().navigations.back(), server_.url("/result"));
     EXPECT_EQ(events().resubmits_asked, 2);
     EXPECT_EQ(posts_to(server_, "/result"), 2u);
