@@ -139,7 +139,10 @@ TEST_F(WebBrowserTest, TheLinkMenuIsInTheLocalesLanguageAndOpensALinkInANewTab) 
     server_.set_html("/menu", page("Menu",
                                    "<a id='l' href='/target' style='font-size:40px'>"
                                    "a link</a>"));
-    b.navigate(server_.url("/menu"));
+    // Another site than the other tests' pages, whose page process may
+    // still be kept for reuse with the locale it started with.
+    const std::string menu = "http://localhost:" + std::to_string(server_.port()) + "/menu";
+    b.navigate(menu);
     ASSERT_TRUE(wait_title(b, "Menu"));
     const Point p = screen_point_of(b, chinese_page.host, "#l");
     ASSERT_TRUE(hover_until_seen(b, p, [](Point at) {
@@ -173,10 +176,12 @@ TEST_F(WebBrowserTest, TheLinkMenuIsInTheLocalesLanguageAndOpensALinkInANewTab) 
                         at({item.x + 1, item.y}) + " click 1"));
     ASSERT_TRUE(
         platform::run_until([&] { return chinese_page.events.new_tabs.size() == 1; }, kWait));
-    EXPECT_EQ(chinese_page.events.new_tabs.front(), std::make_pair(server_.url("/target"), false));
+    EXPECT_EQ(
+        chinese_page.events.new_tabs.front(),
+        std::make_pair("http://localhost:" + std::to_string(server_.port()) + "/target", false));
     EXPECT_TRUE(
         platform::run_until([] { return platform::shown_toolkit_menu_items().empty(); }, kWait));
-    EXPECT_EQ(b.location_url(), server_.url("/menu"));
+    EXPECT_EQ(b.location_url(), menu);
 }
 
 // Loading -----------------------------------------------------------------
