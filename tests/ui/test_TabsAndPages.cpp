@@ -398,7 +398,7 @@ TEST_F(TabsAndPagesTest, CtrlDigitsSelectTabsByTheirPlaceAndCtrl9TheLast) {
     ASSERT_TRUE(wait([&] { return tabs().m_nCurSel == 10; }));
 }
 
-// The design's rules of the strip hold: right and middle clicks on a tab do
+// The strip's own rules hold: right and middle clicks on a tab do
 // nothing.
 TEST_F(TabsAndPagesTest, RightAndMiddleClicksOnATabDoNothing) {
     ASSERT_NO_FATAL_FAILURE(start());
