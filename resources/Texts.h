@@ -42,6 +42,14 @@ inline constexpr const char* kBookmarkPageTitle = "书签管理器";
 inline constexpr const char* kSourcePageTitle = "网页源代码 - ";
 inline constexpr const char* kSourceCut = "……（网页源代码过长，以下未显示）";
 
+// The item the engine's menu gets on a link.
+inline constexpr const char* kOpenLinkInNewTab = "在新标签页中打开链接";
+
+// The tips of the address box's mark: how the page shown came.
+inline constexpr const char* kSecureConnection = "与此网站的连接是安全的";
+inline constexpr const char* kPlainConnection = "与此网站的连接不安全";
+inline constexpr const char* kCertificatePassed = "此网站的安全证书有问题，您已选择继续访问";
+
 // File choosers: their buttons, the frame's chooser of a file to open, the
 // chooser saving a page (the name it offers when the page has no title, and
 // its two formats) and the one saving a download.

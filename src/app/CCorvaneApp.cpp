@@ -201,6 +201,8 @@ void CCorvaneApp::PrepareProfiles() {
     platform::remove_stale_temporaries(platform::program_config_folder());
     settings::seed_settings();
     RecordProgramVersion();
+    // Every page request names the browser beside the engine.
+    platform::WebBrowser::set_application(kProgramAgentName, ProgramRelease());
 }
 
 void CCorvaneApp::LoadInfoBar() {

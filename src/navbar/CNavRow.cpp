@@ -14,6 +14,7 @@
 #include "platform/services/UrlHistoryStore.h"
 #include "resources/Dialogs.h"
 #include "resources/ImageTable.h"
+#include "resources/Texts.h"
 
 CNavRow::CNavRow() : CSkinRow(*resources::dialog(resources::IDD_NAV_ROW)) {}
 CNavRow::~CNavRow() = default;
@@ -35,7 +36,7 @@ void CNavRow::do_data_exchange() {
 bool CNavRow::on_init_dialog() {
     using namespace resources;
     ShowBackForward(true, true);
-    m_btnStop.SetBitmaps(IDB_STOP, IDB_STOP_HOVER, IDB_STOP_PRESSED, "");
+    ShowLoading(true);
     m_btnRefresh.SetBitmaps(IDB_REFRESH, IDB_REFRESH_HOVER, IDB_REFRESH_PRESSED, "");
     m_btnHome.SetBitmaps(IDB_HOME, IDB_HOME_HOVER, IDB_HOME_PRESSED, "");
     m_btnAddBookmark.SetBitmaps(IDB_ADD_BOOKMARK, IDB_ADD_BOOKMARK, IDB_ADD_BOOKMARK_PRESSED, "");
@@ -63,6 +64,38 @@ void CNavRow::ShowBackForward(bool canGoBack, bool canGoForward) {
         m_btnForward.SetBitmaps(IDB_FORWARD_DISABLED, IDB_FORWARD_DISABLED, IDB_FORWARD_DISABLED,
                                 "");
     }
+}
+
+void CNavRow::ShowLoading(bool loading) {
+    using namespace resources;
+    m_btnStop.enable_window(loading);
+    if (loading) {
+        m_btnStop.SetBitmaps(IDB_STOP, IDB_STOP_HOVER, IDB_STOP_PRESSED, "");
+    } else {
+        m_btnStop.SetBitmaps(IDB_STOP_DISABLED, IDB_STOP_DISABLED, IDB_STOP_DISABLED, "");
+    }
+}
+
+void CNavRow::ShowSecurity(platform::PageSecurity security) {
+    using platform::PageSecurity;
+    struct Mark {
+        PageSecurity security;
+        int icon;
+        const char* tip;
+    };
+    static constexpr Mark kMarks[] = {
+        {PageSecurity::Secure, resources::IDI_SECURE, resources::text::kSecureConnection},
+        {PageSecurity::Plain, resources::IDI_PLAIN, resources::text::kPlainConnection},
+        {PageSecurity::CertificatePassed, resources::IDI_CERTIFICATE_PASSED,
+         resources::text::kCertificatePassed},
+    };
+    for (const Mark& mark : kMarks) {
+        if (mark.security == security) {
+            m_editAddress.set_mark(mark.icon, mark.tip);
+            return;
+        }
+    }
+    m_editAddress.set_mark(0, "");
 }
 
 std::string CNavRow::AddressText() const {

@@ -7,6 +7,7 @@
 #include "chrome/CPopWnd.h"
 #include "chrome/CSkinButton.h"
 #include "chrome/CSkinRow.h"
+#include "platform/engine/BrowserControl.h"
 #include "platform/window/Controls.h"
 #include "platform/window/Dialog.h"
 
@@ -72,6 +73,10 @@ class CNavRow : public CSkinRow {
     void LoadTypedUrls();
     // Enables or disables the back and forward buttons, each with its faces.
     void ShowBackForward(bool canGoBack, bool canGoForward);
+    // The stop button can be pressed only while the page loads.
+    void ShowLoading(bool loading);
+    // The mark at the start of the address box: how the page shown came.
+    void ShowSecurity(platform::PageSecurity security);
     void ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
                        const platform::Rect& rc);
     // What the address box offers for a text typed so far: matching typed

@@ -78,7 +78,7 @@ TEST(TemplatesDialogUnits, TemplateSizeFollowsThePointSize) {
 }
 
 TEST(TemplatesDialogs, LookupFindsEveryTemplateByItsNumberAndNothingElse) {
-    const int known[] = {100, 130, 133, 150, 151, 163, 181, 248, 261, 262, 263};
+    const int known[] = {100, 130, 133, 150, 151, 163, 181, 248, 261, 262, 263, 270, 271};
     for (int id : known) {
         const DialogTemplate* t = resources::dialog(id);
         ASSERT_NE(t, nullptr) << id;
@@ -145,6 +145,8 @@ TEST(TemplatesDialogs, HeadersAndControlIdsInTemplateOrder) {
          145,
          {2011, 2012, 1034, 1035, 1036, 1037, 1038, 1039, 1009}},
         {263, "版本更新", "MS Shell Dlg", 9, 183, 55, {1014, 1, -1, 2}},
+        {270, "", "MS Shell Dlg", 8, 470, 16, {1045, 1046, 1047}},
+        {271, "Tarnel浏览器", "MS Shell Dlg", 8, 192, 66, {-1, -1, -1, 1, 2}},
     };
     for (const auto& e : cases) {
         SCOPED_TRACE(e.id);
@@ -264,7 +266,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     attach_message_queue();
     const AcceleratorTable* table = resources::accelerators(128);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->entries.size(), 42u);
+    EXPECT_EQ(table->entries.size(), 51u);
     EXPECT_EQ(resources::accelerators(129), nullptr);
     const KeyCase cases[] = {
         {"Ctrl+C is copy 32800, not the standard copy", kModControl, 'C', 32800},
@@ -313,6 +315,12 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
         {"Ctrl+Shift+I opens the inspector", kModControl | kModShift, 'I', 32839},
         {"Ctrl+U shows the source", kModControl, 'U', 32840},
         {"Ctrl+Shift+U has no entry", kModControl | kModShift, 'U', 0},
+        {"Ctrl+1 selects the first tab", kModControl, '1', 32841},
+        {"Ctrl+5 the fifth", kModControl, '5', 32845},
+        {"Ctrl+8 the eighth", kModControl, '8', 32848},
+        {"Ctrl+9 the last", kModControl, '9', 32849},
+        {"1 alone goes to the page", 0, '1', 0},
+        {"Ctrl+Shift+1 has no entry", kModControl | kModShift, '1', 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,6 +106,8 @@ constexpr platform::LParam MAKELPARAM(int lo, int hi) {
 // the low word holds MK_CONTROL while Ctrl is held.
 inline constexpr int WHEEL_DELTA = 120;
 inline constexpr unsigned MK_CONTROL = 0x0008;
+// WM_MOUSEMOVE's wParam while the left button is held down.
+inline constexpr unsigned MK_LBUTTON = 0x0001;
 
 // The low and high 16-bit words of a message parameter: a command's id and
 // its notification code, a range's two ends.

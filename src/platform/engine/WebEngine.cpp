@@ -21,7 +21,10 @@ void apply_to_engine(Engine& e, const EngineSettings& s) {
     // and the selection check of copy().
     webkit_settings_set_enable_javascript_markup(e.settings, s.javascript());
     webkit_settings_set_auto_load_images(e.settings, s.images());
-    webkit_settings_set_javascript_can_open_windows_automatically(e.settings, s.popups());
+    // A window a page opens without a click is refused by the view, which
+    // can then offer to allow the site: the engine would refuse it unseen.
+    webkit_settings_set_javascript_can_open_windows_automatically(e.settings, TRUE);
+    e.popups = s.popups();
     WebKitCookieAcceptPolicy policy = WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
     switch (s.cookies()) {
         case CookiePolicy::AcceptAll:
@@ -39,6 +42,24 @@ void apply_to_engine(Engine& e, const EngineSettings& s) {
 }
 
 namespace {
+
+struct Identity {
+    std::string name;
+    std::string version;
+};
+Identity& identity() {
+    static Identity* id = new Identity;
+    return *id;
+}
+Engine* g_engine = nullptr;
+
+void apply_identity(Engine& e) {
+    const Identity& id = identity();
+    if (!id.name.empty()) {
+        webkit_settings_set_user_agent_with_application_details(
+            e.settings, id.name.c_str(), id.version.empty() ? nullptr : id.version.c_str());
+    }
+}
 
 // A page process is ended once its memory reaches this many MiB: half the
 // machine's memory, and no more than 3 GiB. The engine's own default never
@@ -136,14 +157,22 @@ Engine* make_engine() {
     // script-error prompts, and the view shows none.
     webkit_settings_set_enable_developer_extras(e->settings, TRUE);
     apply_to_engine(*e, EngineSettings::load());
+    apply_identity(*e);
     return e;
 }
 
 }  // namespace
 
 Engine& engine() {
-    static Engine* e = make_engine();
+    static Engine* e = g_engine = make_engine();
     return *e;
+}
+
+void set_user_agent_application(const std::string& name, const std::string& version) {
+    identity() = Identity{name, version};
+    if (g_engine) {
+        apply_identity(*g_engine);
+    }
 }
 
 }  // namespace platform

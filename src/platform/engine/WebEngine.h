@@ -3,6 +3,8 @@
 // only the layer's sources include this.
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 #include "platform/core/PageMemoryWatch.h"
 #include "platform/engine/EngineSettings.h"
 
@@ -22,6 +24,9 @@ struct Engine {
     // Ends a page process at its memory limit, also while its page runs a
     // script that never yields to the engine's own watch.
     PageMemoryWatch* memory_watch = nullptr;
+    // The setting that lets every site open windows without a click. The
+    // engine itself lets them all through to its views, which decide.
+    bool popups = false;
 };
 
 // The one engine, made with its private data and cache folders, the sandbox,
@@ -52,5 +57,9 @@ void forget_kept_sources();
 
 // Gives every view of `e` the script, image, pop-up and cookie settings.
 void apply_to_engine(Engine& e, const EngineSettings& s);
+
+// The name and version the browser gives itself beside the engine's in the
+// user agent: kept until the engine is made, or applied to it at once.
+void set_user_agent_application(const std::string& name, const std::string& version);
 
 }  // namespace platform

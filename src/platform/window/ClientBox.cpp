@@ -371,7 +371,8 @@ gboolean tarnel_box_motion(GtkWidget* widget, GdkEventMotion* ev) {
         show_cursor(w, cursor_for_hit(static_cast<int>(hit), w->native()->cursor));
     }
     if (hit == HTCLIENT || hit == HTNOWHERE) {
-        send_to(w, WM_MOUSEMOVE, 0, client_lparam(ev->x, ev->y));
+        const WParam keys = (ev->state & GDK_BUTTON1_MASK) ? MK_LBUTTON : 0;
+        send_to(w, WM_MOUSEMOVE, keys, client_lparam(ev->x, ev->y));
     }
     return TRUE;
 }

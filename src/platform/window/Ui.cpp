@@ -141,4 +141,39 @@ std::vector<MessageBoxShowing> message_boxes_showing() {
     return g_boxes;
 }
 
+namespace {
+
+// The text of the first label inside `widget`, depth first.
+std::string first_label(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget)) {
+        const char* text = gtk_label_get_text(GTK_LABEL(widget));
+        return text ? text : "";
+    }
+    std::string found;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* c = children; c && found.empty(); c = c->next) {
+            found = first_label(GTK_WIDGET(c->data));
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string shown_tooltip() {
+    std::string text;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t && text.empty(); t = t->next) {
+        GtkWidget* top = GTK_WIDGET(t->data);
+        if (gtk_widget_get_visible(top) &&
+            g_strcmp0(G_OBJECT_TYPE_NAME(top), "GtkTooltipWindow") == 0) {
+            text = first_label(top);
+        }
+    }
+    g_list_free(tops);
+    return text;
+}
+
 }  // namespace platform
