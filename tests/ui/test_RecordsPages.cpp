@@ -265,6 +265,11 @@ TEST_F(RecordsPagesTest, WithTheDataFolderGoneTheRecordsPagesMakeItAgainOrSayWhy
         ASSERT_TRUE(wait([&] {
             return watcher.texts.size() == before + 1 && platform::message_boxes_showing().empty();
         })) << keys;
+        // The box is gone from the screen only once the loop has run on: until
+        // then the window manager would hand the next key to it.
+        ASSERT_TRUE(wait([&] {
+            return test_support::find_windows(frame_->text(), ::getpid(), 100).size() == 1;
+        })) << keys;
     }
     EXPECT_EQ(watcher.texts[0].rfind("无法显示历史记录：", 0), 0u) << watcher.texts[0];
     EXPECT_EQ(watcher.texts[1].rfind("无法显示书签管理器：", 0), 0u) << watcher.texts[1];
