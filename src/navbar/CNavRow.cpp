@@ -278,10 +278,15 @@ void CNavRow::StoreTypedUrl(const std::string& url) {
     if (!m_bTypedLoaded) {
         LoadTypedUrls();
     }
-    auto it = std::find(m_arrTypedUrls.begin(), m_arrTypedUrls.end(), url);
-    if (it != m_arrTypedUrls.end()) {
-        m_arrTypedUrls.erase(it);
+    // The profile reads a value back in a buffer of kValueChars: a longer
+    // address would come back cut into another one.
+    if (platform::utf8_length(url) > profile::kValueChars) {
+        return;
     }
+    // "example.com" and "http://example.com" are one address: the form
+    // typed last stays.
+    std::erase_if(m_arrTypedUrls,
+                  [&](const std::string& typed) { return SameTypedAddress(typed, url); });
     m_arrTypedUrls.insert(m_arrTypedUrls.begin(), url);
     WriteTypedUrls();
     m_wndAddressPop.ResetItems();

@@ -65,7 +65,8 @@ class CNavRow : public CSkinRow {
     void ShowChosenEngine();
 
     // Records an address typed into the address box: most recent first,
-    // without exact duplicates, written whole to "Input.ini". The list is
+    // one entry per address (with and without "http://" are one), written
+    // whole to "Input.ini"; one too long to be read back is not kept. The list is
     // loaded first when this run has not read it yet, so nothing the file
     // held is lost.
     void StoreTypedUrl(const std::string& url);

@@ -252,6 +252,34 @@ TEST_F(NavRowTest, TypingAnAddressAndEnterOpensItInTheSelectedTab) {
     EXPECT_EQ(platform::profile_get_string("URLS", "NO0", "", 2047, theApp.m_strInputIni), target);
 }
 
+// Enter in the address box through the frame: what opens, and what the
+// typed list keeps. The server's port makes "localhost:PORT" a real page.
+TEST_F(NavRowTest, TheTypedListKeepsOneEntryAnAddressAndNoSearch) {
+    use_loopback_search();
+    start();
+    const std::string port = server_.host().substr(server_.host().rfind(':') + 1);
+    auto enter = [&](const std::string& text) {
+        row().SetAddressText(text);
+        platform::send_message(frame_.get(), WM_OPEN_ADDRESS, 0, kOpenAddressBox);
+    };
+    // Without the mend the first was searched for and the search stored,
+    // and the full-width one was searched for as well.
+    enter("localhost:" + port + "/b");
+    EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
+    enter("localhost\uFF1A" + port + "\uFF0Fa");
+    EXPECT_TRUE(platform::run_until([&] { return title() == "A"; }, 10000));
+    enter("http://localhost:" + port + "/b");
+    EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
+    enter("what is node.js");
+    EXPECT_TRUE(
+        platform::run_until([&] { return searches_for("what%20is%20node.js") == 1; }, 10000));
+    // One too long to be read back from "Input.ini" is not kept.
+    enter("http://" + std::string(3000, 'x') + ".test/");
+    row().LoadTypedUrls();
+    EXPECT_EQ(row().m_arrTypedUrls, (std::vector<std::string>{"http://localhost:" + port + "/b",
+                                                              "localhost:" + port + "/a"}));
+}
+
 TEST_F(NavRowTest, PageButtonsReachTheSelectedPage) {
     start();
     frame_->GetSelectedView()->Browser()->navigate(server_.url("/b"));

@@ -212,19 +212,28 @@ std::string WebBrowser::complete_address(std::string_view text) {
         g_free(uri);
         return result;
     }
-    // A scheme is a letter followed by letters, digits, "+", "-" or ".", then
-    // ":". "localhost:8000" has one too, which is why only known schemes are
-    // kept as they are.
-    std::size_t colon = address.find(':');
-    if (colon != std::string::npos && colon > 0 && g_ascii_isalpha(address[0])) {
-        std::string scheme = ascii_lower(std::string_view(address).substr(0, colon));
-        for (std::string_view kept : kKeptSchemes) {
-            if (scheme == kept) {
-                return address;
-            }
-        }
+    // "localhost:8000" has a scheme too, which is why only the engine's own
+    // schemes are kept as they are.
+    if (!engine_scheme_of(address).empty()) {
+        return address;
     }
     return "http://" + address;
+}
+
+std::string WebBrowser::engine_scheme_of(std::string_view text) {
+    // A scheme is a letter followed by letters, digits, "+", "-" or ".", then
+    // ":".
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !g_ascii_isalpha(text[0])) {
+        return {};
+    }
+    std::string scheme = ascii_lower(text.substr(0, colon));
+    for (std::string_view kept : kKeptSchemes) {
+        if (scheme == kept) {
+            return scheme;
+        }
+    }
+    return {};
 }
 
 void WebBrowser::navigate(const std::string& address) {

@@ -61,6 +61,9 @@ class WebBrowser : public BrowserControl {
     // an absolute path becomes a file URI; anything else gets "http://".
     // "" for a blank text.
     static std::string complete_address(std::string_view text);
+    // The scheme of `text` in lower case when it is one of those the engine
+    // loads itself (the ones complete_address keeps), else "".
+    static std::string engine_scheme_of(std::string_view text);
 
     void navigate(const std::string& address) override;
     void go_back() override;
