@@ -10,7 +10,8 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth openbox xdotool wmctrl imagemagick minisign
              xdg-utils libglib2.0-bin python3 desktop-file-utils appstream groff-base
-             poppler-utils clang-format clang libclang-rt-14-dev)
+             poppler-utils clang-format clang libclang-rt-14-dev
+             dbus fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3)
 fi
 
 missing=()
