@@ -10,7 +10,7 @@ echo "package: $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 failed=0
-for needed in libwebkit2gtk-4.1-0 libgtk-3-0 libcurl4 libsqlite3-0 libsodium23 fonts-wqy-microhei; do
+for needed in libwebkit2gtk-4.1-0 libgtk-3-0 libcurl4 libsqlite3-0 libsodium23 fonts-wqy-microhei fonts-noto-cjk; do
   grep -q "\b$needed\b" <<<"$depends" || { echo "FAIL: Depends lacks $needed"; failed=1; }
 done
 root=$(mktemp -d)

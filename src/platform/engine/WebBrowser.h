@@ -89,6 +89,15 @@ class WebBrowser : public BrowserControl {
     void find_next(bool forward) override;
     void find_finish() override;
 
+    // The encoding the page is read in: "" lets the engine decide (what the
+    // page declares, else UTF-8 when its bytes are, else GB18030), or one of
+    // kCharsets. A choice is kept for the page's site and holds for its
+    // later pages too; choosing reloads the page from the cache.
+    std::string charset() const;
+    void choose_charset(const std::string& charset);
+    static constexpr const char* kCharsets[] = {"GB18030",   "Big5",   "UTF-8",
+                                                "Shift_JIS", "EUC-KR", "windows-1252"};
+
     // Tests print into this PDF file instead of asking with the dialog
     // ("" brings the dialog back).
     static void set_print_file(const std::string& pdf_path);

@@ -212,11 +212,13 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                                                    static_cast<std::int64_t>(std::time(nullptr)));
                 }
             }
+            charset_on_commit(*s);
             break;
         case WEBKIT_LOAD_FINISHED:
             if (s->notice == State::Notice::None) {
                 s->opening.clear();
                 s->publish_title();
+                charset_on_finish(*s);
             }
             break;
         case WEBKIT_LOAD_REDIRECTED:

@@ -135,6 +135,20 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     unsigned long gesture_downloaded = 0;
     bool free_download_used = false;
 
+    // The encoding ------------------------------------------------------------
+    // Set while the engine reloads the page for an encoding we gave it, so
+    // that the reload's commit keeps it; and whether the encoding given is
+    // UTF-8 found in a page that named none (see WebBrowserCharset.cpp).
+    bool charset_reload = false;
+    std::string charset_reload_uri;
+    bool charset_detected = false;
+    // The encoding the site of the page committed last wants ("" the
+    // engine's own).
+    std::string charset_wanted;
+    // Counts the pages committed, so that a look at a page's bytes that
+    // comes back after the next page has committed is dropped.
+    unsigned long commits = 0;
+
     // Steps the signal handlers and the public methods share ------------------
     ~State() { forget_warning(); }
 
@@ -223,6 +237,11 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         }
     }
 };
+
+// The page's encoding at each commit and each finished load (see
+// WebBrowserCharset.cpp).
+void charset_on_commit(WebBrowser::State& s);
+void charset_on_finish(WebBrowser::State& s);
 
 // Every engine signal the control listens to, connected in one place, and
 // their disconnection (see WebBrowserSignals.cpp).
