@@ -1,8 +1,11 @@
 #pragma once
 // The program's menus by number. Menu 247, the main menu, is the only one the
 // program shows; the caption row's menu button opens it over the frame.
+#include <iterator>
+
 #include "common/FrameCommands.h"
 #include "platform/window/Templates.h"
+#include "resources/Texts.h"
 
 namespace resources {
 
@@ -10,7 +13,18 @@ inline constexpr int IDR_MAIN_MENU = 247;
 
 namespace detail {
 
-// A separator has command 0.
+// The encodings, in the order of their command ids.
+inline constexpr platform::MenuItemTemplate kCharsetItems[] = {
+    {ID_CHARSET_AUTO, text::kCharsetAuto},  {ID_CHARSET_FIRST + 0, "GB18030"},
+    {ID_CHARSET_FIRST + 1, "Big5"},         {ID_CHARSET_FIRST + 2, "UTF-8"},
+    {ID_CHARSET_FIRST + 3, "Shift_JIS"},    {ID_CHARSET_FIRST + 4, "EUC-KR"},
+    {ID_CHARSET_FIRST + 5, "Windows-1252"},
+};
+static_assert(std::size(kCharsetItems) == 1 + kCharsetCount);
+inline constexpr platform::MenuTemplate kCharsetMenu{0, kCharsetItems};
+
+// A separator has command 0. The design's items come first; the page's
+// encoding is a group of its own after them.
 inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {ID_NEW_TAB, "新建标签(Ctrl+N)"},
     {0, ""},
@@ -25,6 +39,8 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {0, ""},
     {ID_INTERNET_OPTIONS, "设置"},
     {ID_ABOUT, "关于"},
+    {0, ""},
+    {0, text::kCharsetMenu, &kCharsetMenu},
 };
 
 }  // namespace detail

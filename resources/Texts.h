@@ -19,6 +19,11 @@ inline constexpr const char* kProductComment = "网页浏览器";
 inline constexpr const char* kOk = "确定";
 inline constexpr const char* kCancel = "取消";
 
+// The main menu's group of the page's encoding: the submenu and its first
+// item, the engine's own choice (the others are the encodings' names).
+inline constexpr const char* kCharsetMenu = "编码";
+inline constexpr const char* kCharsetAuto = "自动";
+
 // Message boxes. The data folder's message has the folder between its two
 // parts. The last two are what a page's script raises through
 // window.external.

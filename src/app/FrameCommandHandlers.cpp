@@ -12,6 +12,7 @@
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
 #include "platform/core/Profile.h"
+#include "platform/engine/WebBrowser.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Menu.h"
 #include "records/BookmarkPage.h"
@@ -112,6 +113,9 @@ void CMainFrame::OnCommand(int id) {
                 view->Zoom(id == ID_ZOOM_IN ? 1 : id == ID_ZOOM_OUT ? -1 : 0);
             }
             break;
+        case ID_CHARSET_AUTO:
+            OnChooseCharset("");
+            break;
         case ID_FULL_SCREEN:
             set_full_screen(!is_full_screen());
             break;
@@ -130,6 +134,9 @@ void CMainFrame::OnCommand(int id) {
             OnNextPane(id == ID_NEXT_PANE);
             break;
         default:
+            if (id >= ID_CHARSET_FIRST && id < ID_CHARSET_FIRST + kCharsetCount) {
+                OnChooseCharset(platform::WebBrowser::kCharsets[id - ID_CHARSET_FIRST]);
+            }
             // The standard copy and paste ids are never reached.
             break;
     }
@@ -142,6 +149,24 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
     // Read anew every time: the file may have been edited by hand.
     theApp.LoadInfoBar();
     state->set_check(ID_INFO_BAR, theApp.m_bInfoBar != 0);
+    // The selected page's encoding carries the mark; without a page there
+    // is none to choose.
+    CCorvaneView* view = GetSelectedView();
+    platform::BrowserControl* browser = view ? view->Browser() : nullptr;
+    const std::string charset = browser ? browser->charset() : std::string();
+    for (int i = 0; i <= kCharsetCount; ++i) {
+        const int command = i == 0 ? ID_CHARSET_AUTO : ID_CHARSET_FIRST + i - 1;
+        const char* name = i == 0 ? "" : platform::WebBrowser::kCharsets[i - 1];
+        state->set_check(command, browser && charset == name);
+        state->set_enabled(command, browser != nullptr);
+    }
+}
+
+void CMainFrame::OnChooseCharset(const std::string& charset) {
+    CCorvaneView* view = GetSelectedView();
+    if (view && view->Browser()) {
+        view->Browser()->choose_charset(charset);
+    }
 }
 
 void CMainFrame::OnInfoBar() {

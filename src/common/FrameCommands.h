@@ -26,6 +26,12 @@ inline constexpr int ID_NEXT_TAB = 32836;
 inline constexpr int ID_PREV_TAB = 32837;
 inline constexpr int ID_REOPEN_CLOSED = 32838;
 
+// The encoding of the selected page: the engine's own choice, then one id
+// per encoding of WebBrowser::kCharsets, in that order.
+inline constexpr int ID_CHARSET_AUTO = 32840;
+inline constexpr int ID_CHARSET_FIRST = 32841;
+inline constexpr int kCharsetCount = 6;
+
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.
 inline constexpr int ID_PAGE_RELOAD = 32790;

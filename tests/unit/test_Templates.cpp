@@ -210,12 +210,23 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
         {0, ""},
         {32781, "设置"},
         {32782, "关于"},
+        // The page's encoding, a group of its own after the design's items.
+        {0, ""},
+        {0, "编码"},
     };
     std::vector<std::pair<int, std::string>> actual;
     for (const MenuItemTemplate& item : m->items) {
         actual.emplace_back(item.command, item.text);
     }
     EXPECT_EQ(actual, expected);
+    const MenuTemplate* charsets = m->items.back().submenu;
+    ASSERT_NE(charsets, nullptr);
+    std::vector<std::string> names;
+    for (const MenuItemTemplate& item : charsets->items) {
+        names.emplace_back(item.text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"自动", "GB18030", "Big5", "UTF-8", "Shift_JIS",
+                                               "EUC-KR", "Windows-1252"}));
     for (int id : {0, 128, 241, 248, 263}) {
         EXPECT_EQ(resources::menu(id), nullptr) << id;
     }

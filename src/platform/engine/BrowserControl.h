@@ -74,6 +74,12 @@ class BrowserControl {
     virtual void find(const std::string& text, unsigned limit) = 0;
     virtual void find_next(bool forward) = 0;
     virtual void find_finish() = 0;
+
+    // The encoding the page is read in: "" while the engine chooses, else
+    // the one chosen for the page's site; choosing one reloads the page in
+    // it and keeps it for the site ("" gives the choice back to the engine).
+    virtual std::string charset() const = 0;
+    virtual void choose_charset(const std::string& charset) = 0;
 };
 
 }  // namespace platform

@@ -93,8 +93,8 @@ class WebBrowser : public BrowserControl {
     // page declares, else UTF-8 when its bytes are, else GB18030), or one of
     // kCharsets. A choice is kept for the page's site and holds for its
     // later pages too; choosing reloads the page from the cache.
-    std::string charset() const;
-    void choose_charset(const std::string& charset);
+    std::string charset() const override;
+    void choose_charset(const std::string& charset) override;
     static constexpr const char* kCharsets[] = {"GB18030",   "Big5",   "UTF-8",
                                                 "Shift_JIS", "EUC-KR", "windows-1252"};
 
