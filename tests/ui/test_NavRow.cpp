@@ -238,6 +238,29 @@ TEST_F(NavRowTest, CompletionOffersTypedAddressesThenVisitedPages) {
     EXPECT_TRUE(row().m_editAddress.completions_for("nothing").empty());
 }
 
+// "bd" finds 百度 by its title's initials, after what matches the address.
+TEST_F(NavRowTest, CompletionFindsVisitedAndBookmarkedTitlesByTheirPinyin) {
+    start();
+    row().StoreTypedUrl("bd.example.test");
+    platform::UrlHistoryStore::user().record("http://www.baidu.test/", "\u767e\u5ea6\u4e00\u4e0b",
+                                             100);
+    {
+        auto lock = theRecords.Lock();
+        theRecords.m_arrBookmarks.push_back(CURLItem("\u65b0\u6d6a\u7f51", "http://sina.test/", 0));
+    }
+    platform::Edit& box = row().m_editAddress;
+    EXPECT_TRUE(platform::run_until(
+        [&] {
+            return box.completions_for("bd") ==
+                   std::vector<std::string>{"bd.example.test", "http://www.baidu.test/"};
+        },
+        10000))
+        << box.completions_for("bd").size();
+    EXPECT_EQ(box.completions_for("BaiDu"), std::vector<std::string>{"http://www.baidu.test/"});
+    EXPECT_EQ(box.completions_for("xl"), std::vector<std::string>{"http://sina.test/"});
+    EXPECT_TRUE(box.completions_for("bx").empty());
+}
+
 TEST_F(NavRowTest, TypingAnAddressAndEnterOpensItInTheSelectedTab) {
     start();
     // The first click selects the whole address, so typing replaces it.
