@@ -41,6 +41,7 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {ID_ABOUT, "关于"},
     {0, ""},
     {0, text::kCharsetMenu, &kCharsetMenu},
+    {ID_CHINESE_CONVERT, text::kChineseConvert},
 };
 
 }  // namespace detail

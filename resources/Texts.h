@@ -23,6 +23,10 @@ inline constexpr const char* kCancel = "取消";
 // item, the engine's own choice (the others are the encodings' names).
 inline constexpr const char* kCharsetMenu = "编码";
 inline constexpr const char* kCharsetAuto = "自动";
+// The same group: the page's Chinese between simplified and traditional
+// (with the dictionaries missing, the item says so and is disabled).
+inline constexpr const char* kChineseConvert = "简繁转换";
+inline constexpr const char* kChineseConvertMissing = "简繁转换（缺少 OpenCC 词典）";
 
 // Message boxes. The data folder's message has the folder between its two
 // parts. The last two are what a page's script raises through

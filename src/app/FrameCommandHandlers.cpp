@@ -113,6 +113,11 @@ void CMainFrame::OnCommand(int id) {
                 view->Zoom(id == ID_ZOOM_IN ? 1 : id == ID_ZOOM_OUT ? -1 : 0);
             }
             break;
+        case ID_CHINESE_CONVERT:
+            if (CCorvaneView* view = GetSelectedView(); view && view->Browser()) {
+                view->Browser()->toggle_chinese();
+            }
+            break;
         case ID_CHARSET_AUTO:
             OnChooseCharset("");
             break;
@@ -159,6 +164,12 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
         const char* name = i == 0 ? "" : platform::WebBrowser::kCharsets[i - 1];
         state->set_check(command, browser && charset == name);
         state->set_enabled(command, browser != nullptr);
+    }
+    const bool convertible = browser && browser->can_convert_chinese();
+    state->set_check(ID_CHINESE_CONVERT, convertible && browser->chinese_converted());
+    state->set_enabled(ID_CHINESE_CONVERT, convertible);
+    if (browser && !convertible) {
+        state->set_text(ID_CHINESE_CONVERT, resources::text::kChineseConvertMissing);
     }
 }
 

@@ -31,6 +31,10 @@ inline constexpr int ID_REOPEN_CLOSED = 32838;
 inline constexpr int ID_CHARSET_AUTO = 32840;
 inline constexpr int ID_CHARSET_FIRST = 32841;
 inline constexpr int kCharsetCount = 6;
+// The selected page's Chinese between simplified and traditional, and the
+// page's address as a QR code.
+inline constexpr int ID_CHINESE_CONVERT = 32850;
+inline constexpr int ID_PAGE_QR_CODE = 32851;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

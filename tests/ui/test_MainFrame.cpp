@@ -311,6 +311,7 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {ID_CHARSET_FIRST + 3, "Shift_JIS"},
         {ID_CHARSET_FIRST + 4, "EUC-KR"},
         {ID_CHARSET_FIRST + 5, "Windows-1252"},
+        {ID_CHINESE_CONVERT, "简繁转换"},
     };
     EXPECT_EQ(seen, expected);
     std::vector<int> checked;

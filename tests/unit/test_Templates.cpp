@@ -213,13 +213,14 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
         // The page's encoding, a group of its own after the design's items.
         {0, ""},
         {0, "编码"},
+        {32850, "简繁转换"},
     };
     std::vector<std::pair<int, std::string>> actual;
     for (const MenuItemTemplate& item : m->items) {
         actual.emplace_back(item.command, item.text);
     }
     EXPECT_EQ(actual, expected);
-    const MenuTemplate* charsets = m->items.back().submenu;
+    const MenuTemplate* charsets = m->items[m->items.size() - 2].submenu;
     ASSERT_NE(charsets, nullptr);
     std::vector<std::string> names;
     for (const MenuItemTemplate& item : charsets->items) {

@@ -24,9 +24,10 @@ struct PinyinReadings::Context {
     pinyin_instance_t* instance = nullptr;
 };
 
+// Never destroyed: a worker may still be reading while the process ends.
 PinyinReadings& PinyinReadings::shared() {
-    static PinyinReadings readings(TARNEL_PINYIN_DATA);
-    return readings;
+    static PinyinReadings* readings = new PinyinReadings(TARNEL_PINYIN_DATA);
+    return *readings;
 }
 
 PinyinReadings::PinyinReadings(const std::string& data_dir) {

@@ -12,6 +12,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kCharsetSection = "ENCODING";
+constexpr std::string_view kChineseSection = "CHINESE";
 // A charset name is short; anything longer in the file is damage.
 constexpr std::size_t kMaxValueChars = 64;
 
@@ -60,6 +61,20 @@ bool SiteChoices::set_charset(const std::string& site, const std::string& charse
         return profile_delete_key(kCharsetSection, site, file_);
     }
     return profile_write_string(kCharsetSection, site, charset, file_);
+}
+
+bool SiteChoices::chinese(const std::string& site) const {
+    return !site.empty() && profile_get_int(kChineseSection, site, 0, file_) == 1;
+}
+
+bool SiteChoices::set_chinese(const std::string& site, bool converted) {
+    if (site.empty()) {
+        return false;
+    }
+    if (!converted) {
+        return profile_delete_key(kChineseSection, site, file_);
+    }
+    return profile_write_string(kChineseSection, site, "1", file_);
 }
 
 bool SiteChoices::clear() {

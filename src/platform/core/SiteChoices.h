@@ -26,6 +26,10 @@ class SiteChoices {
     // "" forgets the choice. False when it could not be written.
     bool set_charset(const std::string& site, const std::string& charset);
 
+    // Whether the site's pages are shown with their Chinese converted.
+    bool chinese(const std::string& site) const;
+    bool set_chinese(const std::string& site, bool converted);
+
     // Erases every choice (the file itself).
     bool clear();
 

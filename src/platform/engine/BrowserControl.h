@@ -80,6 +80,12 @@ class BrowserControl {
     // it and keeps it for the site ("" gives the choice back to the engine).
     virtual std::string charset() const = 0;
     virtual void choose_charset(const std::string& charset) = 0;
+
+    // The page's Chinese between simplified and traditional: converted, or
+    // its own again, by the same call; kept for the site.
+    virtual bool can_convert_chinese() const = 0;
+    virtual bool chinese_converted() const = 0;
+    virtual void toggle_chinese() = 0;
 };
 
 }  // namespace platform

@@ -144,6 +144,8 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
     webkit_user_script_unref(relay);
     webkit_user_content_manager_register_script_message_handler_in_world(
         s.content, kExternalChannel, kExternalWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(s.content, kChineseChannel,
+                                                                         kChineseWorld);
 
     // A related view is what webkit_web_view_new_with_related_view makes,
     // except that it would share the opener's content manager and so its

@@ -98,6 +98,16 @@ class WebBrowser : public BrowserControl {
     static constexpr const char* kCharsets[] = {"GB18030",   "Big5",   "UTF-8",
                                                 "Shift_JIS", "EUC-KR", "windows-1252"};
 
+    // The page's Chinese shown converted between simplified and traditional,
+    // with the wording of Taiwan (of Hong Kong for a page in its Chinese):
+    // toggle_chinese() converts the page, the way its text reads, and the
+    // text it adds later, or puts its own text back; the choice holds for
+    // the site. False from can_convert_chinese() when OpenCC's dictionaries
+    // are missing.
+    bool can_convert_chinese() const override;
+    bool chinese_converted() const override;
+    void toggle_chinese() override;
+
     // Tests print into this PDF file instead of asking with the dialog
     // ("" brings the dialog back).
     static void set_print_file(const std::string& pdf_path);

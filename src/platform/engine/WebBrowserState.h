@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/core/Barrier.h"
+#include "platform/core/ChineseConverter.h"
 #include "platform/core/ErrorPages.h"
 #include "platform/core/Text.h"
 #include "platform/engine/WebBrowser.h"
@@ -26,6 +27,13 @@ namespace platform {
 constexpr const char* kExternalChannel = "tarnelExternal";
 constexpr const char* kExternalWorld = "tarnel-external";
 constexpr const char* kExternalSignal = "script-message-received::tarnelExternal";
+
+// The channel and world of the conversion between simplified and
+// traditional Chinese (see WebBrowserChinese.cpp), apart from the pages'
+// own scripts.
+constexpr const char* kChineseChannel = "tarnelChinese";
+constexpr const char* kChineseWorld = "tarnel-chinese";
+constexpr const char* kChineseSignal = "script-message-received::tarnelChinese";
 
 // A script or page of the bundle, read once (UI thread only).
 const std::string& bundled_text(const char* path);
@@ -149,6 +157,15 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // comes back after the next page has committed is dropped.
     unsigned long commits = 0;
 
+    // Simplified and traditional Chinese --------------------------------------
+    // Whether the page's text is shown converted; each start, undo and new
+    // document counts a generation, so answers for an earlier one are
+    // dropped. The way the page goes is decided by its first batch.
+    bool chinese_on = false;
+    unsigned chinese_generation = 0;
+    bool chinese_direction_known = false;
+    ChineseConverter::Direction chinese_direction = ChineseConverter::Direction::ToTraditional;
+
     // Steps the signal handlers and the public methods share ------------------
     ~State() { forget_warning(); }
 
@@ -242,6 +259,12 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
 // WebBrowserCharset.cpp).
 void charset_on_commit(WebBrowser::State& s);
 void charset_on_finish(WebBrowser::State& s);
+// The page's Chinese converted (see WebBrowserChinese.cpp): each commit
+// shows the new document's own text, each finished load converts it again
+// when its site wants that, and the script's batches arrive here.
+void chinese_on_commit(WebBrowser::State& s);
+void chinese_on_finish(WebBrowser::State& s);
+void on_chinese_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
 
 // Every engine signal the control listens to, connected in one place, and
 // their disconnection (see WebBrowserSignals.cpp).

@@ -16,9 +16,11 @@ class TemplateMenuState : public MenuState {
   public:
     void set_check(int command, bool checked) override { checks[command] = checked; }
     void set_enabled(int command, bool enabled) override { disabled[command] = !enabled; }
+    void set_text(int command, const std::string& text) override { texts[command] = text; }
 
     std::map<int, bool> checks;
     std::map<int, bool> disabled;
+    std::map<int, std::string> texts;
 };
 
 // The menu that is open now.
@@ -80,7 +82,11 @@ GtkWidget* make_item(const MenuItemTemplate& t, const TemplateMenuState& state, 
         open.items.push_back(ShownMenuItem{0, "", false, true});
         return gtk_separator_menu_item_new();
     }
-    std::string label = mnemonic_label(t.text ? t.text : "");
+    auto replaced = state.texts.find(t.command);
+    const std::string text = replaced != state.texts.end() ? replaced->second
+                             : t.text                      ? t.text
+                                                           : "";
+    std::string label = mnemonic_label(text);
     auto check = state.checks.find(t.command);
     bool checked = check != state.checks.end() && check->second;
     GtkWidget* item;
@@ -95,7 +101,7 @@ GtkWidget* make_item(const MenuItemTemplate& t, const TemplateMenuState& state, 
     gtk_widget_set_sensitive(item, enabled);
     g_object_set_data(G_OBJECT(item), kCommandKey, GINT_TO_POINTER(t.command));
     g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), &open);
-    open.items.push_back(ShownMenuItem{t.command, t.text ? t.text : "", checked, enabled});
+    open.items.push_back(ShownMenuItem{t.command, text, checked, enabled});
     return item;
 }
 
