@@ -42,11 +42,25 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {0, ""},
     {0, text::kCharsetMenu, &kCharsetMenu},
     {ID_CHINESE_CONVERT, text::kChineseConvert},
+    {ID_PAGE_QR_CODE, text::kPageQrCode},
+};
+
+// Our items at the end of the engine's context menu of a page, after a
+// separator; over a picture, the picture's item comes first.
+inline constexpr platform::MenuItemTemplate kPageMenuItems[] = {
+    {0, text::kCharsetMenu, &kCharsetMenu},
+    {ID_CHINESE_CONVERT, text::kChineseConvert},
+    {ID_PAGE_QR_CODE, text::kPageQrCode},
+};
+inline constexpr platform::MenuItemTemplate kImageMenuItems[] = {
+    {ID_READ_QR_CODE, text::kReadQrCode},
 };
 
 }  // namespace detail
 
 inline constexpr platform::MenuTemplate kMenuMain{IDR_MAIN_MENU, detail::kMainMenuItems};
+inline constexpr platform::MenuTemplate kPageMenu{0, detail::kPageMenuItems};
+inline constexpr platform::MenuTemplate kImageMenu{0, detail::kImageMenuItems};
 
 // The menu with this number, or nullptr.
 constexpr const platform::MenuTemplate* menu(int id) {

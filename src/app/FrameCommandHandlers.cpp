@@ -12,9 +12,12 @@
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
 #include "platform/core/Profile.h"
+#include "platform/core/QrCodes.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Menu.h"
+#include "platform/window/QrCodeDialog.h"
+#include "platform/window/Ui.h"
 #include "records/BookmarkPage.h"
 #include "records/CAddBookmark.h"
 #include "records/CCleanRcd.h"
@@ -118,6 +121,14 @@ void CMainFrame::OnCommand(int id) {
                 view->Browser()->toggle_chinese();
             }
             break;
+        case ID_PAGE_QR_CODE:
+            OnPageQrCode();
+            break;
+        case ID_READ_QR_CODE:
+            if (CCorvaneView* view = GetSelectedView()) {
+                view->ReadQrCode();
+            }
+            break;
         case ID_CHARSET_AUTO:
             OnChooseCharset("");
             break;
@@ -170,6 +181,23 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
     state->set_enabled(ID_CHINESE_CONVERT, convertible);
     if (browser && !convertible) {
         state->set_text(ID_CHINESE_CONVERT, resources::text::kChineseConvertMissing);
+    }
+    state->set_enabled(ID_PAGE_QR_CODE, browser != nullptr);
+}
+
+void CMainFrame::OnPageQrCode() {
+    CCorvaneView* view = GetSelectedView();
+    platform::BrowserControl* browser = view ? view->Browser() : nullptr;
+    const std::string address = browser ? browser->location_url() : std::string();
+    if (address.empty()) {
+        return;
+    }
+    if (std::optional<platform::QrCode> code = platform::encode_qr(address)) {
+        platform::show_qr_code(this, resources::text::kPageQrCode,
+                               std::string(resources::text::kPageQrCodeHint) + "\n" + address,
+                               *code);
+    } else {
+        platform::message_box(resources::text::kPageQrCodeTooLong, resources::text::kProductName);
     }
 }
 

@@ -35,6 +35,8 @@ inline constexpr int kCharsetCount = 6;
 // page's address as a QR code.
 inline constexpr int ID_CHINESE_CONVERT = 32850;
 inline constexpr int ID_PAGE_QR_CODE = 32851;
+// The page's context menu: the QR code in the picture under the pointer.
+inline constexpr int ID_READ_QR_CODE = 32852;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

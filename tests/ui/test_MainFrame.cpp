@@ -312,6 +312,7 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {ID_CHARSET_FIRST + 4, "EUC-KR"},
         {ID_CHARSET_FIRST + 5, "Windows-1252"},
         {ID_CHINESE_CONVERT, "简繁转换"},
+        {ID_PAGE_QR_CODE, "本页二维码"},
     };
     EXPECT_EQ(seen, expected);
     std::vector<int> checked;

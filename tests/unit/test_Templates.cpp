@@ -214,13 +214,14 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
         {0, ""},
         {0, "编码"},
         {32850, "简繁转换"},
+        {32851, "本页二维码"},
     };
     std::vector<std::pair<int, std::string>> actual;
     for (const MenuItemTemplate& item : m->items) {
         actual.emplace_back(item.command, item.text);
     }
     EXPECT_EQ(actual, expected);
-    const MenuTemplate* charsets = m->items[m->items.size() - 2].submenu;
+    const MenuTemplate* charsets = m->items[m->items.size() - 3].submenu;
     ASSERT_NE(charsets, nullptr);
     std::vector<std::string> names;
     for (const MenuItemTemplate& item : charsets->items) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/window/Window.h"
+
 namespace platform {
 
 class BrowserControl;
@@ -35,6 +37,17 @@ class BrowserEvents {
     // The count of a find(): how many matches the page holds (0 when none),
     // at most the limit find() was given.
     virtual void on_find_result(unsigned matches) { (void)matches; }
+    // The engine's context menu of the page is about to show the items the
+    // layer adds to it (see WebBrowser::set_context_menus): their checks,
+    // states and texts, as for a menu of the frame.
+    virtual void on_context_menu(MenuState& state) { (void)state; }
+    // One of those items was chosen. `at` is where the menu was asked for,
+    // in the page's pixels, and `over_image` whether it was over a picture.
+    virtual void on_context_command(int command, Point at, bool over_image) {
+        (void)command;
+        (void)at;
+        (void)over_image;
+    }
 };
 
 class BrowserControl {

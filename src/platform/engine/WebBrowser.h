@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/engine/BrowserControl.h"
+#include "platform/window/Templates.h"
 
 namespace platform {
 
@@ -107,6 +108,17 @@ class WebBrowser : public BrowserControl {
     bool can_convert_chinese() const override;
     bool chinese_converted() const override;
     void toggle_chinese() override;
+
+    // The items the layer adds at the end of every page's context menu, and
+    // before them over a picture; their choice reaches on_context_command.
+    // Both live as long as the program.
+    static void set_context_menus(const MenuTemplate* page, const MenuTemplate* image);
+
+    // Reads the QR codes in the visible part of the page and hands `done`
+    // the text of the one nearest to `at` (page pixels), or nothing when
+    // there is none. The reading runs off the interface thread.
+    using QrDone = std::function<void(std::optional<std::string>)>;
+    void read_qr_code_at(Point at, QrDone done);
 
     // Tests print into this PDF file instead of asking with the dialog
     // ("" brings the dialog back).

@@ -265,6 +265,8 @@ void charset_on_finish(WebBrowser::State& s);
 void chinese_on_commit(WebBrowser::State& s);
 void chinese_on_finish(WebBrowser::State& s);
 void on_chinese_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
+// Our items in the page's context menu (see WebBrowserContextMenu.cpp).
+void connect_context_menu(WebBrowser::State& s);
 
 // Every engine signal the control listens to, connected in one place, and
 // their disconnection (see WebBrowserSignals.cpp).
