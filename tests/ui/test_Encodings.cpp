@@ -43,6 +43,13 @@ class EncodingTest : public test_support::WebBrowserTest {
         return platform::run_until([&] { return text() == expected; }, test_support::kWait);
     }
     void open(const std::string& path) { browser().navigate(server_.url(path)); }
+    std::size_t finished_loads() {
+        std::size_t n = 0;
+        for (const auto& p : events().progress) {
+            n += p.first == 100 ? 1 : 0;
+        }
+        return n;
+    }
 };
 
 TEST_F(EncodingTest, APageThatNamesNoEncodingIsReadAsGb18030OrAsTheUtf8ItIs) {
@@ -65,6 +72,13 @@ TEST_F(EncodingTest, APageThatNamesNoEncodingIsReadAsGb18030OrAsTheUtf8ItIs) {
         open(c.path);
         EXPECT_TRUE(wait_text(c.expected)) << c.path << ": " << text();
         EXPECT_EQ(browser().charset(), "") << c.path;
+        // The page settles: once read in the encoding found, it is not
+        // loaded again and again.
+        platform::run_for(500);
+        const std::size_t loads = finished_loads();
+        platform::run_for(1000);
+        EXPECT_EQ(finished_loads(), loads) << c.path;
+        EXPECT_EQ(text(), c.expected) << c.path;
     }
 }
 

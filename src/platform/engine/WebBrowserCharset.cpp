@@ -82,6 +82,11 @@ void charset_on_finish(State& s) {
     if (s.charset_reload) {
         return;
     }
+    // UTF-8 found in this page's bytes stays for it; any other encoding the
+    // view still has from before goes when the site wants another.
+    if (s.charset_detected && s.charset_wanted.empty()) {
+        return;
+    }
     if (s.charset_wanted != given_charset(s)) {
         give_charset(s, s.charset_wanted, false);
         return;
