@@ -155,6 +155,14 @@ void on_chinese_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
     }
 }
 
+void warm_chinese_converter() {
+    // OpenCC takes tens of milliseconds to open its dictionaries: the
+    // worker opens them once, so that a menu asking whether they are there
+    // does not wait for them on the interface thread.
+    static const bool posted = worker().post([] { ChineseConverter::shared().available(); });
+    (void)posted;
+}
+
 void chinese_on_commit(State& s) {
     // A new document holds the page's own text.
     s.chinese_on = false;

@@ -476,6 +476,7 @@ void connect_signals(State& s) {
     g_signal_connect(s.content, kExternalSignal, G_CALLBACK(on_external_message), data);
     g_signal_connect(s.content, kChineseSignal, G_CALLBACK(on_chinese_message), data);
     connect_context_menu(s);
+    warm_chinese_converter();
     WebKitFindController* find = webkit_web_view_get_find_controller(s.view);
     g_signal_connect(find, "counted-matches", G_CALLBACK(on_counted_matches), data);
 }

@@ -264,6 +264,7 @@ void charset_on_finish(WebBrowser::State& s);
 // when its site wants that, and the script's batches arrive here.
 void chinese_on_commit(WebBrowser::State& s);
 void chinese_on_finish(WebBrowser::State& s);
+void warm_chinese_converter();
 void on_chinese_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
 // Our items in the page's context menu (see WebBrowserContextMenu.cpp).
 void connect_context_menu(WebBrowser::State& s);
