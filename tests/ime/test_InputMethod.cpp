@@ -7,10 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "common/CURLRecords.h"
 #include "common/Settings.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/Text.h"
+#include "resources/Dialogs.h"
 #include "tests/support/FrameTest.h"
+#include "tests/support/TestWindows.h"
 
 namespace {
 
@@ -122,6 +126,31 @@ TEST_F(InputMethodTest, TheFindRowKeepsItsTextAndStaysOpenDuringAComposition) {
     // Esc with no composition closes the row, as before.
     ASSERT_TRUE(press("Escape"));
     EXPECT_TRUE(platform::run_until([&] { return !box.has_focus(); }, 3000));
+}
+
+// Return during a composition in the add-bookmark dialog puts the pinyin
+// in as letters and leaves the dialog open; the Return after it closes it.
+TEST_F(InputMethodTest, TheAddBookmarkDialogStaysOpenForTheComposition) {
+    test_support::AnswerDialog type_name(
+        [] { return test_support::showing_dialog(resources::IDD_ADD_BOOKMARK); },
+        [](platform::Dialog&) { return true; },
+        [&](platform::Dialog&) {
+            return type_text("nihao") && press("Return") && type_chinese("nihao") &&
+                   press("Return");
+        },
+        [](platform::Dialog&) { return false; });
+    test_support::ModalGuard guard;
+    ASSERT_TRUE(click(row().m_btnAddBookmark));
+    ASSERT_TRUE(platform::run_until(
+        [&] {
+            auto lock = theRecords.Lock();
+            return !theRecords.m_arrBookmarks.empty();
+        },
+        20000));
+    EXPECT_FALSE(guard.fired());
+    auto lock = theRecords.Lock();
+    const std::string name = theRecords.m_arrBookmarks.front().m_strTitle;
+    EXPECT_TRUE(platform::ends_with(name, std::string("nihao") + kNihao)) << name;
 }
 
 }  // namespace

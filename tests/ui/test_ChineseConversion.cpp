@@ -51,6 +51,17 @@ TEST_F(ChineseConversionTest, SimplifiedGoesTraditionalAndBackTextNodesOnly) {
     EXPECT_EQ(js("document.getElementById('a').title"), kTraditional);
     EXPECT_EQ(js("document.getElementById('img').alt"), kTraditional);
     EXPECT_EQ(untouched(), before);
+    // A text with a lone surrogate could not come back whole and is left as
+    // it is; mixed scripts are converted around what is not Chinese.
+    js(R"(var odd = document.createElement('p'); odd.id = 'odd';
+           odd.textContent = '\u8f6f\u4ef6\ud800'; document.body.appendChild(odd);
+           var mix = document.createElement('p'); mix.id = 'mix';
+           mix.textContent = 'Linux \u8f6f\u4ef6 \u30bd\u30d5\u30c8 \ud55c\uad6d 42';
+           document.body.appendChild(mix); 1)");
+    EXPECT_TRUE(wait_js("document.getElementById('mix').textContent",
+                        "Linux \u8edf\u9ad4 \u30bd\u30d5\u30c8 \ud55c\uad6d 42"))
+        << js("document.getElementById('mix').textContent");
+    EXPECT_EQ(js("escape(document.getElementById('odd').textContent)"), "%u8F6F%u4EF6%uD800");
     // Text the page adds later is converted as well.
     js("var p = document.createElement('p'); p.id = 'late'; p.textContent = '" +
        std::string(kMouse) + "'; document.body.appendChild(p); 1");
