@@ -24,10 +24,11 @@ struct PinyinReadings::Context {
     pinyin_instance_t* instance = nullptr;
 };
 
-// Never destroyed: a worker may still be reading while the process ends.
+// Destroyed at exit, which gives the library's dictionary back: the
+// address box's worker, its one other user, is joined with the box.
 PinyinReadings& PinyinReadings::shared() {
-    static PinyinReadings* readings = new PinyinReadings(TARNEL_PINYIN_DATA);
-    return *readings;
+    static PinyinReadings readings(TARNEL_PINYIN_DATA);
+    return readings;
 }
 
 PinyinReadings::PinyinReadings(const std::string& data_dir) {
