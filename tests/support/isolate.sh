@@ -144,5 +144,9 @@ PROFILE
     exit 1
   fi
   export GTK_IM_MODULE=fcitx XMODIFIERS=@im=fcitx
+  # The input method's module allocates through GLib, where the sanitizer's
+  # fast unwinder ends a stack and so cannot tell its allocations from ours:
+  # whole stacks are recorded instead.
+  export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
 fi
 "$@"
