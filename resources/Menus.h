@@ -23,8 +23,8 @@ inline constexpr platform::MenuItemTemplate kCharsetItems[] = {
 static_assert(std::size(kCharsetItems) == 1 + kCharsetCount);
 inline constexpr platform::MenuTemplate kCharsetMenu{0, kCharsetItems};
 
-// A separator has command 0. The design's items come first; the page's
-// encoding is a group of its own after them.
+// A separator has command 0. The frame's own items come first; the selected
+// page's group (encoding, conversion, QR code) follows them on its own.
 inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {ID_NEW_TAB, "新建标签(Ctrl+N)"},
     {0, ""},

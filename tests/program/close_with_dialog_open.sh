@@ -10,7 +10,7 @@ shown() { xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null | wc -
 
 start_browser "$bin" "about:blank"
 # The main menu button is at the left of the caption row; About is the last
-# of the design's items, followed by the page's group of three (encoding,
+# of the frame's own items, followed by the page's group of three (encoding,
 # simplified and traditional, the page's QR code). The click is repeated when no menu shows within five seconds, since
 # the frame takes input only once it is mapped and laid out.
 before=$(shown)

@@ -149,7 +149,7 @@ TEST(AddressOrSearch, WhatPeopleTypeOpensWhatTheyMeant) {
         {"\u4f60\u597d\u3002\u4e16\u754c", std::nullopt},
         {"\u3002\u3002\u3002", std::nullopt},
         {"\uFF0F", std::nullopt},
-        // Only blanks search for them, as the design's rule has it.
+        // Only blanks: nothing to open, so they are no address.
         {"   ", std::nullopt},
         // A very long address is still an address.
         {k100k + ".com", k100k + ".com"},
