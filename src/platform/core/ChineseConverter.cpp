@@ -73,11 +73,15 @@ ChineseConverter::Converters* ChineseConverter::open() {
         if (all) {
             converters_ = std::move(c);
         }
+        known_ = converters_ ? 1 : 2;
     }
     return converters_.get();
 }
 
 bool ChineseConverter::available() {
+    if (const int known = known_; known != 0) {
+        return known == 1;
+    }
     std::lock_guard lock(mutex_);
     return open() != nullptr;
 }

@@ -2,6 +2,7 @@
 // Simplified and traditional Chinese into each other with the wording of a
 // region (Taiwan: 软件 -> 軟體; Hong Kong), through OpenCC and the
 // dictionaries Debian ships with it. Conversions may run on any thread.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,7 +26,8 @@ class ChineseConverter {
     ChineseConverter& operator=(const ChineseConverter&) = delete;
 
     // Whether the four conversions can be made: false when a configuration
-    // or a dictionary it names is missing or damaged.
+    // or a dictionary it names is missing or damaged. Once the dictionaries
+    // were opened it answers at once, even while another thread converts.
     bool available();
     // `text` converted; nothing when the conversion is not available. Text
     // that is not UTF-8 is converted with its bad bytes as U+FFFD.
@@ -42,6 +44,8 @@ class ChineseConverter {
     std::mutex mutex_;
     std::unique_ptr<Converters> converters_;
     bool tried_ = false;
+    // What open() found: 0 before it was tried, 1 available, 2 not.
+    std::atomic<int> known_{0};
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,7 +102,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 void start_conversion(State& s) {
     s.chinese_on = true;
-    s.chinese_direction_known = false;
+    s.chinese_direction = std::make_shared<std::optional<ChineseConverter::Direction>>();
     ++s.chinese_generation;
     run_in_world(s, bundled_text(kChineseScript));
     run_in_world(s, "window.__tarnelChinese && __tarnelChinese.start(" +
@@ -125,31 +126,38 @@ void on_chinese_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
     }
     const auto region =
         fields[1] == "hk" ? ChineseConverter::Region::HongKong : ChineseConverter::Region::Taiwan;
-    if (!s->chinese_direction_known) {
-        s->chinese_direction_known = true;
-        s->chinese_direction =
-            ChineseConverter::shared().direction_for(utf8_truncate(fields[3], kSampleBytes));
+    // The id goes back into a script: only a number is taken.
+    const std::string_view id = fields[2];
+    if (id.empty() || id.size() > 15 ||
+        id.find_first_not_of("0123456789") != std::string_view::npos) {
+        return;
     }
     auto* answer = new Answer{s->weak_from_this(), s->chinese_generation, {}};
-    const std::string first(fields[2]);
+    const std::string first(id);
     std::string texts(fields[3]);
-    const auto direction = s->chinese_direction;
-    const bool posted = worker().post([answer, first, texts = std::move(texts), region, direction] {
-        const std::size_t count = split(texts, '\x01').size();
-        std::optional<std::string> converted =
-            ChineseConverter::shared().convert(texts, region, direction);
-        // A conversion that changed the number of texts cannot be put back.
-        if (converted && split(*converted, '\x01').size() == count) {
-            answer->reply = "window.__tarnelChinese && __tarnelChinese.apply(" +
-                            std::to_string(answer->generation) + "," + first + "," +
-                            js_string(*converted) + ")";
-        }
-        if (answer->reply.empty()) {
-            delete answer;
-            return;
-        }
-        g_idle_add(deliver_answer, answer);
-    });
+    const bool posted = worker().post(
+        [answer, first, texts = std::move(texts), region, direction = s->chinese_direction] {
+            // The page's first batch decides which way all of it goes. The
+            // worker decides, as OpenCC may be busy with another page's text.
+            if (!*direction) {
+                *direction =
+                    ChineseConverter::shared().direction_for(utf8_truncate(texts, kSampleBytes));
+            }
+            const std::size_t count = split(texts, '\x01').size();
+            std::optional<std::string> converted =
+                ChineseConverter::shared().convert(texts, region, **direction);
+            // A conversion that changed the number of texts cannot be put back.
+            if (converted && split(*converted, '\x01').size() == count) {
+                answer->reply = "window.__tarnelChinese && __tarnelChinese.apply(" +
+                                std::to_string(answer->generation) + "," + first + "," +
+                                js_string(*converted) + ")";
+            }
+            if (answer->reply.empty()) {
+                delete answer;
+                return;
+            }
+            g_idle_add(deliver_answer, answer);
+        });
     if (!posted) {
         delete answer;
     }

@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -177,8 +178,9 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // dropped. The way the page goes is decided by its first batch.
     bool chinese_on = false;
     unsigned chinese_generation = 0;
-    bool chinese_direction_known = false;
-    ChineseConverter::Direction chinese_direction = ChineseConverter::Direction::ToTraditional;
+    // The way the page's conversion goes, found by the worker in its first
+    // batch; only the worker reads and writes it, a new one at each start.
+    std::shared_ptr<std::optional<ChineseConverter::Direction>> chinese_direction;
 
     // Steps the signal handlers and the public methods share ------------------
     ~State() {
