@@ -33,6 +33,7 @@ namespace {
 // side (what they allow is explained in the scripts).
 constexpr const char* kExternalScript = "web/external.js";
 constexpr const char* kExternalRelay = "web/external-relay.js";
+constexpr const char* kLangFonts = "web/lang-fonts.css";
 
 // Copies the focused frame's selection, if it has one, in the page itself
 // and answers "copied", "none" or "unknown" (see the script).
@@ -153,6 +154,11 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kExternalWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(s.content, relay);
     webkit_user_script_unref(relay);
+    WebKitUserStyleSheet* fonts = webkit_user_style_sheet_new(
+        bundled_text(kLangFonts).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(s.content, fonts);
+    webkit_user_style_sheet_unref(fonts);
     webkit_user_content_manager_register_script_message_handler_in_world(
         s.content, kExternalChannel, kExternalWorld);
     webkit_user_content_manager_register_script_message_handler_in_world(s.content, kChineseChannel,
