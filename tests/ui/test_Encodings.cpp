@@ -114,4 +114,14 @@ TEST_F(EncodingTest, TheEncodingChosenChangesThePageAndHoldsForTheSite) {
     EXPECT_EQ(platform::SiteChoices::user().charset("127.0.0.1"), "");
 }
 
+// A name in the file that is none of the encodings offered (edited by hand,
+// or damaged) leaves the page to the engine's own choice.
+TEST_F(EncodingTest, AnEncodingNotOfferedInTheFileIsTheEnginesChoice) {
+    server_.set("/gbk", undeclared(document("gbk", kTextGb)));
+    ASSERT_TRUE(platform::SiteChoices::user().set_charset("127.0.0.1", "x-no-such-encoding"));
+    open("/gbk");
+    EXPECT_TRUE(wait_text(kText)) << text();
+    EXPECT_EQ(browser().charset(), "");
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 // the one the new page's site wants.
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -76,6 +78,13 @@ void charset_on_commit(State& s) {
     // a later change.
     s.charset_wanted = SiteChoices::user().charset(SiteChoices::site_of(s.location));
     s.charset_detected = false;
+    // Only the encodings offered: a name edited into the file by hand is
+    // the engine's own choice again.
+    if (std::find_if(std::begin(WebBrowser::kCharsets), std::end(WebBrowser::kCharsets),
+                     [&](const char* name) { return s.charset_wanted == name; }) ==
+        std::end(WebBrowser::kCharsets)) {
+        s.charset_wanted.clear();
+    }
 }
 
 void charset_on_finish(State& s) {
