@@ -9,9 +9,9 @@
 #include "common/ProfileKeys.h"
 #include "common/Settings.h"
 #include "platform/core/Encoding.h"
+#include "platform/core/EngineSchemes.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
-#include "platform/engine/WebBrowser.h"
 #include "resources/ImageTable.h"
 
 namespace {
@@ -213,7 +213,7 @@ std::optional<std::string> TypedAddress(const std::string& text) {
     if (trimmed.front() == '/') {
         return address;
     }
-    const std::string scheme = platform::WebBrowser::engine_scheme_of(trimmed);
+    const std::string scheme = platform::engine_scheme_of(trimmed);
     if (!scheme.empty()) {
         // "http://" alone names no page.
         if (scheme == "http" || scheme == "https") {

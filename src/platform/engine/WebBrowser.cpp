@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/core/Barrier.h"
+#include "platform/core/EngineSchemes.h"
 #include "platform/core/PopupSites.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
@@ -39,8 +40,8 @@ constexpr const char* kLangFonts = "web/lang-fonts.css";
 // and answers "copied", "none" or "unknown" (see the script).
 constexpr const char* kCopyScript = "web/copy.js";
 
-constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",       "about",
-                                             "data", "blob",  "javascript", kSourceScheme};
+static_assert(kEngineSourceScheme == std::string_view(kSourceScheme),
+              "the address rule keeps the source view's scheme");
 
 // The addresses whose path names a file, for a document without a title.
 constexpr std::string_view kFileSchemes[] = {"http", "https", "file", "ftp"};
@@ -242,19 +243,7 @@ std::string WebBrowser::complete_address(std::string_view text) {
 }
 
 std::string WebBrowser::engine_scheme_of(std::string_view text) {
-    // A scheme is a letter followed by letters, digits, "+", "-" or ".", then
-    // ":".
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !g_ascii_isalpha(text[0])) {
-        return {};
-    }
-    std::string scheme = ascii_lower(text.substr(0, colon));
-    for (std::string_view kept : kKeptSchemes) {
-        if (scheme == kept) {
-            return scheme;
-        }
-    }
-    return {};
+    return platform::engine_scheme_of(text);
 }
 
 void WebBrowser::navigate(const std::string& address) {
