@@ -51,6 +51,9 @@ bool CNavRow::on_init_dialog() {
     m_wndAddressPop.m_nNotify = kPopupTypedAddresses;
     m_wndAddressPop.CreatePopup();
     m_editAddress.set_completion([this](const std::string& typed) { return Completions(typed); });
+    // The index of titles is made now, off this thread, so that the first
+    // letters typed (or a text pasted) already find titles by their pinyin.
+    PinyinCompletions(std::string(), 0);
     return true;
 }
 

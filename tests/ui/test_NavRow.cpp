@@ -294,16 +294,17 @@ TEST_F(NavRowTest, CompletionOffersTypedAddressesThenVisitedPages) {
     EXPECT_TRUE(row().m_editAddress.completions_for("nothing").empty());
 }
 
-// "bd" finds 百度 by its title's initials, after what matches the address.
+// "bd" finds 百度 by its title's initials, after what matches the address;
+// the titles of earlier runs are found from the start.
 TEST_F(NavRowTest, CompletionFindsVisitedAndBookmarkedTitlesByTheirPinyin) {
-    start();
-    row().StoreTypedUrl("bd.example.test");
     platform::UrlHistoryStore::user().record("http://www.baidu.test/", "\u767e\u5ea6\u4e00\u4e0b",
                                              100);
     {
         auto lock = theRecords.Lock();
         theRecords.m_arrBookmarks.push_back(CURLItem("\u65b0\u6d6a\u7f51", "http://sina.test/", 0));
     }
+    start();
+    row().StoreTypedUrl("bd.example.test");
     platform::Edit& box = row().m_editAddress;
     EXPECT_TRUE(platform::run_until(
         [&] {
