@@ -44,4 +44,30 @@ TEST(ChineseThreads, ReadingsAndConversionsFromManyThreadsAgree) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The menu asks whether the conversion is there while a worker opens the
+// dictionaries or converts: the question must never see them half open.
+TEST(ChineseThreads, AvailabilityIsAskedWhileTheDictionariesOpenAndConvert) {
+    platform::ChineseConverter converter("");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                if (t % 2 == 0) {
+                    wrong += converter.available() ? 0 : 1;
+                } else {
+                    auto out = converter.convert(
+                        "\u8f6f\u4ef6", platform::ChineseConverter::Region::Taiwan,
+                        platform::ChineseConverter::Direction::ToTraditional);
+                    wrong += out == std::string("\u8edf\u9ad4") ? 0 : 1;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 }  // namespace
