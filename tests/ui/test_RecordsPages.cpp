@@ -82,7 +82,9 @@ class RecordsPagesTest : public test_support::FrameTest<> {
     std::string url() { return view() ? view()->m_strPageURL : ""; }
     void go(const std::string& path) {
         view()->Browser()->navigate(server_.url(path));
-        ASSERT_TRUE(wait([&] { return url() == server_.url(path) && !title().empty(); }));
+        // Its own title: a page shows its file's name until its title comes.
+        ASSERT_TRUE(wait(
+            [&] { return url() == server_.url(path) && title() == "Page " + path.substr(1); }));
     }
     // Keys for the frame, which a page or dialog of the test may have taken
     // the keyboard from.
