@@ -6,9 +6,23 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/SitePermissions.h"
+
 namespace platform {
 
 class BrowserControl;
+
+// A site's request that waits for the person's answer: the page's origin
+// ("http://127.0.0.1:8080") and what it asks for (SitePermission bits; none
+// when nothing waits).
+struct PermissionPrompt {
+    std::string origin;
+    unsigned kinds = 0;
+};
+
+// The person's answer to a request: allowed or denied from now on, or
+// dismissed, which denies it for the page as it is.
+enum class PermissionChoice { Allow, Deny, Dismiss };
 
 // Which command's state changed in on_command_state_change.
 enum class BrowserCommand { Forward = 1, Back = 2 };
@@ -74,6 +88,12 @@ class BrowserEvents {
     // pop-ups. `url` is the address the window would have shown ("" or
     // "about:blank" for an empty one).
     virtual void on_popup_blocked(const std::string& url) { (void)url; }
+    // The request that waits for the person's answer changed: one came
+    // up, or none is left (see permission_prompt()).
+    virtual void on_permission_prompt_change() {}
+    // A desktop notification of the page was clicked: the page wants to
+    // be seen.
+    virtual void on_notification_clicked() {}
 };
 
 class BrowserControl {
@@ -135,6 +155,12 @@ class BrowserControl {
     // now on and in later runs. False when the page has no site (a local
     // page) or the choice could not be stored (it then holds for this run).
     virtual bool allow_popups() = 0;
+    // The oldest of the site's requests that wait for an answer. A page
+    // asks one thing at a time: its further requests wait behind it.
+    virtual PermissionPrompt permission_prompt() const = 0;
+    // Answers permission_prompt(), and the requests behind it that the
+    // answer settles; nothing when none waits.
+    virtual void answer_permission(PermissionChoice choice) = 0;
 };
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 
 #include "platform/core/Barrier.h"
 #include "platform/core/PopupSites.h"
+#include "platform/core/SitePermissions.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowserState.h"
@@ -195,8 +196,9 @@ WebBrowser::~WebBrowser() {
     live_browsers().erase(this);
     State& s = *s_;
     s.destroyed = true;
-    // Held loads are let go while their view still stands.
+    // Held loads and requests are let go while their view still stands.
     s.answer_resubmits(false);
+    s.deny_permission_asks();
     g_cancellable_cancel(s.cancellable);
     g_object_unref(s.cancellable);
     disconnect_signals(s);
@@ -452,6 +454,18 @@ bool WebBrowser::allow_popups() {
     return !site.empty() && PopupSites::user().allow(site);
 }
 
+PermissionPrompt WebBrowser::permission_prompt() const {
+    if (s_->permission_asks.empty()) {
+        return PermissionPrompt{};
+    }
+    const State::PermissionAsk& ask = s_->permission_asks.front();
+    return PermissionPrompt{ask.origin, ask.kinds};
+}
+
+void WebBrowser::answer_permission(PermissionChoice choice) {
+    answer_permission_ask(*s_, choice);
+}
+
 std::string WebBrowser::title() const {
     return s_->title;
 }
@@ -520,6 +534,7 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
         {WebsiteDomCache, WEBKIT_WEBSITE_DATA_DOM_CACHE},
         {WebsiteServiceWorkers, WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS},
         {WebsiteTrackingData, WEBKIT_WEBSITE_DATA_ITP},
+        {WebsiteHsts, WEBKIT_WEBSITE_DATA_HSTS_CACHE},
     };
     // The sources kept for Ctrl+U are pages the engine received, as its
     // caches are.
@@ -536,7 +551,11 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
         done = [](bool) {};
     }
     // The permissions are the layer's own file, cleared at once.
-    const bool permissions_cleared = !(types & WebsitePermissions) || PopupSites::user().clear();
+    bool permissions_cleared = true;
+    if (types & WebsitePermissions) {
+        const bool popups = PopupSites::user().clear();
+        permissions_cleared = SitePermissions::user().clear() && popups;
+    }
     if (!engine_types) {
         done(permissions_cleared);
         return;

@@ -34,12 +34,16 @@ enum WebsiteData : unsigned {
     WebsiteServiceWorkers = 1u << 7,
     // What tracking prevention learnt about the sites visited.
     WebsiteTrackingData = 1u << 8,
+    // The hosts that said they are to be reached over https only: a list
+    // of every https site visited.
+    WebsiteHsts = 1u << 10,
     // Every store a site keeps of its own, cookies apart.
     WebsiteSiteStores = WebsiteLocalStorage | WebsiteIndexedDb | WebsiteSessionStorage |
                         WebsiteWebSql | WebsiteDomCache | WebsiteServiceWorkers |
-                        WebsiteTrackingData,
+                        WebsiteTrackingData | WebsiteHsts,
     // What the person allowed sites: the sites that may open windows
-    // without a click (PopupSites).
+    // without a click (PopupSites) and the answers to what sites asked
+    // for (SitePermissions).
     WebsitePermissions = 1u << 9,
 };
 
@@ -102,6 +106,8 @@ class WebBrowser : public BrowserControl {
     void leave_full_screen() override;
     void answer_resubmit(bool send) override;
     bool allow_popups() override;
+    PermissionPrompt permission_prompt() const override;
+    void answer_permission(PermissionChoice choice) override;
 
     // Tests print into this PDF file instead of asking with the dialog
     // ("" brings the dialog back).

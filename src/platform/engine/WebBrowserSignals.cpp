@@ -268,6 +268,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             s->opening.clear();
             s->host_request_pending = false;
             s->free_download_used = false;
+            forget_permission_asks(*s);
+            if (s->destroyed) {
+                break;
+            }
             if (std::string uri = text_of(webkit_web_view_get_uri(view)); !uri.empty()) {
                 s->process_origin = WebBrowser::origin_of(uri);
                 s->location = uri;
@@ -623,6 +627,10 @@ void connect_signals(State& s) {
     g_signal_connect(s.view, "load-failed-with-tls-errors",
                      G_CALLBACK(on_load_failed_with_tls_errors), data);
     g_signal_connect(s.view, "authenticate", G_CALLBACK(on_authenticate), data);
+    g_signal_connect(s.view, "permission-request", G_CALLBACK(on_permission_request), data);
+    g_signal_connect(s.view, "query-permission-state", G_CALLBACK(on_query_permission_state),
+                     data);
+    g_signal_connect(s.view, "show-notification", G_CALLBACK(on_show_notification), data);
     g_signal_connect(s.view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), data);
     g_signal_connect(s.view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), data);
     g_signal_connect(s.view, "context-menu", G_CALLBACK(on_context_menu), data);

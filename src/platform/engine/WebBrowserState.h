@@ -149,10 +149,34 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     unsigned long gesture_downloaded = 0;
     bool free_download_used = false;
 
+    // What the site asks for --------------------------------------------------
+    // Requests waiting for the person's answer, oldest first (one reference
+    // each), and the kinds the person dismissed on this page, which it is
+    // not asked for again until it goes elsewhere.
+    struct PermissionAsk {
+        WebKitPermissionRequest* request = nullptr;
+        std::string origin;
+        unsigned kinds = 0;
+    };
+    std::vector<PermissionAsk> permission_asks;
+    unsigned permissions_dismissed = 0;
+
     // Steps the signal handlers and the public methods share ------------------
     ~State() {
         forget_warning();
         answer_resubmits(false);
+        deny_permission_asks();
+    }
+
+    // Denies every request still waiting; true when there was one.
+    bool deny_permission_asks() {
+        std::vector<PermissionAsk> held;
+        held.swap(permission_asks);
+        for (PermissionAsk& ask : held) {
+            webkit_permission_request_deny(ask.request);
+            g_object_unref(ask.request);
+        }
+        return !held.empty();
     }
 
     // Lets the held loads go on, or drops them.
@@ -279,6 +303,17 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         }
     }
 };
+
+// What sites ask for (see WebBrowserPermissions.cpp): a request for a
+// permission, a page's question whether it has one, a notification to show,
+// and the person's answer to the request waiting.
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data);
+gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                   gpointer data);
+gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data);
+void answer_permission_ask(WebBrowser::State& s, PermissionChoice choice);
+// A new document forgets what the last one asked for.
+void forget_permission_asks(WebBrowser::State& s);
 
 // Every engine signal the control listens to, connected in one place, and
 // their disconnection (see WebBrowserSignals.cpp).
