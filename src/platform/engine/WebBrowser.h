@@ -109,6 +109,10 @@ class WebBrowser : public BrowserControl {
     PermissionPrompt permission_prompt() const override;
     void answer_permission(PermissionChoice choice) override;
 
+    // The engine's own stand-ins for the camera and microphone, and a fixed
+    // place for the location, take the machine's place (tests).
+    static void use_stand_in_devices(double latitude, double longitude);
+
     // Tests print into this PDF file instead of asking with the dialog
     // ("" brings the dialog back).
     static void set_print_file(const std::string& pdf_path);

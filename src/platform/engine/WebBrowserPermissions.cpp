@@ -271,4 +271,35 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
     return TRUE;
 }
 
+namespace {
+
+struct StandInPlace {
+    double latitude = 0;
+    double longitude = 0;
+};
+
+gboolean on_location_start(WebKitGeolocationManager* manager, gpointer data) {
+    const auto* place = static_cast<const StandInPlace*>(data);
+    WebKitGeolocationPosition* position =
+        webkit_geolocation_position_new(place->latitude, place->longitude, 10.0);
+    webkit_geolocation_manager_update_position(manager, position);
+    webkit_geolocation_position_free(position);
+    return TRUE;
+}
+
+}  // namespace
+
+void WebBrowser::use_stand_in_devices(double latitude, double longitude) {
+    Engine& e = engine();
+    webkit_settings_set_enable_mock_capture_devices(e.settings, TRUE);
+    static StandInPlace* place = [&] {
+        auto* p = new StandInPlace;
+        g_signal_connect(webkit_web_context_get_geolocation_manager(e.context), "start",
+                         G_CALLBACK(on_location_start), p);
+        return p;
+    }();
+    place->latitude = latitude;
+    place->longitude = longitude;
+}
+
 }  // namespace platform

@@ -184,6 +184,9 @@ Engine* make_engine() {
     // menu. The script-debugger switch start-up writes only ever stopped
     // script-error prompts, and the view shows none.
     webkit_settings_set_enable_developer_extras(e->settings, TRUE);
+    // Pages may ask for the camera and the microphone; each site asks the
+    // person first.
+    webkit_settings_set_enable_media_stream(e->settings, TRUE);
     apply_to_engine(*e, EngineSettings::load());
     apply_identity(*e);
     return e;
