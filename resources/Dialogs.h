@@ -30,6 +30,7 @@ inline constexpr int IDD_CLEAN_RECORDS = 262;
 inline constexpr int IDD_UPDATE_TIP = 263;
 inline constexpr int IDD_POPUP_ROW = 270;
 inline constexpr int IDD_RESUBMIT = 271;
+inline constexpr int IDD_PERMISSION_ROW = 290;
 
 // A control that nothing binds.
 inline constexpr int IDC_STATIC = -1;
@@ -93,6 +94,12 @@ inline constexpr int IDC_UPDATETIP_ICON = 1014;
 inline constexpr int IDC_POPUP_TEXT = 1045;
 inline constexpr int IDC_POPUP_ALLOW = 1046;
 inline constexpr int IDC_POPUP_CLOSE = 1047;
+
+// Bar of a site's request (290): what the site asks for and the answers.
+inline constexpr int IDC_PERMISSION_TEXT = 1290;
+inline constexpr int IDC_PERMISSION_ALLOW = 1291;
+inline constexpr int IDC_PERMISSION_DENY = 1292;
+inline constexpr int IDC_PERMISSION_CLOSE = 1293;
 
 namespace detail {
 
@@ -216,6 +223,15 @@ inline constexpr ControlTemplate kPopupRowControls[] = {
     {kPush, IDC_POPUP_CLOSE, "关闭", 218, 1, 30, 14, kPushStyle},
 };
 
+// The bar under the navigation row while a site asks for a permission; the
+// frame writes the request into the text.
+inline constexpr ControlTemplate kPermissionRowControls[] = {
+    {kStatic, IDC_PERMISSION_TEXT, "", 8, 4, 300, 8},
+    {kPush, IDC_PERMISSION_ALLOW, "允许", 314, 1, 40, 14, kPushStyle},
+    {kPush, IDC_PERMISSION_DENY, "拒绝", 358, 1, 40, 14, kPushStyle},
+    {kPush, IDC_PERMISSION_CLOSE, "关闭", 402, 1, 30, 14, kPushStyle},
+};
+
 // The question before a form is sent again: "重新提交" (IDOK) sends it.
 inline constexpr ControlTemplate kResubmitControls[] = {
     {kIcon, IDC_STATIC, "", 10, 10, 20, 20, 0, IDI_PROGRAM},
@@ -252,14 +268,16 @@ inline constexpr DialogTemplate kDialogUpdateTip{
     IDD_UPDATE_TIP, "版本更新", "MS Shell Dlg", 9, 183, 55, detail::kUpdateTipControls};
 inline constexpr DialogTemplate kDialogPopupRow{IDD_POPUP_ROW, "", "MS Shell Dlg",           8,
                                                 470,           16, detail::kPopupRowControls};
+inline constexpr DialogTemplate kDialogPermissionRow{
+    IDD_PERMISSION_ROW, "", "MS Shell Dlg", 8, 470, 16, detail::kPermissionRowControls};
 inline constexpr DialogTemplate kDialogResubmit{
     IDD_RESUBMIT, "Tarnel浏览器", "MS Shell Dlg", 8, 192, 66, detail::kResubmitControls};
 
 inline constexpr const DialogTemplate* kDialogs[] = {
-    &kDialogAbout,       &kDialogNavRow,       &kDialogTabRow,    &kDialogFindRow,
-    &kDialogTitleRow,    &kDialogSetDefault,   &kDialogUpdate,    &kDialogAddBookmark,
-    &kDialogCleanBoxTip, &kDialogCleanRecords, &kDialogUpdateTip, &kDialogPopupRow,
-    &kDialogResubmit,
+    &kDialogAbout,       &kDialogNavRow,        &kDialogTabRow,    &kDialogFindRow,
+    &kDialogTitleRow,    &kDialogSetDefault,    &kDialogUpdate,    &kDialogAddBookmark,
+    &kDialogCleanBoxTip, &kDialogCleanRecords,  &kDialogUpdateTip, &kDialogPopupRow,
+    &kDialogResubmit,    &kDialogPermissionRow,
 };
 
 // The template with this number, or nullptr.

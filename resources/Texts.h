@@ -193,4 +193,18 @@ inline constexpr const char* kPerSecond = "/秒";
 inline constexpr const char* kSpeedSeparator = "，";
 inline constexpr const char* kDownloadFallbackName = "下载";
 
+// The bar of a site's request: the site, a blank, and what it wants; then
+// the answers. Closing the bar denies the request for the page as it is.
+inline constexpr const char* kAskLocation = "想要知道您的位置";
+inline constexpr const char* kAskNotifications = "想要向您显示通知";
+inline constexpr const char* kAskCamera = "想要使用您的摄像头";
+inline constexpr const char* kAskMicrophone = "想要使用您的麦克风";
+inline constexpr const char* kAskCameraAndMicrophone = "想要使用您的摄像头和麦克风";
+inline constexpr const char* kAskScreen = "想要共享您的屏幕";
+inline constexpr const char* kAskClipboard = "想要读取您的剪贴板";
+inline constexpr const char* kAskDeviceInfo = "想要查看您的摄像头和麦克风列表";
+inline constexpr const char* kAskStorageAccess = "想要使用它在其他网站上保存的 Cookie 和数据";
+inline constexpr const char* kAskPointerLock = "想要隐藏并锁定您的鼠标指针";
+inline constexpr const char* kAskMediaKeys = "想要播放受保护的内容";
+
 }  // namespace resources::text

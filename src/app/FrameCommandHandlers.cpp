@@ -142,6 +142,11 @@ void CMainFrame::OnCommand(int id) {
         case ID_CLOSE_POPUP_BAR:
             OnClosePopupBar();
             break;
+        case ID_PERMISSION_ALLOW:
+        case ID_PERMISSION_DENY:
+        case ID_PERMISSION_DISMISS:
+            OnPermissionAnswer(id);
+            break;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
             OnNextPane(id == ID_NEXT_PANE);
@@ -197,6 +202,7 @@ void CMainFrame::ApplyFullScreen() {
     if (!hidden) {
         if (CCorvaneView* view = GetSelectedView()) {
             ShowPopupBar(view);
+            ShowPermissionBar(view);
         }
     }
 }
@@ -239,6 +245,30 @@ void CMainFrame::OnClosePopupBar() {
         view->m_arrBlockedPopups.clear();
         ShowPopupBar(view);
     }
+}
+
+void CMainFrame::OnPermissionAnswer(int command) {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    const platform::PermissionChoice choice =
+        command == ID_PERMISSION_ALLOW  ? platform::PermissionChoice::Allow
+        : command == ID_PERMISSION_DENY ? platform::PermissionChoice::Deny
+                                        : platform::PermissionChoice::Dismiss;
+    view->Browser()->answer_permission(choice);
+    // The next request waiting, if any, takes the bar.
+    ShowPermissionBar(view);
+}
+
+void CMainFrame::OnShowPage(CCorvaneView* view) {
+    if (!IsOpenPage(view)) {
+        return;
+    }
+    if (view != GetSelectedView()) {
+        m_wndTabRow.SelectPage(view);
+    }
+    set_foreground_window();
 }
 
 void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {

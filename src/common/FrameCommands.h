@@ -40,6 +40,12 @@ inline constexpr int ID_SELECT_LAST_TAB = 32849;
 inline constexpr int ID_ALLOW_POPUPS = 32850;
 inline constexpr int ID_CLOSE_POPUP_BAR = 32851;
 
+// The buttons of the bar of a site's request: allow, deny, and close the
+// bar (which denies it for the page as it is).
+inline constexpr int ID_PERMISSION_ALLOW = 32920;
+inline constexpr int ID_PERMISSION_DENY = 32921;
+inline constexpr int ID_PERMISSION_DISMISS = 32922;
+
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.
 inline constexpr int ID_PAGE_RELOAD = 32790;

@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     const std::string origin = in.ConsumeRandomLengthString(64);
     const unsigned kinds = in.ConsumeIntegral<unsigned>() & platform::kEveryPermission;
-    const auto answer =
-        static_cast<PermissionAnswer>(in.ConsumeIntegralInRange<int>(0, 2));
+    const auto answer = static_cast<PermissionAnswer>(in.ConsumeIntegralInRange<int>(0, 2));
     const std::string contents = in.ConsumeRemainingBytesAsString();
 
     static const std::string file = fuzz::home() + "/site-permissions.txt";

@@ -80,15 +80,13 @@ TEST_F(WebBrowserPermissionsTest, ARequestWaitsForTheAnswerWhichReachesThePageAn
             EXPECT_EQ(browser().permission_prompt().origin, origin());
             EXPECT_EQ(browser().title(), "ready");
             browser().answer_permission(allow ? PermissionChoice::Allow : PermissionChoice::Deny);
-            EXPECT_TRUE(wait_title(browser(), allow ? r.allowed : r.denied))
-                << browser().title();
+            EXPECT_TRUE(wait_title(browser(), allow ? r.allowed : r.denied)) << browser().title();
             EXPECT_EQ(browser().permission_prompt().kinds, 0u);
             // The answer is the site's from then on, in this run and later.
             EXPECT_EQ(SitePermissions(SitePermissions::user().file()).answer(origin(), r.kinds),
                       allow ? PermissionAnswer::Allow : PermissionAnswer::Deny);
             ask(r.script);
-            EXPECT_TRUE(wait_title(browser(), allow ? r.allowed : r.denied))
-                << browser().title();
+            EXPECT_TRUE(wait_title(browser(), allow ? r.allowed : r.denied)) << browser().title();
             EXPECT_EQ(browser().permission_prompt().kinds, 0u);
         }
     }

@@ -30,8 +30,8 @@ TEST(SitePermissions, AFileReadsAsItsAnswersTheLastOneWinning) {
     };
     const Case cases[] = {
         {"written by the browser",
-         SitePermissions::serialize({{kA, platform::PermissionCamera, true},
-                                     {kB, platform::PermissionLocation, false}}),
+         SitePermissions::serialize(
+             {{kA, platform::PermissionCamera, true}, {kB, platform::PermissionLocation, false}}),
          {{kA, platform::PermissionCamera, true}, {kB, platform::PermissionLocation, false}}},
         {"empty", "", {}},
         {"blanks, tabs and CR",
@@ -45,7 +45,8 @@ TEST(SitePermissions, AFileReadsAsItsAnswersTheLastOneWinning) {
          "http://a.cn camera allow\nhttp://a.cn:80 teleport allow\nhttp://a.cn:80 camera yes\n"
          "javascript:x camera allow\nhttp://a.cn:80 CAMERA allow\nhttp://a.cn:80 microphone deny\n",
          {{kA, platform::PermissionMicrophone, false}}},
-        {"a NUL in a line", "http://a.cn:80 camera\0 allow\nhttp://a.cn:80 camera deny\n"s,
+        {"a NUL in a line",
+         "http://a.cn:80 camera\0 allow\nhttp://a.cn:80 camera deny\n"s,
          {{kA, platform::PermissionCamera, false}}},
         {"a line far too long",
          std::string(5000, 'a') + " camera allow\nhttp://a.cn:80 pointer-lock allow\n",
@@ -109,8 +110,7 @@ TEST(SitePermissions, AnAnswerIsKeptForTheNextRunAndClearedWithTheFile) {
     SitePermissions next(file);
     EXPECT_EQ(next.answer(kA, platform::PermissionNotifications), PermissionAnswer::Allow);
     EXPECT_EQ(next.answer(kB, platform::PermissionLocation), PermissionAnswer::Deny);
-    EXPECT_EQ(next.origins(platform::PermissionNotifications, true),
-              std::vector<std::string>{kA});
+    EXPECT_EQ(next.origins(platform::PermissionNotifications, true), std::vector<std::string>{kA});
 
     EXPECT_TRUE(next.forget_site(kB));
     EXPECT_EQ(SitePermissions(file).entries(),
@@ -126,8 +126,7 @@ TEST(SitePermissions, AFailedWriteKeepsTheOldFileAndTheAnswerForTheRun) {
     test_support::TestFolder home("site-permissions");
     ASSERT_FALSE(home.path().empty());
     const std::string file = home.path() + "/site-permissions.txt";
-    const std::string before =
-        SitePermissions::serialize({{kA, platform::PermissionCamera, true}});
+    const std::string before = SitePermissions::serialize({{kA, platform::PermissionCamera, true}});
     ASSERT_TRUE(platform::write_file_atomic(file, before));
     SitePermissions answers(file);
     bool stored = true;

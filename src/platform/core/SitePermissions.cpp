@@ -191,7 +191,8 @@ bool SitePermissions::set(std::string_view origin, unsigned kinds, PermissionAns
                 // The oldest answer gives way: the list stays within what is read.
                 entries_.erase(entries_.begin());
             }
-            entries_.push_back(Entry{std::string(origin), k.kind, answer == PermissionAnswer::Allow});
+            entries_.push_back(
+                Entry{std::string(origin), k.kind, answer == PermissionAnswer::Allow});
         }
     }
     const bool saved = save();

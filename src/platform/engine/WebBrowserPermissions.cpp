@@ -6,9 +6,9 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/SitePermissions.h"
 #include "platform/engine/WebBrowser.h"
@@ -153,9 +153,9 @@ void answer_permission_ask(State& s, PermissionChoice choice) {
         s.permissions_dismissed |= front.kinds;
     } else {
         // A choice the file cannot keep holds for this run all the same.
-        SitePermissions::user().set(front.origin, front.kinds,
-                                    choice == PermissionChoice::Allow ? PermissionAnswer::Allow
-                                                                      : PermissionAnswer::Deny);
+        SitePermissions::user().set(
+            front.origin, front.kinds,
+            choice == PermissionChoice::Allow ? PermissionAnswer::Allow : PermissionAnswer::Deny);
     }
     // The answer settles the request and every one behind it that it
     // covers: a page that asked twice for the camera is answered twice.
@@ -190,7 +190,8 @@ void forget_permission_asks(State& s) {
 gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) {
     const std::optional<SitePermission> kind =
         SitePermissions::kind_named(text_of(webkit_permission_state_query_get_name(query)));
-    const std::string origin = origin_text(webkit_permission_state_query_get_security_origin(query));
+    const std::string origin =
+        origin_text(webkit_permission_state_query_get_security_origin(query));
     if (!kind || origin.empty()) {
         // The engine answers for what no one here is asked about.
         return FALSE;
@@ -238,8 +239,8 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
                               gpointer data) {
     auto* s = static_cast<State*>(data);
     // The site's name tells whose it is: a page may write anything in it.
-    GUri* parsed = g_uri_parse(text_of(webkit_web_view_get_uri(view)).c_str(), G_URI_FLAGS_NONE,
-                               nullptr);
+    GUri* parsed =
+        g_uri_parse(text_of(webkit_web_view_get_uri(view)).c_str(), G_URI_FLAGS_NONE, nullptr);
     const std::string site = parsed ? text_of(g_uri_get_host(parsed)) : std::string();
     if (parsed) {
         g_uri_unref(parsed);
@@ -253,8 +254,7 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
     shown->closed_handler =
         g_signal_connect(notification, "closed", G_CALLBACK(on_notification_closed), shown);
     shown->handle = DesktopNotifications::show(
-        resources::text::kProductName, text_of(webkit_notification_get_title(notification)),
-        body,
+        resources::text::kProductName, text_of(webkit_notification_get_title(notification)), body,
         [shown] {
             // The page may close the notification in its click handler: it
             // is no longer ours to close by then.

@@ -628,8 +628,7 @@ void connect_signals(State& s) {
                      G_CALLBACK(on_load_failed_with_tls_errors), data);
     g_signal_connect(s.view, "authenticate", G_CALLBACK(on_authenticate), data);
     g_signal_connect(s.view, "permission-request", G_CALLBACK(on_permission_request), data);
-    g_signal_connect(s.view, "query-permission-state", G_CALLBACK(on_query_permission_state),
-                     data);
+    g_signal_connect(s.view, "query-permission-state", G_CALLBACK(on_query_permission_state), data);
     g_signal_connect(s.view, "show-notification", G_CALLBACK(on_show_notification), data);
     g_signal_connect(s.view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), data);
     g_signal_connect(s.view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), data);

@@ -104,8 +104,8 @@ void call_close(guint32 id) {
         return;
     }
     g_dbus_connection_call(bus().connection, kService, kPath, kInterface, "CloseNotification",
-                           g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                           kCallTimeout, nullptr, nullptr, nullptr);
+                           g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeout,
+                           nullptr, nullptr, nullptr);
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer) {
@@ -114,8 +114,8 @@ void on_bus(GObject*, GAsyncResult* result, gpointer) {
     b.failed = b.connection == nullptr;
     if (b.connection) {
         b.subscription = g_dbus_connection_signal_subscribe(
-            b.connection, nullptr, kInterface, nullptr, kPath, nullptr,
-            G_DBUS_SIGNAL_FLAGS_NONE, on_signal, nullptr, nullptr);
+            b.connection, nullptr, kInterface, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            on_signal, nullptr, nullptr);
     }
     std::vector<std::function<void()>> waiting;
     waiting.swap(b.waiting);
@@ -179,12 +179,11 @@ void send_notify(DesktopNotifications::Handle handle, const std::string& app,
     g_variant_builder_add(&actions, "s", "");
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    g_dbus_connection_call(
-        b.connection, kService, kPath, kInterface, "Notify",
-        g_variant_new("(susssasa{sv}i)", app.c_str(), 0u, "", summary.c_str(), body.c_str(),
-                      &actions, &hints, -1),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeout, nullptr, on_notified,
-        new NotifyCall{handle});
+    g_dbus_connection_call(b.connection, kService, kPath, kInterface, "Notify",
+                           g_variant_new("(susssasa{sv}i)", app.c_str(), 0u, "", summary.c_str(),
+                                         body.c_str(), &actions, &hints, -1),
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeout, nullptr,
+                           on_notified, new NotifyCall{handle});
 }
 
 }  // namespace

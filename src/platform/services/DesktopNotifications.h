@@ -17,9 +17,8 @@ class DesktopNotifications {
     // `clicked` runs when the person clicks it, `closed` once it is gone
     // however it went (never both, and never after close()). Returns the
     // handle for close().
-    static Handle show(const std::string& app, const std::string& summary,
-                       const std::string& body, std::function<void()> clicked,
-                       std::function<void()> closed = {});
+    static Handle show(const std::string& app, const std::string& summary, const std::string& body,
+                       std::function<void()> clicked, std::function<void()> closed = {});
     // Takes a notification off the desktop; nothing for one already gone.
     static void close(Handle handle);
     // How many are shown and not yet gone (tests).
