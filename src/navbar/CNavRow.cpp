@@ -76,6 +76,10 @@ void CNavRow::ShowLoading(bool loading) {
     }
 }
 
+// FIXME: a click on the mark is to open the site's panel: the connection and
+// its certificate, the site's permissions (SitePermissions) with a way to
+// change each, its cookie and data count with "清除此网站的数据", and a place for
+// the site's content-blocking exception. Until then the mark only tells.
 void CNavRow::ShowSecurity(platform::PageSecurity security) {
     using platform::PageSecurity;
     struct Mark {
