@@ -160,6 +160,8 @@ class CMainFrame : public platform::FrameWindow {
     // A page's notification was clicked: its tab is selected and the
     // window comes to the front.
     void OnShowPage(CCorvaneView* view);
+    // A click on the address box's mark: the panel of the selected page's site.
+    void OnSitePanel();
     // A new page of the frame's own (Ctrl+T, Ctrl+N, the new-tab button):
     // its empty address box takes what is typed next.
     void OpenNewTab();

@@ -21,6 +21,7 @@
 #include "records/HistoryPage.h"
 #include "resources/Texts.h"
 #include "system/DefaultBrowser.h"
+#include "web/CSitePanel.h"
 #include "web/CCorvaneView.h"
 
 void CMainFrame::OnCommand(int id) {
@@ -147,6 +148,9 @@ void CMainFrame::OnCommand(int id) {
         case ID_PERMISSION_DISMISS:
             OnPermissionAnswer(id);
             break;
+        case ID_SITE_PANEL:
+            OnSitePanel();
+            break;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
             OnNextPane(id == ID_NEXT_PANE);
@@ -259,6 +263,15 @@ void CMainFrame::OnPermissionAnswer(int command) {
     view->Browser()->answer_permission(choice);
     // The next request waiting, if any, takes the bar.
     ShowPermissionBar(view);
+}
+
+void CMainFrame::OnSitePanel() {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    CSitePanel panel(view->Browser()->location_url(), view->Browser()->site_security());
+    panel.do_modal(this);
 }
 
 void CMainFrame::OnShowPage(CCorvaneView* view) {

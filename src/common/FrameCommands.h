@@ -45,6 +45,9 @@ inline constexpr int ID_CLOSE_POPUP_BAR = 32851;
 inline constexpr int ID_PERMISSION_ALLOW = 32920;
 inline constexpr int ID_PERMISSION_DENY = 32921;
 inline constexpr int ID_PERMISSION_DISMISS = 32922;
+// A click on the mark at the start of the address box: the panel of the
+// selected page's site.
+inline constexpr int ID_SITE_PANEL = 32923;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

@@ -46,6 +46,8 @@ bool CNavRow::on_init_dialog() {
     m_wndAddressPop.m_nNotify = kPopupTypedAddresses;
     m_wndAddressPop.CreatePopup();
     m_editAddress.set_completion([this](const std::string& typed) { return Completions(typed); });
+    m_editAddress.set_mark_handler(
+        [] { platform::post_message(App().m_pMainWnd, WM_COMMAND, ID_SITE_PANEL, 0); });
     return true;
 }
 
@@ -76,10 +78,6 @@ void CNavRow::ShowLoading(bool loading) {
     }
 }
 
-// FIXME: a click on the mark is to open the site's panel: the connection and
-// its certificate, the site's permissions (SitePermissions) with a way to
-// change each, its cookie and data count with "清除此网站的数据", and a place for
-// the site's content-blocking exception. Until then the mark only tells.
 void CNavRow::ShowSecurity(platform::PageSecurity security) {
     using platform::PageSecurity;
     struct Mark {

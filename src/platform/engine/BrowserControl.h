@@ -2,6 +2,7 @@
 // The web browser control as the page view sees it: the calls it makes and
 // the events it receives. The layer implements it over one WebKitWebView per
 // page; the view never sees the engine.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,17 @@ enum class PageSecurity {
     // Over https with a certificate that did not pass, the person having
     // clicked through its warning.
     CertificatePassed,
+};
+
+// What the page's connection is, and for https its certificate: whom it
+// was issued to and by, and when it holds (seconds since 1970 UTC; 0 when
+// not known).
+struct SiteSecurity {
+    PageSecurity security = PageSecurity::None;
+    std::string subject;
+    std::string issuer;
+    std::int64_t valid_from = 0;
+    std::int64_t valid_until = 0;
 };
 
 // Events raised on the UI thread, in the order the engine reports them.
@@ -161,6 +173,8 @@ class BrowserControl {
     // Answers permission_prompt(), and the requests behind it that the
     // answer settles; nothing when none waits.
     virtual void answer_permission(PermissionChoice choice) = 0;
+    // How the page shown came, with its certificate for https.
+    virtual SiteSecurity site_security() const = 0;
 };
 
 }  // namespace platform

@@ -49,6 +49,8 @@ enum WebsiteData : unsigned {
 
 class WebBrowser : public BrowserControl {
   public:
+    using ClearDone = std::function<void(bool)>;
+
     // Makes a view inside `host`, filling its client area (and following its
     // size). A control handed back from on_new_window must be made with
     // `related_to` = the opener: the engine insists that the new view share
@@ -108,6 +110,23 @@ class WebBrowser : public BrowserControl {
     bool allow_popups() override;
     PermissionPrompt permission_prompt() const override;
     void answer_permission(PermissionChoice choice) override;
+    SiteSecurity site_security() const override;
+
+    // What the engine keeps of the site of an http or https address: its
+    // cookies, and whether it keeps any other data (local storage,
+    // IndexedDB, caches ...). `done` runs later on the interface thread,
+    // never after `alive` expired.
+    struct SiteData {
+        unsigned cookies = 0;
+        bool other = false;
+    };
+    using SiteDataDone = std::function<void(SiteData)>;
+    static void fetch_site_data(const std::string& address, std::weak_ptr<void> alive,
+                                SiteDataDone done);
+    // Removes everything the engine keeps of that site, and only of it;
+    // `done` gets whether it was removed.
+    static void clear_site_data(const std::string& address, std::weak_ptr<void> alive,
+                                ClearDone done);
 
     // The engine's own stand-ins for the camera and microphone, and a fixed
     // place for the location, take the machine's place (tests).
@@ -166,7 +185,6 @@ class WebBrowser : public BrowserControl {
     // Starts the same removal and returns; `done` runs later on the
     // interface thread with the engine's answer (true: removed). With no
     // kind chosen it runs at once. Interface thread only.
-    using ClearDone = std::function<void(bool)>;
     static void clear_website_data_async(unsigned types, ClearDone done);
 
     // Starts the engine now rather than with the first page, so that its
