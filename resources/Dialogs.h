@@ -32,6 +32,7 @@ inline constexpr int IDD_POPUP_ROW = 270;
 inline constexpr int IDD_RESUBMIT = 271;
 inline constexpr int IDD_PERMISSION_ROW = 290;
 inline constexpr int IDD_SITE_PANEL = 291;
+inline constexpr int IDD_LOGIN_ROW = 292;
 
 // A control that nothing binds.
 inline constexpr int IDC_STATIC = -1;
@@ -115,6 +116,12 @@ inline constexpr int IDC_SITE_CLEAR = 1306;
 inline constexpr int IDC_SITE_KIND_FIRST = 1310;
 inline constexpr int IDC_SITE_ANSWER_FIRST = 1320;
 inline constexpr int kSitePanelRows = 10;
+
+// Bar that offers to save a login (292).
+inline constexpr int IDC_LOGIN_TEXT = 1330;
+inline constexpr int IDC_LOGIN_SAVE = 1331;
+inline constexpr int IDC_LOGIN_NEVER = 1332;
+inline constexpr int IDC_LOGIN_LATER = 1333;
 
 namespace detail {
 
@@ -247,6 +254,14 @@ inline constexpr ControlTemplate kPermissionRowControls[] = {
     {kPush, IDC_PERMISSION_CLOSE, "关闭", 402, 1, 30, 14, kPushStyle},
 };
 
+// The bar under the navigation row after a page's login form was sent.
+inline constexpr ControlTemplate kLoginRowControls[] = {
+    {kStatic, IDC_LOGIN_TEXT, "是否保存此网站的密码？", 8, 4, 104, 8},
+    {kPush, IDC_LOGIN_SAVE, "保存", 116, 1, 40, 14, kPushStyle},
+    {kPush, IDC_LOGIN_NEVER, "一律不", 160, 1, 40, 14, kPushStyle},
+    {kPush, IDC_LOGIN_LATER, "以后再说", 204, 1, 44, 14, kPushStyle},
+};
+
 inline constexpr ControlTemplate kSitePanelControls[] = {
     {kStatic, IDC_SITE_HOST, "", 8, 7, 204, 8},
     {kStatic, IDC_SITE_CONNECTION, "", 8, 21, 204, 8},
@@ -317,6 +332,8 @@ inline constexpr DialogTemplate kDialogPopupRow{IDD_POPUP_ROW, "", "MS Shell Dlg
                                                 470,           16, detail::kPopupRowControls};
 inline constexpr DialogTemplate kDialogPermissionRow{
     IDD_PERMISSION_ROW, "", "MS Shell Dlg", 8, 470, 16, detail::kPermissionRowControls};
+inline constexpr DialogTemplate kDialogLoginRow{IDD_LOGIN_ROW, "", "MS Shell Dlg",           8,
+                                                470,           16, detail::kLoginRowControls};
 inline constexpr DialogTemplate kDialogSitePanel{
     IDD_SITE_PANEL, "网站信息", "MS Shell Dlg", 8, 220, 258, detail::kSitePanelControls};
 inline constexpr DialogTemplate kDialogResubmit{
@@ -326,7 +343,7 @@ inline constexpr const DialogTemplate* kDialogs[] = {
     &kDialogAbout,       &kDialogNavRow,        &kDialogTabRow,    &kDialogFindRow,
     &kDialogTitleRow,    &kDialogSetDefault,    &kDialogUpdate,    &kDialogAddBookmark,
     &kDialogCleanBoxTip, &kDialogCleanRecords,  &kDialogUpdateTip, &kDialogPopupRow,
-    &kDialogResubmit,    &kDialogPermissionRow, &kDialogSitePanel,
+    &kDialogResubmit,    &kDialogPermissionRow, &kDialogSitePanel, &kDialogLoginRow,
 };
 
 // The template with this number, or nullptr.

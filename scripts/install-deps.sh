@@ -5,11 +5,12 @@ set -eu
 packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsqlite3-dev libsodium-dev
+  libsecret-1-dev
   libglib2.0-dev-bin fonts-wqy-microhei bubblewrap xdg-dbus-proxy
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth openbox xdotool wmctrl imagemagick minisign
-             xdg-utils libglib2.0-bin python3 desktop-file-utils appstream groff-base
+             xdg-utils libglib2.0-bin python3 dbus-daemon gnome-keyring desktop-file-utils appstream groff-base
              poppler-utils clang-format clang libclang-rt-14-dev
              debhelper lintian dpkg-dev locales)
 fi

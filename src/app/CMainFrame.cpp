@@ -90,6 +90,10 @@ int CMainFrame::OnCreate() {
     m_wndReBar.add_band(&m_wndPermissionRow);
     m_wndReBar.set_band_min_size(kPermissionBand, 200, 30);
     m_wndReBar.show_band(kPermissionBand, false);
+    m_wndLoginRow.create(&m_wndReBar);
+    m_wndReBar.add_band(&m_wndLoginRow);
+    m_wndReBar.set_band_min_size(kLoginBand, 200, 30);
+    m_wndReBar.show_band(kLoginBand, false);
 
     m_wndStatusTip.m_nStyle = CPopWnd::kTipStyle;
     m_wndStatusTip.CreatePopup();

@@ -8,6 +8,7 @@
 
 #include "chrome/CBKView.h"
 #include "chrome/CFindRow.h"
+#include "chrome/CLoginRow.h"
 #include "chrome/CPermissionRow.h"
 #include "chrome/CPopWnd.h"
 #include "chrome/CPopupRow.h"
@@ -56,6 +57,9 @@ class CMainFrame : public platform::FrameWindow {
     // requests waits; a page in the background keeps its requests waiting
     // until it is selected.
     void ShowPermissionBar(CCorvaneView* view);
+    // The bar that offers to save a login shows while the selected page's
+    // offer stands.
+    void ShowLoginBar(CCorvaneView* view);
     CCorvaneView* FindPage(const std::string& addressPart, const std::string& titlePart) const;
     bool IsOpenPage(const CCorvaneView* view) const;
     // Addresses another start of the browser handed over: each opens as a
@@ -80,6 +84,9 @@ class CMainFrame : public platform::FrameWindow {
     // The sixth band, shown while the selected page's site asks for a
     // permission.
     CPermissionRow m_wndPermissionRow;
+    // The seventh band, shown while saving a login of the selected page is
+    // offered.
+    CLoginRow m_wndLoginRow;
     CBKView m_wndBKView;
     platform::Rebar::Margins m_bandMargins;
     // Set while an update dialog is open; a further request is then dropped.
@@ -112,6 +119,7 @@ class CMainFrame : public platform::FrameWindow {
     static constexpr int kFindBand = 3;
     static constexpr int kPopupBand = 4;
     static constexpr int kPermissionBand = 5;
+    static constexpr int kLoginBand = 6;
 
     int OnCreate();
     void OnTimer(unsigned id);
@@ -162,6 +170,8 @@ class CMainFrame : public platform::FrameWindow {
     void OnShowPage(CCorvaneView* view);
     // A click on the address box's mark: the panel of the selected page's site.
     void OnSitePanel();
+    // The buttons of the bar that offers to save a login.
+    void OnLoginAnswer(int command);
     // A new page of the frame's own (Ctrl+T, Ctrl+N, the new-tab button):
     // its empty address box takes what is typed next.
     void OpenNewTab();

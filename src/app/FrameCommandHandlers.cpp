@@ -21,8 +21,8 @@
 #include "records/HistoryPage.h"
 #include "resources/Texts.h"
 #include "system/DefaultBrowser.h"
-#include "web/CSitePanel.h"
 #include "web/CCorvaneView.h"
+#include "web/CSitePanel.h"
 
 void CMainFrame::OnCommand(int id) {
     switch (id) {
@@ -151,6 +151,11 @@ void CMainFrame::OnCommand(int id) {
         case ID_SITE_PANEL:
             OnSitePanel();
             break;
+        case ID_LOGIN_SAVE:
+        case ID_LOGIN_NEVER:
+        case ID_LOGIN_LATER:
+            OnLoginAnswer(id);
+            break;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
             OnNextPane(id == ID_NEXT_PANE);
@@ -207,6 +212,7 @@ void CMainFrame::ApplyFullScreen() {
         if (CCorvaneView* view = GetSelectedView()) {
             ShowPopupBar(view);
             ShowPermissionBar(view);
+            ShowLoginBar(view);
         }
     }
 }
@@ -263,6 +269,17 @@ void CMainFrame::OnPermissionAnswer(int command) {
     view->Browser()->answer_permission(choice);
     // The next request waiting, if any, takes the bar.
     ShowPermissionBar(view);
+}
+
+void CMainFrame::OnLoginAnswer(int command) {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    view->Browser()->answer_login_offer(command == ID_LOGIN_SAVE    ? platform::LoginChoice::Save
+                                        : command == ID_LOGIN_NEVER ? platform::LoginChoice::Never
+                                                                    : platform::LoginChoice::Later);
+    ShowLoginBar(view);
 }
 
 void CMainFrame::OnSitePanel() {

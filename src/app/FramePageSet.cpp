@@ -179,6 +179,7 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
         ShowStatusText(view);
         ShowPopupBar(view);
         ShowPermissionBar(view);
+        ShowLoginBar(view);
     }
 }
 
@@ -221,6 +222,9 @@ void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
     }
     if ((flags & kPagePermission) && selected) {
         ShowPermissionBar(view);
+    }
+    if ((flags & kPageLogin) && selected) {
+        ShowLoginBar(view);
     }
     if (view == m_pFindView) {
         if ((flags & kPageAddress) && view->m_strPageURL != m_strFindURL) {
@@ -270,6 +274,15 @@ void CMainFrame::ShowPermissionBar(CCorvaneView* view) {
     }
     if (show != m_wndReBar.is_band_visible(kPermissionBand)) {
         m_wndReBar.show_band(kPermissionBand, show);
+        OnSize();
+    }
+}
+
+void CMainFrame::ShowLoginBar(CCorvaneView* view) {
+    const bool show =
+        view->Browser() && !view->Browser()->login_offer().origin.empty() && !IsChromeHidden();
+    if (show != m_wndReBar.is_band_visible(kLoginBand)) {
+        m_wndReBar.show_band(kLoginBand, show);
         OnSize();
     }
 }

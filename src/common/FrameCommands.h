@@ -48,6 +48,11 @@ inline constexpr int ID_PERMISSION_DISMISS = 32922;
 // A click on the mark at the start of the address box: the panel of the
 // selected page's site.
 inline constexpr int ID_SITE_PANEL = 32923;
+// The buttons of the bar that offers to save a login: save it, never for
+// this site, not now.
+inline constexpr int ID_LOGIN_SAVE = 32924;
+inline constexpr int ID_LOGIN_NEVER = 32925;
+inline constexpr int ID_LOGIN_LATER = 32926;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

@@ -101,6 +101,7 @@ enum PageFlag : int {
     kPageLoad = 0x20,        // loading: the tab's animation; the stop button, selected page only
     kPagePopups = 0x40,      // the bar of refused pop-ups, selected page only
     kPagePermission = 0x80,  // the bar of a site's request, selected page only
+    kPageLogin = 0x100,      // the bar that offers to save a login, selected page only
 };
 
 // What a view posts for each browser event.

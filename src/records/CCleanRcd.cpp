@@ -63,7 +63,10 @@ CCleanRcd::CCleanRcd(CLogoList& logos, CNavRow* navRow)
               return RunOnInterfaceThread([&] { done = ClearTypedRecords(navRow); }) && done;
           },
           &CCleanRcd::ClearRecycleBin,
-          &CCleanRcd::ClearSavedPasswords,
+          [this] {
+              const bool keys = ClearSavedPasswords();
+              return ClearEngineData(platform::WebsiteSavedLogins) && keys;
+          },
           &CCleanRcd::ClearProtectedStorage,
       }) {}
 

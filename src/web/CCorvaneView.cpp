@@ -271,6 +271,10 @@ void CCorvaneView::on_permission_prompt_change() {
     PostChanged(kPagePermission);
 }
 
+void CCorvaneView::on_login_offer_change() {
+    PostChanged(kPageLogin);
+}
+
 void CCorvaneView::on_notification_clicked() {
     platform::post_message(App().m_pMainWnd, WM_SHOW_PAGE, reinterpret_cast<platform::WParam>(this),
                            0);

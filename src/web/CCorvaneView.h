@@ -91,6 +91,7 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void on_popup_blocked(const std::string& url) override;
     void on_permission_prompt_change() override;
     void on_notification_clicked() override;
+    void on_login_offer_change() override;
 
   private:
     void PostChanged(int flags);

@@ -103,8 +103,8 @@ std::string CSitePanel::DataText(const platform::WebBrowser::SiteData& data) {
     if (!data.cookies && !data.other) {
         return text::kSiteNoData;
     }
-    std::string line = std::string(text::kSiteCookies) + std::to_string(data.cookies) +
-                       text::kSiteCookiesUnit;
+    std::string line =
+        std::string(text::kSiteCookies) + std::to_string(data.cookies) + text::kSiteCookiesUnit;
     if (data.other) {
         line += text::kSiteOtherData;
     }

@@ -81,9 +81,9 @@ TEST_F(SitePanelTest, AClickOnTheMarkShowsTheSiteAndItsAnswersAndClearsItsDataAl
     ASSERT_NO_FATAL_FAILURE(open_frame("Kept"));
     // Another site keeps a cookie too: it must outlive this site's clearing.
     browser()->navigate(localhost("/kept"));
-    ASSERT_TRUE(platform::run_until([&] { return browser()->location_url() == localhost("/kept") &&
-                                                 title() == "Kept"; },
-                                    test_support::kPageWait));
+    ASSERT_TRUE(platform::run_until(
+        [&] { return browser()->location_url() == localhost("/kept") && title() == "Kept"; },
+        test_support::kPageWait));
     browser()->navigate(server_.url("/kept"));
     ASSERT_TRUE(platform::run_until(
         [&] { return browser()->location_url() == server_.url("/kept") && title() == "Kept"; },
@@ -132,17 +132,16 @@ TEST_F(SitePanelTest, AClickOnTheMarkShowsTheSiteAndItsAnswersAndClearsItsDataAl
     platform::Edit& box = frame_->m_wndNavRow.m_editAddress;
     const platform::Rect r = box.window_rect();
     const platform::Point mark{r.left + 10, r.top + r.height() / 2};
-    ASSERT_TRUE(platform::run_until([&] { return click(mark) && platform::run_until(
-                                                                    [&] { return seen; }, 1000); },
-                                    test_support::kPageWait));
+    ASSERT_TRUE(platform::run_until(
+        [&] { return click(mark) && platform::run_until([&] { return seen; }, 1000); },
+        test_support::kPageWait));
     ASSERT_TRUE(platform::run_until([&] { return inside.done(); }, test_support::kPageWait));
     EXPECT_FALSE(guard.fired());
 
     // The other site's cookie is still there.
     auto alive = std::make_shared<int>(0);
     std::optional<WebBrowser::SiteData> other;
-    WebBrowser::fetch_site_data(localhost("/"), alive,
-                                [&](WebBrowser::SiteData d) { other = d; });
+    WebBrowser::fetch_site_data(localhost("/"), alive, [&](WebBrowser::SiteData d) { other = d; });
     ASSERT_TRUE(platform::run_until([&] { return other.has_value(); }, test_support::kPageWait));
     EXPECT_EQ(other->cookies, 1u);
 }

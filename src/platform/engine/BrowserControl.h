@@ -21,6 +21,15 @@ struct PermissionPrompt {
     unsigned kinds = 0;
 };
 
+// A login just sent in a form of the page, which the browser may offer to
+// save: the site and the user name (no site when none is offered).
+struct LoginOffer {
+    std::string origin;
+    std::string user;
+};
+// The person's answer: save it, never for this site, or not now.
+enum class LoginChoice { Save, Never, Later };
+
 // The person's answer to a request: allowed or denied from now on, or
 // dismissed, which denies it for the page as it is.
 enum class PermissionChoice { Allow, Deny, Dismiss };
@@ -106,6 +115,9 @@ class BrowserEvents {
     // A desktop notification of the page was clicked: the page wants to
     // be seen.
     virtual void on_notification_clicked() {}
+    // A login was sent that may be saved, or the offer went (see
+    // login_offer()).
+    virtual void on_login_offer_change() {}
 };
 
 class BrowserControl {
@@ -175,6 +187,10 @@ class BrowserControl {
     virtual void answer_permission(PermissionChoice choice) = 0;
     // How the page shown came, with its certificate for https.
     virtual SiteSecurity site_security() const = 0;
+    // The login the page last sent, while saving it is offered; and the
+    // person's answer, which ends the offer.
+    virtual LoginOffer login_offer() const = 0;
+    virtual void answer_login_offer(LoginChoice choice) = 0;
 };
 
 }  // namespace platform

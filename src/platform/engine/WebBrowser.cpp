@@ -22,6 +22,7 @@
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowserState.h"
 #include "platform/engine/WebEngine.h"
+#include "platform/services/SavedLogins.h"
 #include "platform/window/Bundle.h"
 #include "platform/window/Ui.h"
 #include "platform/window/WindowNative.h"
@@ -34,6 +35,7 @@ namespace {
 // side (what they allow is explained in the scripts).
 constexpr const char* kExternalScript = "web/external.js";
 constexpr const char* kExternalRelay = "web/external-relay.js";
+constexpr const char* kLoginsScript = "web/logins.js";
 
 // Copies the focused frame's selection, if it has one, in the page itself
 // and answers "copied", "none" or "unknown" (see the script).
@@ -156,6 +158,15 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
     webkit_user_script_unref(relay);
     webkit_user_content_manager_register_script_message_handler_in_world(
         s.content, kExternalChannel, kExternalWorld);
+    // Logins are the main frame's: a frame of another site has no say in
+    // what is filled into the page's form.
+    WebKitUserScript* logins = webkit_user_script_new_for_world(
+        bundled_text(kLoginsScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kLoginsWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(s.content, logins);
+    webkit_user_script_unref(logins);
+    webkit_user_content_manager_register_script_message_handler_in_world(s.content, kLoginsChannel,
+                                                                         kLoginsWorld);
 
     // A related view is what webkit_web_view_new_with_related_view makes,
     // except that it would share the opener's content manager and so its
@@ -549,6 +560,24 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
     }
     if (!done) {
         done = [](bool) {};
+    }
+    // The secret store answers in its own time: `done` waits for it too.
+    if (types & WebsiteSavedLogins) {
+        struct Both {
+            int waiting = 2;
+            bool ok = true;
+            ClearDone done;
+        };
+        auto both = std::make_shared<Both>(Both{2, true, std::move(done)});
+        auto one_done = [both](bool ok) {
+            both->ok = both->ok && ok;
+            if (--both->waiting == 0) {
+                both->done(both->ok);
+            }
+        };
+        SavedLogins::clear(one_done);
+        clear_website_data_async(types & ~WebsiteSavedLogins, one_done);
+        return;
     }
     // The permissions are the layer's own file, cleared at once.
     bool permissions_cleared = true;

@@ -45,6 +45,8 @@ enum WebsiteData : unsigned {
     // without a click (PopupSites) and the answers to what sites asked
     // for (SitePermissions).
     WebsitePermissions = 1u << 9,
+    // The logins saved in the desktop's secret store (SavedLogins).
+    WebsiteSavedLogins = 1u << 11,
 };
 
 class WebBrowser : public BrowserControl {
@@ -111,6 +113,8 @@ class WebBrowser : public BrowserControl {
     PermissionPrompt permission_prompt() const override;
     void answer_permission(PermissionChoice choice) override;
     SiteSecurity site_security() const override;
+    LoginOffer login_offer() const override;
+    void answer_login_offer(LoginChoice choice) override;
 
     // What the engine keeps of the site of an http or https address: its
     // cookies, and whether it keeps any other data (local storage,

@@ -274,6 +274,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             }
             if (std::string uri = text_of(webkit_web_view_get_uri(view)); !uri.empty()) {
                 s->process_origin = WebBrowser::origin_of(uri);
+                forget_login_offer(*s, s->process_origin);
                 s->location = uri;
                 if (recordable(uri)) {
                     UrlHistoryStore::user().record(uri, text_of(webkit_web_view_get_title(view)),
@@ -640,6 +641,7 @@ void connect_signals(State& s) {
     g_signal_connect(webkit_web_view_get_back_forward_list(s.view), "changed",
                      G_CALLBACK(on_back_forward_changed), data);
     g_signal_connect(s.content, kExternalSignal, G_CALLBACK(on_external_message), data);
+    g_signal_connect(s.content, kLoginsSignal, G_CALLBACK(on_login_message), data);
     WebKitFindController* find = webkit_web_view_get_find_controller(s.view);
     g_signal_connect(find, "counted-matches", G_CALLBACK(on_counted_matches), data);
 }

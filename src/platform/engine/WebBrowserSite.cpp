@@ -41,8 +41,8 @@ bool names_site(const char* name, const std::string& host) {
     if (n.empty()) {
         return false;
     }
-    return host == n || (host.size() > n.size() && host.ends_with(n) &&
-                         host[host.size() - n.size() - 1] == '.');
+    return host == n ||
+           (host.size() > n.size() && host.ends_with(n) && host[host.size() - n.size() - 1] == '.');
 }
 
 constexpr WebKitWebsiteDataTypes kEveryType = WEBKIT_WEBSITE_DATA_ALL;
@@ -112,8 +112,8 @@ void on_fetched(GObject* source, GAsyncResult* result, gpointer data) {
         webkit_website_data_manager_get_cookie_manager(engine().data), uri.c_str(), nullptr,
         [](GObject* manager, GAsyncResult* res, gpointer c) {
             std::unique_ptr<Count> count(static_cast<Count*>(c));
-            GList* cookies =
-                webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(manager), res, nullptr);
+            GList* cookies = webkit_cookie_manager_get_cookies_finish(
+                WEBKIT_COOKIE_MANAGER(manager), res, nullptr);
             count->found.cookies = g_list_length(cookies);
             g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
             if (!count->alive.expired()) {
@@ -155,8 +155,9 @@ void WebBrowser::fetch_site_data(const std::string& address, std::weak_ptr<void>
         done(SiteData{});
         return;
     }
-    webkit_website_data_manager_fetch(engine().data, kEveryType, nullptr, on_fetched,
-                                      new Fetch{host, std::move(alive), std::move(done), false, {}});
+    webkit_website_data_manager_fetch(
+        engine().data, kEveryType, nullptr, on_fetched,
+        new Fetch{host, std::move(alive), std::move(done), false, {}});
 }
 
 void WebBrowser::clear_site_data(const std::string& address, std::weak_ptr<void> alive,

@@ -7,6 +7,7 @@
 // WebBrowserTools.cpp (the inspector and the page's source).
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ namespace platform {
 constexpr const char* kExternalChannel = "tarnelExternal";
 constexpr const char* kExternalWorld = "tarnel-external";
 constexpr const char* kExternalSignal = "script-message-received::tarnelExternal";
+// Likewise the channel of the login forms, in a world of its own.
+constexpr const char* kLoginsChannel = "tarnelLogins";
+constexpr const char* kLoginsWorld = "tarnel-logins";
+constexpr const char* kLoginsSignal = "script-message-received::tarnelLogins";
 
 // A script or page of the bundle, read once (UI thread only).
 const std::string& bundled_text(const char* path);
@@ -161,11 +166,22 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     std::vector<PermissionAsk> permission_asks;
     unsigned permissions_dismissed = 0;
 
+    // Saved logins -------------------------------------------------------------
+    // The login the page last sent while saving it is offered; the password
+    // is held here only until the person answers.
+    struct PendingLogin {
+        std::string origin;
+        std::string user;
+        std::string password;
+    };
+    PendingLogin login_offer;
+
     // Steps the signal handlers and the public methods share ------------------
     ~State() {
         forget_warning();
         answer_resubmits(false);
         deny_permission_asks();
+        std::fill(login_offer.password.begin(), login_offer.password.end(), '\0');
     }
 
     // Denies every request still waiting; true when there was one.
@@ -312,6 +328,10 @@ gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* q
                                    gpointer data);
 gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data);
 void answer_permission_ask(WebBrowser::State& s, PermissionChoice choice);
+// The login forms' messages (see WebBrowserLogins.cpp), and a page of
+// another site committed, which ends an offer to save a login.
+void on_login_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
+void forget_login_offer(WebBrowser::State& s, const std::string& committed_origin);
 // A new document forgets what the last one asked for.
 void forget_permission_asks(WebBrowser::State& s);
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/services/SessionBus.h"
+
 namespace platform {
 
 namespace {
@@ -43,22 +45,6 @@ struct Bus {
 Bus& bus() {
     static Bus* b = new Bus;
     return *b;
-}
-
-// Whether a session bus is there to be reached. Without one the library
-// would start a bus of its own for the X display, which would outlive us.
-bool session_bus_known() {
-    if (g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
-        return true;
-    }
-    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
-    if (!runtime) {
-        return false;
-    }
-    gchar* socket = g_build_filename(runtime, "bus", nullptr);
-    const bool there = g_file_test(socket, G_FILE_TEST_EXISTS);
-    g_free(socket);
-    return there;
 }
 
 std::map<DesktopNotifications::Handle, Shown>::iterator find_id(guint32 id) {

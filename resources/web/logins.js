@@ -1,0 +1,76 @@
+// Runs in a page's main frame in a world of its own, which the page's
+// scripts cannot reach: it tells the browser when a login form is sent (so
+// that it may offer to save the login) and when the page holds one (so that
+// a saved login may be filled in), and fills the login the browser gives.
+// A form of a thousand fields or with huge values costs no more than a
+// look at its first fields.
+(function () {
+    'use strict';
+    var handlers = window.webkit && window.webkit.messageHandlers;
+    var channel = handlers && handlers.tarnelLogins;
+    if (!channel) {
+        return;
+    }
+    var kMaxValue = 4096;
+    var kMaxInputs = 200;
+    var userTypes = ['text', 'email', 'tel', ''];
+    // The first password field under `root` and the user name field before it.
+    var fieldsOf = function (root) {
+        var inputs = root.querySelectorAll('input');
+        var user = null;
+        for (var i = 0; i < inputs.length && i < kMaxInputs; ++i) {
+            var type = (inputs[i].getAttribute('type') || '').toLowerCase();
+            if (type === 'password') {
+                return {user: user, password: inputs[i]};
+            }
+            if (userTypes.indexOf(type) >= 0) {
+                user = inputs[i];
+            }
+        }
+        return null;
+    };
+    document.addEventListener('submit', function (event) {
+        var form = event.target;
+        if (!(form instanceof HTMLFormElement)) {
+            return;
+        }
+        var fields = fieldsOf(form);
+        var password = fields && fields.password.value;
+        var user = fields && fields.user ? fields.user.value : '';
+        if (!password || password.length > kMaxValue || user.length > kMaxValue) {
+            return;
+        }
+        channel.postMessage({kind: 'submitted', user: user, password: password});
+    }, true);
+    var put = function (input, value) {
+        input.value = value;
+        input.dispatchEvent(new Event('input', {bubbles: true}));
+        input.dispatchEvent(new Event('change', {bubbles: true}));
+    };
+    // The browser's answer: the site's saved logins. One is filled in; of
+    // several, the one whose user name the person types or picks.
+    window.tarnelFillLogins = function (users, passwords) {
+        var fields = fieldsOf(document);
+        if (!fields || !users.length) {
+            return;
+        }
+        if (users.length === 1) {
+            if (fields.user) {
+                put(fields.user, users[0]);
+            }
+            put(fields.password, passwords[0]);
+            return;
+        }
+        if (fields.user) {
+            fields.user.addEventListener('input', function () {
+                var i = users.indexOf(fields.user.value);
+                if (i >= 0) {
+                    put(fields.password, passwords[i]);
+                }
+            });
+        }
+    };
+    if (fieldsOf(document)) {
+        channel.postMessage({kind: 'form'});
+    }
+})();
