@@ -24,10 +24,10 @@
 #include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/PopupSites.h"
-#include "platform/core/SitePermissions.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SitePermissions.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
 #include "records/CCleanRcd.h"
@@ -356,9 +356,9 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     EXPECT_EQ(reg.get_value(settings::kSettingsKey, "HomePage"), home);
     EXPECT_FALSE(platform::PopupSites::user().allowed("http://popups.test:80"));
     EXPECT_FALSE(file_exists(platform::PopupSites::user().file()));
-    EXPECT_EQ(platform::SitePermissions::user().answer("http://asks.test:80",
-                                                       platform::PermissionCamera),
-              platform::PermissionAnswer::Ask);
+    EXPECT_EQ(
+        platform::SitePermissions::user().answer("http://asks.test:80", platform::PermissionCamera),
+        platform::PermissionAnswer::Ask);
     EXPECT_FALSE(file_exists(platform::SitePermissions::user().file()));
 }
 
