@@ -18,7 +18,8 @@ namespace test_support {
 
 class SecretService {
   public:
-    SecretService() {
+    // With `keyring` false, only the session bus.
+    explicit SecretService(bool keyring = true) {
         const char* root = std::getenv("HOME");
         if (!root) {
             return;
@@ -51,6 +52,11 @@ class SecretService {
             return;
         }
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        address_ = address;
+        if (!keyring) {
+            ok_ = true;
+            return;
+        }
         int in[2];
         if (::pipe(in) != 0) {
             return;
@@ -88,11 +94,13 @@ class SecretService {
     SecretService& operator=(const SecretService&) = delete;
 
     bool ok() const { return ok_; }
+    const std::string& address() const { return address_; }
 
   private:
     pid_t bus_ = -1;
     pid_t keyring_ = -1;
     bool ok_ = false;
+    std::string address_;
 };
 
 }  // namespace test_support
