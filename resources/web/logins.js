@@ -2,6 +2,9 @@
 // scripts cannot reach: it tells the browser when a login form is sent (so
 // that it may offer to save the login) and when the page holds one (so that
 // a saved login may be filled in), and fills the login the browser gives.
+// Likewise for the ordinary text fields: what a sent form held is passed on
+// to be kept, and the values kept for the page's fields come back as the
+// fields' completions.
 // A form of a thousand fields or with huge values costs no more than a
 // look at its first fields.
 (function () {
@@ -29,10 +32,44 @@
         }
         return null;
     };
+    var kMaxFields = 50;
+    var kMaxText = 200;
+    var textTypes = ['text', 'search', 'email', 'tel', 'url', ''];
+    var off = function (element) {
+        return element && (element.getAttribute('autocomplete') || '').toLowerCase() === 'off';
+    };
+    // The ordinary text fields under `root` that may be remembered, by
+    // name: never a password, nor a field (or form) marked autocomplete=off.
+    var textFieldsOf = function (root) {
+        var inputs = root.querySelectorAll('input');
+        var found = [];
+        for (var i = 0; i < inputs.length && i < kMaxInputs && found.length < kMaxFields; ++i) {
+            var input = inputs[i];
+            var type = (input.getAttribute('type') || '').toLowerCase();
+            var key = input.name || input.id;
+            if (textTypes.indexOf(type) >= 0 && key && key.length <= kMaxText && !off(input) &&
+                !off(input.form)) {
+                found.push({key: key, input: input});
+            }
+        }
+        return found;
+    };
     document.addEventListener('submit', function (event) {
         var form = event.target;
         if (!(form instanceof HTMLFormElement)) {
             return;
+        }
+        var names = [];
+        var values = [];
+        textFieldsOf(form).forEach(function (f) {
+            var value = f.input.value;
+            if (value && value.length <= kMaxText) {
+                names.push(f.key);
+                values.push(value);
+            }
+        });
+        if (names.length) {
+            channel.postMessage({kind: 'fields', names: names, values: values});
         }
         var fields = fieldsOf(form);
         var password = fields && fields.password.value;
@@ -70,7 +107,30 @@
             });
         }
     };
+    // The browser's answer: the values kept for some of the page's fields,
+    // offered as each field's completions.
+    window.tarnelOfferValues = function (names, lists) {
+        textFieldsOf(document).forEach(function (f, n) {
+            var i = names.indexOf(f.key);
+            if (i < 0 || f.input.getAttribute('list')) {
+                return;
+            }
+            var list = document.createElement('datalist');
+            list.id = 'tarnel-form-data-' + n;
+            lists[i].forEach(function (value) {
+                var option = document.createElement('option');
+                option.value = value;
+                list.appendChild(option);
+            });
+            document.body.appendChild(list);
+            f.input.setAttribute('list', list.id);
+        });
+    };
     if (fieldsOf(document)) {
         channel.postMessage({kind: 'form'});
+    }
+    var present = textFieldsOf(document).map(function (f) { return f.key; });
+    if (present.length) {
+        channel.postMessage({kind: 'present', names: present});
     }
 })();

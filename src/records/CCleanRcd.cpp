@@ -13,6 +13,7 @@
 #include "navbar/CLogoList.h"
 #include "navbar/CNavRow.h"
 #include "platform/core/Files.h"
+#include "platform/core/FormData.h"
 #include "platform/core/Process.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/engine/WebBrowser.h"
@@ -67,7 +68,13 @@ CCleanRcd::CCleanRcd(CLogoList& logos, CNavRow* navRow)
               const bool keys = ClearSavedPasswords();
               return ClearEngineData(platform::WebsiteSavedLogins) && keys;
           },
-          &CCleanRcd::ClearProtectedStorage,
+          [this] {
+              bool typed = false;
+              const bool ran =
+                  RunOnInterfaceThread([&] { typed = platform::FormData::user().clear(); });
+              const bool keys = ClearProtectedStorage();
+              return ran && typed && keys;
+          },
       }) {}
 
 CCleanRcd::CCleanRcd(Actions actions)

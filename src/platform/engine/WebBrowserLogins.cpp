@@ -1,5 +1,6 @@
-// Saved logins in the page: a login form sent is offered to be saved, and a
-// page with a login form of a site with saved logins gets them filled in.
+// Saved logins and form data in the page: a login form sent is offered to
+// be saved, a page with a login form of a site with saved logins gets them
+// filled in, and what ordinary fields held is kept and offered back.
 // The page's part runs in a world of its own (resources/web/logins.js); the
 // logins live in the desktop's secret store (SavedLogins).
 #include <webkit2/webkit2.h>
@@ -8,7 +9,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/core/FormData.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/engine/WebBrowserState.h"
 #include "platform/services/SavedLogins.h"
@@ -35,6 +38,72 @@ std::string property(JSCValue* object, const char* name) {
         g_object_unref(value);
     }
     return text;
+}
+
+// A list of texts of a message; what is no text is left out.
+std::vector<std::string> texts(JSCValue* object, const char* name, std::size_t most) {
+    std::vector<std::string> found;
+    JSCValue* list = jsc_value_object_get_property(object, name);
+    if (list && jsc_value_is_array(list)) {
+        for (guint i = 0; i < most; ++i) {
+            JSCValue* item = jsc_value_object_get_property_at_index(list, i);
+            const bool text = item && jsc_value_is_string(item);
+            if (text) {
+                char* raw = jsc_value_to_string(item);
+                found.push_back(text_of(raw));
+                g_free(raw);
+            }
+            if (item) {
+                g_object_unref(item);
+            }
+            if (!text) {
+                break;
+            }
+        }
+    }
+    if (list) {
+        g_object_unref(list);
+    }
+    return found;
+}
+
+// The fields a page's script passes on at most.
+constexpr std::size_t kMaxFields = 50;
+
+// The values kept for the page's fields go back as their completions.
+void offer_values(State& s, const std::vector<std::string>& names) {
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    std::string fields;
+    std::string lists;
+    int offered = 0;
+    for (const std::string& name : names) {
+        const std::vector<std::string> values = FormData::user().values(
+            WebBrowser::origin_of(text_of(webkit_web_view_get_uri(s.view))), name);
+        if (values.empty()) {
+            continue;
+        }
+        const std::string n = std::to_string(offered++);
+        fields.append(fields.empty() ? "" : ",").append("f").append(n);
+        g_variant_builder_add(&arguments, "{sv}", ("f" + n).c_str(),
+                              g_variant_new_string(name.c_str()));
+        lists.append(lists.empty() ? "[" : ",[");
+        for (std::size_t j = 0; j < values.size(); ++j) {
+            const std::string v = "v" + n + "_" + std::to_string(j);
+            lists.append(j ? "," : "").append(v);
+            g_variant_builder_add(&arguments, "{sv}", v.c_str(),
+                                  g_variant_new_string(values[j].c_str()));
+        }
+        lists.append("]");
+    }
+    GVariant* given = g_variant_builder_end(&arguments);
+    if (!offered) {
+        g_variant_unref(g_variant_ref_sink(given));
+        return;
+    }
+    const std::string body = "tarnelOfferValues([" + fields + "], [" + lists + "])";
+    webkit_web_view_call_async_javascript_function(s.view, body.c_str(), -1, given, kLoginsWorld,
+                                                   nullptr, s.cancellable, nullptr, nullptr);
 }
 
 // The password is no longer needed: it leaves the memory it held.
@@ -131,6 +200,17 @@ void on_login_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
         offer_to_save(*s, origin, std::move(user), std::move(password));
     } else if (kind == "form") {
         fill_in(*s, origin);
+    } else if (kind == "fields") {
+        const std::vector<std::string> names = texts(message, "names", kMaxFields);
+        const std::vector<std::string> values = texts(message, "values", kMaxFields);
+        std::vector<std::pair<std::string, std::string>> fields;
+        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+            fields.emplace_back(names[i], values[i]);
+        }
+        // A file that cannot be written keeps them for this run.
+        FormData::user().remember(origin, fields);
+    } else if (kind == "present") {
+        offer_values(*s, texts(message, "names", kMaxFields));
     }
 }
 
