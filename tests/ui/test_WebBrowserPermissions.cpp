@@ -143,11 +143,20 @@ TEST_F(WebBrowserPermissionsTest, APageAsksWhatItHasFromTheAnswersKept) {
     }
 }
 
-TEST_F(WebBrowserPermissionsTest, AWaitingRequestIsDeniedWhenThePageGoesElsewhere) {
+TEST_F(WebBrowserPermissionsTest, AWaitingRequestGoesWhenThePageGoesElsewhereOrCrashes) {
     ask("navigator.geolocation.getCurrentPosition(() => {}, () => {});");
     ASSERT_TRUE(wait_prompt(platform::PermissionLocation));
-    const int changes = events().permission_prompt_changes;
+    int changes = events().permission_prompt_changes;
     load("/other.html", "other");
+    EXPECT_EQ(browser().permission_prompt().kinds, 0u);
+    EXPECT_GT(events().permission_prompt_changes, changes);
+
+    ask("navigator.geolocation.getCurrentPosition(() => {}, () => {});");
+    ASSERT_TRUE(wait_prompt(platform::PermissionLocation));
+    changes = events().permission_prompt_changes;
+    browser().terminate_page_process();
+    ASSERT_TRUE(
+        platform::run_until([&] { return browser().shows_crash_notice(); }, test_support::kWait));
     EXPECT_EQ(browser().permission_prompt().kinds, 0u);
     EXPECT_GT(events().permission_prompt_changes, changes);
 }

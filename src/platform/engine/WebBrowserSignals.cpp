@@ -456,6 +456,10 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     s->notice = State::Notice::Loading;
     s->notice_kind = WebBrowser::PageNotice::Crash;
     s->set_status_text(std::string());
+    // What the page asked for went with it.
+    if (!s->destroyed) {
+        forget_permission_asks(*s);
+    }
     // The engine gives the screen back with the process.
     if (!s->destroyed) {
         left_full_screen(*s);
