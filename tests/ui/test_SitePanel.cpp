@@ -4,11 +4,13 @@
 // data alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
+#include "common/FrameCommands.h"
 #include "platform/core/SitePermissions.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/Ui.h"
@@ -17,6 +19,7 @@
 #include "tests/support/FrameTest.h"
 #include "tests/support/Loop.h"
 #include "tests/support/TestWindows.h"
+#include "tests/support/TlsServer.h"
 #include "web/CCorvaneView.h"
 #include "web/CSitePanel.h"
 
@@ -68,6 +71,15 @@ class SitePanelTest : public test_support::FrameTest<> {
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
     std::string localhost(const std::string& path) const {
         return "http://localhost:" + std::to_string(server_.port()) + path;
+    }
+    platform::Point element_point(const std::string& selector) {
+        const std::string xy =
+            script("(function(){var r=document.querySelector('" + selector +
+                   "').getBoundingClientRect();return Math.round(r.left+r.width/2)+','+"
+                   "Math.round(r.top+r.height/2);})()");
+        platform::Point p{};
+        std::sscanf(xy.c_str(), "%d,%d", &p.x, &p.y);
+        return view()->client_to_screen(p);
     }
     static std::string counted(CSitePanel& panel) {
         platform::run_until(
@@ -144,6 +156,55 @@ TEST_F(SitePanelTest, AClickOnTheMarkShowsTheSiteAndItsAnswersAndClearsItsDataAl
     WebBrowser::fetch_site_data(localhost("/"), alive, [&](WebBrowser::SiteData d) { other = d; });
     ASSERT_TRUE(platform::run_until([&] { return other.has_value(); }, test_support::kPageWait));
     EXPECT_EQ(other->cookies, 1u);
+}
+
+TEST_F(SitePanelTest, AnHttpsPageShowsItsCertificate) {
+    test_support::TlsServer tls(std::string(TARNEL_TEST_DATA) + "/tls/self-signed.crt",
+                                std::string(TARNEL_TEST_DATA) + "/tls/self-signed.key",
+                                page("Secure Page"));
+    ASSERT_NE(tls.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(open_frame("Kept"));
+    ASSERT_TRUE(activate());
+    browser()->navigate(tls.url("/"));
+    ASSERT_TRUE(platform::run_until(
+        [&] {
+            return browser()->notice() == WebBrowser::PageNotice::Certificate &&
+                   script("String(document.querySelector('a') !== null)") == "true";
+        },
+        test_support::kPageWait));
+    ASSERT_TRUE(click(element_point("a")));
+    ASSERT_TRUE(
+        platform::run_until([&] { return title() == "Secure Page"; }, test_support::kPageWait));
+
+    bool seen = false;
+    test_support::Every inside(50, [&] {
+        auto* panel =
+            dynamic_cast<CSitePanel*>(test_support::showing_dialog(resources::IDD_SITE_PANEL));
+        if (!panel) {
+            return false;
+        }
+        seen = true;
+        EXPECT_EQ(panel->m_stcHost.label(), "https://127.0.0.1:" + std::to_string(tls.port()));
+        EXPECT_EQ(panel->m_stcConnection.label(), resources::text::kCertificatePassed);
+        EXPECT_EQ(panel->m_stcSubject.label(),
+                  std::string(resources::text::kCertSubject) + "CN=127.0.0.1");
+        EXPECT_EQ(panel->m_stcIssuer.label(),
+                  std::string(resources::text::kCertIssuer) + "CN=127.0.0.1");
+        // The test certificate holds from 2026 to 2126.
+        const std::string dates = panel->m_stcDates.label();
+        EXPECT_EQ(dates.rfind(resources::text::kCertValid, 0), 0u) << dates;
+        EXPECT_NE(dates.find("2026-"), std::string::npos) << dates;
+        EXPECT_NE(dates.find(std::string(resources::text::kCertValidTo) + "2126-"),
+                  std::string::npos)
+            << dates;
+        panel->end_dialog(IDOK);
+        return true;
+    });
+    test_support::ModalGuard guard;
+    platform::post_message(frame_.get(), WM_COMMAND, ID_SITE_PANEL, 0);
+    ASSERT_TRUE(platform::run_until([&] { return inside.done(); }, test_support::kPageWait));
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(guard.fired());
 }
 
 }  // namespace
