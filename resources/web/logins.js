@@ -126,11 +126,21 @@
             f.input.setAttribute('list', list.id);
         });
     };
-    if (fieldsOf(document)) {
-        channel.postMessage({kind: 'form'});
-    }
-    var present = textFieldsOf(document).map(function (f) { return f.key; });
-    if (present.length) {
-        channel.postMessage({kind: 'present', names: present});
+    // The script comes with the document's start, so that a form the page
+    // sends while it is still being read is seen too; its fields are
+    // there once the document has been read.
+    var ask = function () {
+        if (fieldsOf(document)) {
+            channel.postMessage({kind: 'form'});
+        }
+        var present = textFieldsOf(document).map(function (f) { return f.key; });
+        if (present.length) {
+            channel.postMessage({kind: 'present', names: present});
+        }
+    };
+    if (document.readyState === 'loading') {
+        document.addEventListener('DOMContentLoaded', ask);
+    } else {
+        ask();
     }
 })();

@@ -128,6 +128,18 @@ TEST_F(SavedLoginsTest, NeverForASiteIsKeptAndOffersNoMore) {
     EXPECT_TRUE(stored(origin())->logins.empty());
 }
 
+TEST_F(SavedLoginsTest, AFormSentWhileThePageIsStillReadIsOfferedToo) {
+    server_.set_html("/auto", page("Auto",
+                                   "<form action='/welcome'><input id='u' name='u'>"
+                                   "<input id='p' name='p' type='password'></form>"
+                                   "<script>u.value = 'carol'; p.value = 'early';"
+                                   "document.forms[0].requestSubmit();</script>"));
+    theApp.m_strStartURL = server_.url("/auto");
+    ASSERT_NO_FATAL_FAILURE(open_frame("Welcome"));
+    ASSERT_TRUE(wait([&] { return frame_->m_wndLoginRow.is_visible(); }));
+    EXPECT_EQ(browser()->login_offer().user, "carol");
+}
+
 TEST(SavedLoginsWithoutAStore, FindingAnswersThatThereIsNone) {
     ASSERT_TRUE(platform::ui_init());
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -162,7 +162,7 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
     // what is filled into the page's form.
     WebKitUserScript* logins = webkit_user_script_new_for_world(
         bundled_text(kLoginsScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kLoginsWorld, nullptr, nullptr);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kLoginsWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(s.content, logins);
     webkit_user_script_unref(logins);
     webkit_user_content_manager_register_script_message_handler_in_world(s.content, kLoginsChannel,
