@@ -64,6 +64,8 @@ CCleanRcd::CCleanRcd(CLogoList& logos, CNavRow* navRow)
               return RunOnInterfaceThread([&] { done = ClearTypedRecords(navRow); }) && done;
           },
           &CCleanRcd::ClearRecycleBin,
+          // FIXME: the logins typed into the login dialog stay with the engine
+          // until the browser closes; the engine offers no way to forget them.
           [this] {
               const bool keys = ClearSavedPasswords();
               return ClearEngineData(platform::WebsiteSavedLogins) && keys;

@@ -122,6 +122,8 @@ void set_offer(State& s, State::PendingLogin offer) {
     s.raise([](BrowserEvents& ev) { ev.on_login_offer_change(); });
 }
 
+// FIXME: a switch of the settings that never offers saving is to be asked
+// here, and the login dialog's logins are to be offered the same way.
 void offer_to_save(State& s, const std::string& origin, std::string user, std::string password) {
     std::weak_ptr<State> weak = s.shared_from_this();
     auto login = std::make_shared<SavedLogins::Login>(
