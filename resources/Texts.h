@@ -243,4 +243,46 @@ inline constexpr const char* kPerSecond = "/秒";
 inline constexpr const char* kSpeedSeparator = "，";
 inline constexpr const char* kDownloadFallbackName = "下载";
 
+// The bar of a site's request: the site, a blank, and what it wants; then
+// the answers. Closing the bar denies the request for the page as it is.
+inline constexpr const char* kAskLocation = "想要知道您的位置";
+inline constexpr const char* kAskNotifications = "想要向您显示通知";
+inline constexpr const char* kAskCamera = "想要使用您的摄像头";
+inline constexpr const char* kAskMicrophone = "想要使用您的麦克风";
+inline constexpr const char* kAskCameraAndMicrophone = "想要使用您的摄像头和麦克风";
+inline constexpr const char* kAskScreen = "想要共享您的屏幕";
+inline constexpr const char* kAskClipboard = "想要读取您的剪贴板";
+inline constexpr const char* kAskDeviceInfo = "想要查看您的摄像头和麦克风列表";
+inline constexpr const char* kAskStorageAccess = "想要使用它在其他网站上保存的 Cookie 和数据";
+inline constexpr const char* kAskPointerLock = "想要隐藏并锁定您的鼠标指针";
+inline constexpr const char* kAskMediaKeys = "想要播放受保护的内容";
+
+// The site panel: the connection of a local page or one of the browser's
+// own, the certificate's lines, each kind of permission and each answer, and
+// what the engine keeps of the site.
+inline constexpr const char* kLocalPage = "这是本机文件或浏览器自己的页面";
+inline constexpr const char* kCertSubject = "颁发给：";
+inline constexpr const char* kCertIssuer = "颁发者：";
+inline constexpr const char* kCertValid = "有效期：";
+inline constexpr const char* kCertValidTo = " 至 ";
+inline constexpr const char* kKindLocation = "位置信息";
+inline constexpr const char* kKindNotifications = "通知";
+inline constexpr const char* kKindCamera = "摄像头";
+inline constexpr const char* kKindMicrophone = "麦克风";
+inline constexpr const char* kKindScreen = "共享屏幕";
+inline constexpr const char* kKindClipboard = "读取剪贴板";
+inline constexpr const char* kKindDeviceInfo = "摄像头和麦克风列表";
+inline constexpr const char* kKindStorageAccess = "在其他网站上保存的数据";
+inline constexpr const char* kKindPointerLock = "锁定鼠标指针";
+inline constexpr const char* kKindMediaKeys = "受保护的内容";
+inline constexpr const char* kAnswerAsk = "询问";
+inline constexpr const char* kAnswerAllow = "允许";
+inline constexpr const char* kAnswerDeny = "拒绝";
+inline constexpr const char* kSiteDataCounting = "正在统计此网站保存的数据…";
+inline constexpr const char* kSiteCookies = "Cookie：";
+inline constexpr const char* kSiteCookiesUnit = " 个";
+inline constexpr const char* kSiteOtherData = "，另有其他网站数据";
+inline constexpr const char* kSiteNoData = "此网站没有保存数据";
+inline constexpr const char* kSiteDataNotCleared = "未能清除此网站的数据";
+
 }  // namespace resources::text

@@ -26,6 +26,7 @@
 #include "resources/Texts.h"
 #include "system/DefaultBrowser.h"
 #include "web/CCorvaneView.h"
+#include "web/CSitePanel.h"
 
 void CMainFrame::OnCommand(int id) {
     switch (id) {
@@ -162,6 +163,19 @@ void CMainFrame::OnCommand(int id) {
         case ID_CLOSE_POPUP_BAR:
             OnClosePopupBar();
             break;
+        case ID_PERMISSION_ALLOW:
+        case ID_PERMISSION_DENY:
+        case ID_PERMISSION_DISMISS:
+            OnPermissionAnswer(id);
+            break;
+        case ID_SITE_PANEL:
+            OnSitePanel();
+            break;
+        case ID_LOGIN_SAVE:
+        case ID_LOGIN_NEVER:
+        case ID_LOGIN_LATER:
+            OnLoginAnswer(id);
+            break;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
             OnNextPane(id == ID_NEXT_PANE);
@@ -219,6 +233,8 @@ void CMainFrame::ApplyFullScreen() {
     if (!hidden) {
         if (CCorvaneView* view = GetSelectedView()) {
             ShowPopupBar(view);
+            ShowPermissionBar(view);
+            ShowLoginBar(view);
         }
     }
 }
@@ -261,6 +277,50 @@ void CMainFrame::OnClosePopupBar() {
         view->m_arrBlockedPopups.clear();
         ShowPopupBar(view);
     }
+}
+
+void CMainFrame::OnPermissionAnswer(int command) {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    const platform::PermissionChoice choice =
+        command == ID_PERMISSION_ALLOW  ? platform::PermissionChoice::Allow
+        : command == ID_PERMISSION_DENY ? platform::PermissionChoice::Deny
+                                        : platform::PermissionChoice::Dismiss;
+    view->Browser()->answer_permission(choice);
+    // The next request waiting, if any, takes the bar.
+    ShowPermissionBar(view);
+}
+
+void CMainFrame::OnLoginAnswer(int command) {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    view->Browser()->answer_login_offer(command == ID_LOGIN_SAVE    ? platform::LoginChoice::Save
+                                        : command == ID_LOGIN_NEVER ? platform::LoginChoice::Never
+                                                                    : platform::LoginChoice::Later);
+    ShowLoginBar(view);
+}
+
+void CMainFrame::OnSitePanel() {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    CSitePanel panel(view->Browser()->location_url(), view->Browser()->site_security());
+    panel.do_modal(this);
+}
+
+void CMainFrame::OnShowPage(CCorvaneView* view) {
+    if (!IsOpenPage(view)) {
+        return;
+    }
+    if (view != GetSelectedView()) {
+        m_wndTabRow.SelectPage(view);
+    }
+    set_foreground_window();
 }
 
 void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {

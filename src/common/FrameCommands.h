@@ -52,6 +52,20 @@ inline constexpr int ID_PAGE_QR_CODE = 32868;
 // The page's context menu: the QR code in the picture under the pointer.
 inline constexpr int ID_READ_QR_CODE = 32869;
 
+// The buttons of the bar of a site's request: allow, deny, and close the
+// bar (which denies it for the page as it is).
+inline constexpr int ID_PERMISSION_ALLOW = 32920;
+inline constexpr int ID_PERMISSION_DENY = 32921;
+inline constexpr int ID_PERMISSION_DISMISS = 32922;
+// A click on the mark at the start of the address box: the panel of the
+// selected page's site.
+inline constexpr int ID_SITE_PANEL = 32923;
+// The buttons of the bar that offers to save a login: save it, never for
+// this site, not now.
+inline constexpr int ID_LOGIN_SAVE = 32924;
+inline constexpr int ID_LOGIN_NEVER = 32925;
+inline constexpr int ID_LOGIN_LATER = 32926;
+
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.
 inline constexpr int ID_PAGE_RELOAD = 32790;

@@ -54,6 +54,8 @@ bool CNavRow::on_init_dialog() {
     // The index of titles is made now, off this thread, so that the first
     // letters typed (or a text pasted) already find titles by their pinyin.
     PinyinCompletions(std::string(), 0);
+    m_editAddress.set_mark_handler(
+        [] { platform::post_message(App().m_pMainWnd, WM_COMMAND, ID_SITE_PANEL, 0); });
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "navbar/CLogoList.h"
 #include "navbar/CNavRow.h"
 #include "platform/core/Files.h"
+#include "platform/core/FormData.h"
 #include "platform/core/Process.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/SiteChoices.h"
@@ -64,8 +65,19 @@ CCleanRcd::CCleanRcd(CLogoList& logos, CNavRow* navRow)
               return RunOnInterfaceThread([&] { done = ClearTypedRecords(navRow); }) && done;
           },
           &CCleanRcd::ClearRecycleBin,
-          &CCleanRcd::ClearSavedPasswords,
-          &CCleanRcd::ClearProtectedStorage,
+          // FIXME: the logins typed into the login dialog stay with the engine
+          // until the browser closes; the engine offers no way to forget them.
+          [this] {
+              const bool keys = ClearSavedPasswords();
+              return ClearEngineData(platform::WebsiteSavedLogins) && keys;
+          },
+          [this] {
+              bool typed = false;
+              const bool ran =
+                  RunOnInterfaceThread([&] { typed = platform::FormData::user().clear(); });
+              const bool keys = ClearProtectedStorage();
+              return ran && typed && keys;
+          },
       }) {}
 
 CCleanRcd::CCleanRcd(Actions actions)

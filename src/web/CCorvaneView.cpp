@@ -313,6 +313,19 @@ void CCorvaneView::on_popup_blocked(const std::string& url) {
     PostChanged(kPagePopups);
 }
 
+void CCorvaneView::on_permission_prompt_change() {
+    PostChanged(kPagePermission);
+}
+
+void CCorvaneView::on_login_offer_change() {
+    PostChanged(kPageLogin);
+}
+
+void CCorvaneView::on_notification_clicked() {
+    platform::post_message(App().m_pMainWnd, WM_SHOW_PAGE, reinterpret_cast<platform::WParam>(this),
+                           0);
+}
+
 void CCorvaneView::OnPlacePage(platform::WindowId backgroundId, bool whole) {
     // The message names the background window by id: one closed since it was
     // posted is no longer found.

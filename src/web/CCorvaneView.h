@@ -95,6 +95,9 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void on_leave_full_screen() override;
     void on_resubmit_form() override;
     void on_popup_blocked(const std::string& url) override;
+    void on_permission_prompt_change() override;
+    void on_notification_clicked() override;
+    void on_login_offer_change() override;
 
   private:
     void PostChanged(int flags);

@@ -28,6 +28,7 @@
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/SiteChoices.h"
+#include "platform/core/SitePermissions.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
 #include "records/CCleanRcd.h"
@@ -320,6 +321,9 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     const auto home = reg.get_value(settings::kSettingsKey, "HomePage");
     // A site allowed pop-ups is the site's data too.
     ASSERT_TRUE(platform::PopupSites::user().allow("http://popups.test:80"));
+    // So are the answers the person gave to what sites asked for.
+    ASSERT_TRUE(platform::SitePermissions::user().set(
+        "http://asks.test:80", platform::PermissionCamera, platform::PermissionAnswer::Allow));
 
     CCleanRcd dlg(theApp.m_logoList, nullptr);
     Later act([&] {
@@ -355,6 +359,10 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     EXPECT_EQ(reg.get_value(settings::kSettingsKey, "HomePage"), home);
     EXPECT_FALSE(platform::PopupSites::user().allowed("http://popups.test:80"));
     EXPECT_FALSE(file_exists(platform::PopupSites::user().file()));
+    EXPECT_EQ(
+        platform::SitePermissions::user().answer("http://asks.test:80", platform::PermissionCamera),
+        platform::PermissionAnswer::Ask);
+    EXPECT_FALSE(file_exists(platform::SitePermissions::user().file()));
 }
 
 // ---------------------------------------------------------------------------

@@ -18,10 +18,12 @@
 #include "platform/core/Barrier.h"
 #include "platform/core/EngineSchemes.h"
 #include "platform/core/PopupSites.h"
+#include "platform/core/SitePermissions.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowserState.h"
 #include "platform/engine/WebEngine.h"
+#include "platform/services/SavedLogins.h"
 #include "platform/window/Bundle.h"
 #include "platform/window/Ui.h"
 #include "platform/window/WindowNative.h"
@@ -35,6 +37,7 @@ namespace {
 constexpr const char* kExternalScript = "web/external.js";
 constexpr const char* kExternalRelay = "web/external-relay.js";
 constexpr const char* kLangFonts = "web/lang-fonts.css";
+constexpr const char* kLoginsScript = "web/logins.js";
 
 // Copies the focused frame's selection, if it has one, in the page itself
 // and answers "copied", "none" or "unknown" (see the script).
@@ -164,6 +167,15 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
         s.content, kExternalChannel, kExternalWorld);
     webkit_user_content_manager_register_script_message_handler_in_world(s.content, kChineseChannel,
                                                                          kChineseWorld);
+    // Logins are the main frame's: a frame of another site has no say in
+    // what is filled into the page's form.
+    WebKitUserScript* logins = webkit_user_script_new_for_world(
+        bundled_text(kLoginsScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kLoginsWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(s.content, logins);
+    webkit_user_script_unref(logins);
+    webkit_user_content_manager_register_script_message_handler_in_world(s.content, kLoginsChannel,
+                                                                         kLoginsWorld);
 
     // A related view is what webkit_web_view_new_with_related_view makes,
     // except that it would share the opener's content manager and so its
@@ -204,8 +216,9 @@ WebBrowser::~WebBrowser() {
     live_browsers().erase(this);
     State& s = *s_;
     s.destroyed = true;
-    // Held loads are let go while their view still stands.
+    // Held loads and requests are let go while their view still stands.
     s.answer_resubmits(false);
+    s.deny_permission_asks();
     g_cancellable_cancel(s.cancellable);
     g_object_unref(s.cancellable);
     disconnect_signals(s);
@@ -458,6 +471,18 @@ bool WebBrowser::allow_popups() {
     return !site.empty() && PopupSites::user().allow(site);
 }
 
+PermissionPrompt WebBrowser::permission_prompt() const {
+    if (s_->permission_asks.empty()) {
+        return PermissionPrompt{};
+    }
+    const State::PermissionAsk& ask = s_->permission_asks.front();
+    return PermissionPrompt{ask.origin, ask.kinds};
+}
+
+void WebBrowser::answer_permission(PermissionChoice choice) {
+    answer_permission_ask(*s_, choice);
+}
+
 std::string WebBrowser::title() const {
     return s_->title;
 }
@@ -526,6 +551,7 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
         {WebsiteDomCache, WEBKIT_WEBSITE_DATA_DOM_CACHE},
         {WebsiteServiceWorkers, WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS},
         {WebsiteTrackingData, WEBKIT_WEBSITE_DATA_ITP},
+        {WebsiteHsts, WEBKIT_WEBSITE_DATA_HSTS_CACHE},
     };
     // The sources kept for Ctrl+U are pages the engine received, as its
     // caches are.
@@ -541,8 +567,30 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
     if (!done) {
         done = [](bool) {};
     }
+    // The secret store answers in its own time: `done` waits for it too.
+    if (types & WebsiteSavedLogins) {
+        struct Both {
+            int waiting = 2;
+            bool ok = true;
+            ClearDone done;
+        };
+        auto both = std::make_shared<Both>(Both{2, true, std::move(done)});
+        auto one_done = [both](bool ok) {
+            both->ok = both->ok && ok;
+            if (--both->waiting == 0) {
+                both->done(both->ok);
+            }
+        };
+        SavedLogins::clear(one_done);
+        clear_website_data_async(types & ~WebsiteSavedLogins, one_done);
+        return;
+    }
     // The permissions are the layer's own file, cleared at once.
-    const bool permissions_cleared = !(types & WebsitePermissions) || PopupSites::user().clear();
+    bool permissions_cleared = true;
+    if (types & WebsitePermissions) {
+        const bool popups = PopupSites::user().clear();
+        permissions_cleared = SitePermissions::user().clear() && popups;
+    }
     if (!engine_types) {
         done(permissions_cleared);
         return;

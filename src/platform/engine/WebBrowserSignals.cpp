@@ -268,8 +268,13 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             s->opening.clear();
             s->host_request_pending = false;
             s->free_download_used = false;
+            forget_permission_asks(*s);
+            if (s->destroyed) {
+                break;
+            }
             if (std::string uri = text_of(webkit_web_view_get_uri(view)); !uri.empty()) {
                 s->process_origin = WebBrowser::origin_of(uri);
+                forget_login_offer(*s, s->process_origin);
                 s->location = uri;
                 if (recordable(uri)) {
                     UrlHistoryStore::user().record(uri, text_of(webkit_web_view_get_title(view)),
@@ -455,6 +460,10 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     s->notice = State::Notice::Loading;
     s->notice_kind = WebBrowser::PageNotice::Crash;
     s->set_status_text(std::string());
+    // What the page asked for went with it.
+    if (!s->destroyed) {
+        forget_permission_asks(*s);
+    }
     // The engine gives the screen back with the process.
     if (!s->destroyed) {
         left_full_screen(*s);
@@ -627,6 +636,9 @@ void connect_signals(State& s) {
     g_signal_connect(s.view, "load-failed-with-tls-errors",
                      G_CALLBACK(on_load_failed_with_tls_errors), data);
     g_signal_connect(s.view, "authenticate", G_CALLBACK(on_authenticate), data);
+    g_signal_connect(s.view, "permission-request", G_CALLBACK(on_permission_request), data);
+    g_signal_connect(s.view, "query-permission-state", G_CALLBACK(on_query_permission_state), data);
+    g_signal_connect(s.view, "show-notification", G_CALLBACK(on_show_notification), data);
     g_signal_connect(s.view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), data);
     g_signal_connect(s.view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), data);
     g_signal_connect(s.view, "context-menu", G_CALLBACK(on_context_menu), data);
@@ -640,6 +652,7 @@ void connect_signals(State& s) {
     g_signal_connect(s.content, kChineseSignal, G_CALLBACK(on_chinese_message), data);
     connect_context_menu(s);
     warm_chinese_converter();
+    g_signal_connect(s.content, kLoginsSignal, G_CALLBACK(on_login_message), data);
     WebKitFindController* find = webkit_web_view_get_find_controller(s.view);
     g_signal_connect(find, "counted-matches", G_CALLBACK(on_counted_matches), data);
 }

@@ -7,6 +7,7 @@
 // WebBrowserTools.cpp (the inspector and the page's source).
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ namespace platform {
 constexpr const char* kExternalChannel = "tarnelExternal";
 constexpr const char* kExternalWorld = "tarnel-external";
 constexpr const char* kExternalSignal = "script-message-received::tarnelExternal";
+// Likewise the channel of the login forms, in a world of its own.
+constexpr const char* kLoginsChannel = "tarnelLogins";
+constexpr const char* kLoginsWorld = "tarnel-logins";
+constexpr const char* kLoginsSignal = "script-message-received::tarnelLogins";
 
 // The channel and world of the conversion between simplified and
 // traditional Chinese (see WebBrowserChinese.cpp), apart from the pages'
@@ -181,11 +186,45 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // The way the page's conversion goes, found by the worker in its first
     // batch; only the worker reads and writes it, a new one at each start.
     std::shared_ptr<std::optional<ChineseConverter::Direction>> chinese_direction;
+    // What the site asks for --------------------------------------------------
+    // Requests waiting for the person's answer, oldest first (one reference
+    // each), and the kinds the person dismissed on this page, which it is
+    // not asked for again until it goes elsewhere.
+    struct PermissionAsk {
+        WebKitPermissionRequest* request = nullptr;
+        std::string origin;
+        unsigned kinds = 0;
+    };
+    std::vector<PermissionAsk> permission_asks;
+    unsigned permissions_dismissed = 0;
+
+    // Saved logins -------------------------------------------------------------
+    // The login the page last sent while saving it is offered; the password
+    // is held here only until the person answers.
+    struct PendingLogin {
+        std::string origin;
+        std::string user;
+        std::string password;
+    };
+    PendingLogin login_offer;
 
     // Steps the signal handlers and the public methods share ------------------
     ~State() {
         forget_warning();
         answer_resubmits(false);
+        deny_permission_asks();
+        std::fill(login_offer.password.begin(), login_offer.password.end(), '\0');
+    }
+
+    // Denies every request still waiting; true when there was one.
+    bool deny_permission_asks() {
+        std::vector<PermissionAsk> held;
+        held.swap(permission_asks);
+        for (PermissionAsk& ask : held) {
+            webkit_permission_request_deny(ask.request);
+            g_object_unref(ask.request);
+        }
+        return !held.empty();
     }
 
     // Lets the held loads go on, or drops them.
@@ -326,6 +365,20 @@ void warm_chinese_converter();
 void on_chinese_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
 // Our items in the page's context menu (see WebBrowserContextMenu.cpp).
 void connect_context_menu(WebBrowser::State& s);
+// What sites ask for (see WebBrowserPermissions.cpp): a request for a
+// permission, a page's question whether it has one, a notification to show,
+// and the person's answer to the request waiting.
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data);
+gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                   gpointer data);
+gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data);
+void answer_permission_ask(WebBrowser::State& s, PermissionChoice choice);
+// The login forms' messages (see WebBrowserLogins.cpp), and a page of
+// another site committed, which ends an offer to save a login.
+void on_login_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
+void forget_login_offer(WebBrowser::State& s, const std::string& committed_origin);
+// A new document forgets what the last one asked for.
+void forget_permission_asks(WebBrowser::State& s);
 
 // Every engine signal the control listens to, connected in one place, and
 // their disconnection (see WebBrowserSignals.cpp).

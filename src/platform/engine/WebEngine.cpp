@@ -10,6 +10,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/RenderNodes.h"
+#include "platform/core/SitePermissions.h"
 #include "platform/core/Text.h"
 
 namespace platform {
@@ -114,6 +115,29 @@ PageMemoryWatch* make_memory_watch() {
     return new PageMemoryWatch(std::move(o));
 }
 
+// The engine keeps its own list of the sites that may show notifications,
+// for Notification.permission; it learns it from the answers kept, at its
+// start and at every change.
+void tell_notification_permissions(WebKitWebContext* context) {
+    GList* lists[2] = {nullptr, nullptr};
+    for (int allowed = 0; allowed < 2; ++allowed) {
+        for (const std::string& origin :
+             SitePermissions::user().origins(PermissionNotifications, allowed == 1)) {
+            if (WebKitSecurityOrigin* o = webkit_security_origin_new_for_uri(origin.c_str())) {
+                lists[allowed] = g_list_prepend(lists[allowed], o);
+            }
+        }
+    }
+    webkit_web_context_initialize_notification_permissions(context, lists[1], lists[0]);
+    for (GList* list : lists) {
+        g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+    }
+}
+
+void on_initialize_notification_permissions(WebKitWebContext* context, gpointer) {
+    tell_notification_permissions(context);
+}
+
 Engine* make_engine() {
     auto* e = new Engine;
     e->memory_watch = make_memory_watch();
@@ -132,6 +156,10 @@ Engine* make_engine() {
         memory, "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr));
     webkit_memory_pressure_settings_free(memory);
     register_source_scheme(e->context);
+    g_signal_connect(e->context, "initialize-notification-permissions",
+                     G_CALLBACK(on_initialize_notification_permissions), nullptr);
+    SitePermissions::user().set_on_change(
+        [context = e->context] { tell_notification_permissions(context); });
     // Emitted just before each page process is started.
     g_signal_connect(e->context, "initialize-web-extensions", G_CALLBACK(on_page_process_starting),
                      e->memory_watch);
@@ -175,6 +203,9 @@ Engine* make_engine() {
     // menu. The script-debugger switch start-up writes only ever stopped
     // script-error prompts, and the view shows none.
     webkit_settings_set_enable_developer_extras(e->settings, TRUE);
+    // Pages may ask for the camera and the microphone; each site asks the
+    // person first.
+    webkit_settings_set_enable_media_stream(e->settings, TRUE);
     apply_to_engine(*e, EngineSettings::load());
     apply_identity(*e);
     return e;
