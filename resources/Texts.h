@@ -76,6 +76,7 @@ inline constexpr const char* kSettingsTitle = "设置";
 inline constexpr const char* kEnableJavaScript = "启用 JavaScript";
 inline constexpr const char* kShowImages = "显示网页中的图片";
 inline constexpr const char* kAllowPopUps = "允许网页弹出窗口";
+inline constexpr const char* kBlockAdsAndTrackers = "拦截广告和跟踪器";
 inline constexpr const char* kCookiesLabel = "Cookie：";
 inline constexpr const char* kAcceptAllCookies = "接受所有 Cookie";
 inline constexpr const char* kBlockThirdPartyCookies = "阻止第三方 Cookie";

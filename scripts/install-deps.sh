@@ -6,6 +6,8 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   libglib2.0-dev-bin fonts-wqy-microhei bubblewrap xdg-dbus-proxy
+  # EasyList and EasyPrivacy, converted into the program at build time only.
+  webext-ublock-origin-firefox
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth openbox xdotool wmctrl imagemagick minisign

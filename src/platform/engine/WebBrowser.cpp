@@ -144,6 +144,7 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
     webkit_user_script_unref(relay);
     webkit_user_content_manager_register_script_message_handler_in_world(
         s.content, kExternalChannel, kExternalWorld);
+    content_blocking_attach(s.content);
 
     // A related view is what webkit_web_view_new_with_related_view makes,
     // except that it would share the opener's content manager and so its
@@ -195,6 +196,7 @@ WebBrowser::~WebBrowser() {
         gtk_widget_destroy(GTK_WIDGET(s.view));
     }
     g_object_unref(s.view);
+    content_blocking_detach(s.content);
     g_object_unref(s.content);
     s.view = nullptr;
     s.content = nullptr;
@@ -240,7 +242,11 @@ void WebBrowser::navigate(const std::string& address) {
     if (s_->location.empty() && s_->process_origin.empty()) {
         s_->process_origin = origin_of(uri);
     }
-    webkit_web_view_load_uri(s_->view, uri.c_str());
+    content_blocking_when_loaded([weak = std::weak_ptr<State>(s_), uri] {
+        if (auto s = weak.lock(); s && s->view_alive && !s->destroyed) {
+            webkit_web_view_load_uri(s->view, uri.c_str());
+        }
+    });
 }
 
 std::string WebBrowser::origin_of(std::string_view address) {

@@ -181,6 +181,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     s->drop_spare();
     switch (event) {
         case WEBKIT_LOAD_STARTED:
+            content_blocking_page(s->content, webkit_web_view_get_uri(view));
             s->redirects = 0;
             if (s->notice == State::Notice::Shown) {
                 s->notice = State::Notice::None;
@@ -220,6 +221,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             }
             break;
         case WEBKIT_LOAD_REDIRECTED:
+            content_blocking_page(s->content, webkit_web_view_get_uri(view));
             ++s->redirects;
             break;
     }

@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "platform/core/Files.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Folders.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/RenderNodes.h"
 #include "platform/core/Text.h"
+#include "platform/engine/ContentBlocking.h"
 
 namespace platform {
 
@@ -37,6 +39,7 @@ void apply_to_engine(Engine& e, const EngineSettings& s) {
     }
     webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(e.data),
                                             policy);
+    ContentBlocking::set_enabled(s.content_blocking());
 }
 
 namespace {
@@ -92,10 +95,17 @@ Engine* make_engine() {
     e->memory_watch = make_memory_watch();
     const std::string data_dir = program_data_folder() + "/webkit";
     const std::string cache_dir = program_cache_folder() + "/webkit";
-    create_folder_path(data_dir, 0700);
-    create_folder_path(cache_dir, 0700);
-    e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                              "base-cache-directory", cache_dir.c_str(), nullptr);
+    // A private window's cookies, cache and site stores live in memory and
+    // end with it.
+    if (private_browsing()) {
+        e->data = webkit_website_data_manager_new_ephemeral();
+    } else {
+        create_folder_path(data_dir, 0700);
+        create_folder_path(cache_dir, 0700);
+        e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                  "base-cache-directory", cache_dir.c_str(),
+                                                  nullptr);
+    }
     WebKitMemoryPressureSettings* memory = page_memory_settings();
     // A page that goes to another site goes to another page process, so a
     // page process only ever holds one site's pages; the engine leaves this
@@ -111,9 +121,11 @@ Engine* make_engine() {
     // before the first page process starts.
     webkit_web_context_set_sandbox_enabled(e->context, TRUE);
     webkit_web_context_set_cache_model(e->context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(e->data),
-        (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    if (!private_browsing()) {
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_website_data_manager_get_cookie_manager(e->data),
+            (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
 
     // Logins typed into the login dialog hold for the run only: nothing
     // secret goes to the desktop's keyring.
@@ -134,6 +146,7 @@ Engine* make_engine() {
     auto debugger_off = RegistryStore::user().get_value(kScriptDebuggerKey, kScriptDebuggerValue);
     webkit_settings_set_enable_developer_extras(
         e->settings, !(debugger_off && iequals_ascii(*debugger_off, "yes")));
+    ContentBlocking::start();
     apply_to_engine(*e, EngineSettings::load());
     return e;
 }
