@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
                 list.skipped);
     for (std::size_t i = 0; i < platform::kFilterSkipCount; ++i) {
         if (list.skipped_by[i]) {
-            std::printf("%s %zu %s", i ? "," : " (", list.skipped_by[i],
-                        platform::FilterListConverter::skip_name(static_cast<platform::FilterSkip>(i)));
+            std::printf(
+                "%s %zu %s", i ? "," : " (", list.skipped_by[i],
+                platform::FilterListConverter::skip_name(static_cast<platform::FilterSkip>(i)));
         }
     }
     std::printf("%s\n", list.skipped ? ")" : "");

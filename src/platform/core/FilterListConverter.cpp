@@ -14,7 +14,7 @@ namespace {
 // The engine's resource types that a filter without a type option covers:
 // every subresource. Documents are left out, since the engine would then
 // also block the page the person opened; frames get a rule of their own.
-constexpr const char* kSubresourceTypes[] = {"image", "style-sheet", "script", "font",
+constexpr const char* kSubresourceTypes[] = {"image", "style-sheet",  "script", "font",
                                              "raw",   "svg-document", "media",  "ping",
                                              "fetch", "websocket",    "other"};
 
@@ -46,11 +46,11 @@ const TypeOption kTypeOptions[] = {
 // Procedural and extended selectors; the engine's style engine knows none
 // of them.
 constexpr const char* kProceduralMarks[] = {
-    ":-abp-",       ":-ext-",         ":has-text(",     ":contains(",       ":xpath(",
-    ":style(",      ":remove(",       ":upward(",       ":matches-css",     ":matches-path(",
-    ":min-text-",   ":watch-attr(",   ":others(",       ":matches-attr(",   ":matches-media(",
-    ":matches-prop(", ":remove-attr(", ":remove-class(", ":shadow(",        ":spath(",
-    ":if(",         ":if-not(",       ":nth-ancestor(", ":properties(",
+    ":-abp-",         ":-ext-",        ":has-text(",     ":contains(",     ":xpath(",
+    ":style(",        ":remove(",      ":upward(",       ":matches-css",   ":matches-path(",
+    ":min-text-",     ":watch-attr(",  ":others(",       ":matches-attr(", ":matches-media(",
+    ":matches-prop(", ":remove-attr(", ":remove-class(", ":shadow(",       ":spath(",
+    ":if(",           ":if-not(",      ":nth-ancestor(", ":properties(",
 };
 
 // A URL character that is not a separator in the filter syntax's sense.
@@ -141,7 +141,8 @@ void append_rule(std::string& out, const Rule& r) {
 }
 
 bool is_ascii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // One domain of a filter, as the engine wants it ("*" for the domain and its
@@ -152,8 +153,8 @@ std::optional<std::string> engine_domain(std::string_view d) {
     }
     std::string lower = ascii_lower(d);
     for (char c : lower) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-                        c == '_';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
         if (!ok) {
             return std::nullopt;
         }
@@ -425,16 +426,18 @@ std::optional<FilterSkip> convert_network(std::string_view line, Lists& lists) {
     bool frame_rule = frames;
     if (!typed) {
         for (const char* t : kSubresourceTypes) {
-            if (std::find_if(unwanted.begin(), unwanted.end(),
-                             [&](const char* u) { return std::strcmp(u, t) == 0; }) ==
-                unwanted.end()) {
+            if (std::find_if(unwanted.begin(), unwanted.end(), [&](const char* u) {
+                    return std::strcmp(u, t) == 0;
+                }) == unwanted.end()) {
                 wanted.push_back(t);
             }
         }
         // A filter for a whole host also keeps that host out of frames.
         frame_rule = p.host_anchored && !unwanted_frames;
     }
-    std::vector<Rule>& into = exception ? lists.exceptions : important ? lists.important : lists.blocks;
+    std::vector<Rule>& into = exception   ? lists.exceptions
+                              : important ? lists.important
+                                          : lists.blocks;
     if (!wanted.empty()) {
         Rule typed_rule = r;
         for (const char* t : wanted) {
@@ -464,7 +467,7 @@ std::optional<std::size_t> hiding_marker(std::string_view line, std::size_t& len
         const char c = line[i];
         if (c == '#') {
             static constexpr std::string_view kMarkers[] = {"#@?#", "#@$#", "#@%#", "#@#",
-                                                             "##",   "#?#",  "#$#",  "#%#"};
+                                                            "##",   "#?#",  "#$#",  "#%#"};
             for (std::string_view m : kMarkers) {
                 if (line.substr(i, m.size()) == m) {
                     length = m.size();
@@ -484,10 +487,14 @@ std::optional<std::size_t> hiding_marker(std::string_view line, std::size_t& len
 }  // namespace
 
 const char* FilterListConverter::skip_name(FilterSkip reason) {
-    static constexpr const char* kNames[kFilterSkipCount] = {
-        "regular expressions", "options without a counterpart", "procedural hiding",
-        "hiding exceptions",   "domains",                       "not ASCII",
-        "too general",         "too long"};
+    static constexpr const char* kNames[kFilterSkipCount] = {"regular expressions",
+                                                             "options without a counterpart",
+                                                             "procedural hiding",
+                                                             "hiding exceptions",
+                                                             "domains",
+                                                             "not ASCII",
+                                                             "too general",
+                                                             "too long"};
     return kNames[static_cast<std::size_t>(reason)];
 }
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/core/Barrier.h"
-#include "platform/core/FilterListConverter.h"
 #include "platform/core/Files.h"
+#include "platform/core/FilterListConverter.h"
 #include "platform/core/Folders.h"
 #include "platform/core/PrivateBrowsing.h"
 #include "platform/core/RegistryStore.h"
@@ -315,8 +315,8 @@ void convert_in_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
             if (!c->counts.refused && c->counts.rules > 0) {
                 std::string* json = new std::string(std::move(c->counts.json));
                 c->json = g_bytes_new_with_free_func(
-                    json->data(), json->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-                    json);
+                    json->data(), json->size(),
+                    [](gpointer p) { delete static_cast<std::string*>(p); }, json);
             }
         }
     }
@@ -455,8 +455,8 @@ std::string ContentBlocking::host_of(std::string_view address) {
     }
     std::string host;
     const char* scheme = g_uri_get_scheme(uri);
-    if (scheme && (g_ascii_strcasecmp(scheme, "http") == 0 ||
-                   g_ascii_strcasecmp(scheme, "https") == 0)) {
+    if (scheme &&
+        (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0)) {
         const char* name = g_uri_get_host(uri);
         host = ascii_lower(name ? name : "");
     }

@@ -242,6 +242,9 @@ void WebBrowser::navigate(const std::string& address) {
     if (s_->location.empty() && s_->process_origin.empty()) {
         s_->process_origin = origin_of(uri);
     }
+    // The engine takes a document's hiding rules when its load starts, so
+    // the site's exception is settled before.
+    content_blocking_page(s_->content, uri.c_str());
     content_blocking_when_loaded([weak = std::weak_ptr<State>(s_), uri] {
         if (auto s = weak.lock(); s && s->view_alive && !s->destroyed) {
             webkit_web_view_load_uri(s->view, uri.c_str());
@@ -280,6 +283,10 @@ std::string WebBrowser::process_origin() const {
 void WebBrowser::go_back() {
     if (s_->view_alive) {
         s_->crash_notice_uri.clear();
+        if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_back_item(
+                webkit_web_view_get_back_forward_list(s_->view))) {
+            content_blocking_page(s_->content, webkit_back_forward_list_item_get_uri(item));
+        }
         webkit_web_view_go_back(s_->view);
     }
 }
@@ -287,6 +294,10 @@ void WebBrowser::go_back() {
 void WebBrowser::go_forward() {
     if (s_->view_alive) {
         s_->crash_notice_uri.clear();
+        if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_forward_item(
+                webkit_web_view_get_back_forward_list(s_->view))) {
+            content_blocking_page(s_->content, webkit_back_forward_list_item_get_uri(item));
+        }
         webkit_web_view_go_forward(s_->view);
     }
 }
@@ -301,6 +312,7 @@ void WebBrowser::reload() {
     if (!s_->view_alive) {
         return;
     }
+    content_blocking_page(s_->content, s_->location.c_str());
     if (s_->notice != State::Notice::None && !s_->location.empty()) {
         s_->crash_notice_uri.clear();
         if (!s_->refuse_blocked_port(s_->location)) {

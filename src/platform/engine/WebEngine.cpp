@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "platform/core/Files.h"
-#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/RenderNodes.h"
 #include "platform/core/Text.h"
@@ -102,9 +102,9 @@ Engine* make_engine() {
     } else {
         create_folder_path(data_dir, 0700);
         create_folder_path(cache_dir, 0700);
-        e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                                  "base-cache-directory", cache_dir.c_str(),
-                                                  nullptr);
+        e->data =
+            webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                            "base-cache-directory", cache_dir.c_str(), nullptr);
     }
     WebKitMemoryPressureSettings* memory = page_memory_settings();
     // A page that goes to another site goes to another page process, so a
