@@ -18,6 +18,7 @@
 #include "platform/core/Barrier.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
+#include "platform/engine/HttpsFirst.h"
 #include "platform/engine/WebBrowserState.h"
 #include "platform/engine/WebEngine.h"
 #include "platform/window/Bundle.h"
@@ -234,20 +235,30 @@ void WebBrowser::navigate(const std::string& address) {
     if (uri.empty() || !s_->view_alive) {
         return;
     }
+    // A text without a scheme is tried over HTTPS first; an http:// the
+    // person typed is kept.
+    const std::string trimmed = trim_blanks(address);
+    const bool schemeless = starts_with(uri, "http://") &&
+                            !iequals_ascii(std::string_view(trimmed).substr(0, 7), "http://");
+    const std::string https = schemeless ? HttpsFirst::first_try_for_typed(uri) : std::string();
     if (s_->refuse_blocked_port(uri)) {
         return;
     }
     s_->host_request_pending = true;
     s_->crash_notice_uri.clear();
     if (s_->location.empty() && s_->process_origin.empty()) {
-        s_->process_origin = origin_of(uri);
+        s_->process_origin = origin_of(https.empty() ? uri : https);
     }
     // The engine takes a document's hiding rules when its load starts, so
     // the site's exception is settled before.
     content_blocking_page(s_->content, uri.c_str());
-    content_blocking_when_loaded([weak = std::weak_ptr<State>(s_), uri] {
+    content_blocking_when_loaded([weak = std::weak_ptr<State>(s_), uri, https] {
         if (auto s = weak.lock(); s && s->view_alive && !s->destroyed) {
-            webkit_web_view_load_uri(s->view, uri.c_str());
+            if (https.empty()) {
+                webkit_web_view_load_uri(s->view, uri.c_str());
+            } else {
+                start_https_try(*s, https, uri);
+            }
         }
     });
 }

@@ -91,6 +91,12 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // Redirects the load under way has followed.
     int redirects = 0;
 
+    // HTTPS first (HttpsFirst.cpp): the https: address being tried, the
+    // http: one it falls back to, and the timer that gives up on the try.
+    std::string https_try;
+    std::string https_fallback;
+    guint https_timer = 0;
+
     // The notice in place of the page, and the crash --------------------------
     // A page of ours in place of the page: loading, then shown. It stands
     // under the page's address and is replaced by the next navigation.
@@ -136,7 +142,12 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     bool free_download_used = false;
 
     // Steps the signal handlers and the public methods share ------------------
-    ~State() { forget_warning(); }
+    ~State() {
+        forget_warning();
+        if (https_timer) {
+            g_source_remove(https_timer);
+        }
+    }
 
     void forget_warning() {
         if (warning.certificate) {
@@ -223,6 +234,13 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         }
     }
 };
+
+// HTTPS first for a view (see HttpsFirst.h): a try loads `https` and falls
+// back to `http`; the load's events and failures are passed on here, and a
+// failure that ends a try is answered by the fallback (true).
+void start_https_try(WebBrowser::State& s, const std::string& https, const std::string& http);
+void https_load_event(WebBrowser::State& s, WebKitLoadEvent event, const char* uri);
+bool https_try_failed(WebBrowser::State& s, const char* failing_uri);
 
 // Every engine signal the control listens to, connected in one place, and
 // their disconnection (see WebBrowserSignals.cpp).
