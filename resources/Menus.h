@@ -3,6 +3,7 @@
 // program shows; the caption row's menu button opens it over the frame.
 #include "common/FrameCommands.h"
 #include "platform/window/Templates.h"
+#include "resources/Texts.h"
 
 namespace resources {
 
@@ -25,6 +26,10 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {0, ""},
     {ID_INTERNET_OPTIONS, "设置"},
     {ID_ABOUT, "关于"},
+    // Ours, in a group after the design's items.
+    {0, ""},
+    {ID_NEW_PRIVATE_WINDOW, text::kNewPrivateWindow},
+    {ID_BLOCK_ON_SITE, text::kBlockOnThisSite},
 };
 
 }  // namespace detail

@@ -96,6 +96,11 @@ class CMainFrame : public platform::FrameWindow {
     void OnCommand(int id);
     void OnInitMenuPopup(platform::MenuState* state);
     void OnInfoBar();
+    // The protection group of the main menu.
+    void OnNewPrivateWindow();
+    void OnBlockOnSite();
+    // The host of the selected page's http or https address, else "".
+    std::string SelectedSiteHost();
     void OnOpenAddress(const std::string* text, int code);
     void OnPopupChosen(CPopWnd* pop, int index);
     void OnEngineChosen(int index);

@@ -11,9 +11,13 @@
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Process.h"
 #include "platform/core/Profile.h"
+#include "platform/engine/ContentBlocking.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Menu.h"
+#include "platform/window/Ui.h"
 #include "records/BookmarkPage.h"
 #include "records/CAddBookmark.h"
 #include "records/CCleanRcd.h"
@@ -125,6 +129,12 @@ void CMainFrame::OnCommand(int id) {
         case ID_REOPEN_CLOSED:
             ReopenClosedPage(theRecords.GetClosedPageURL(0));
             break;
+        case ID_NEW_PRIVATE_WINDOW:
+            OnNewPrivateWindow();
+            break;
+        case ID_BLOCK_ON_SITE:
+            OnBlockOnSite();
+            break;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
             OnNextPane(id == ID_NEXT_PANE);
@@ -142,6 +152,38 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
     // Read anew every time: the file may have been edited by hand.
     theApp.LoadInfoBar();
     state->set_check(ID_INFO_BAR, theApp.m_bInfoBar != 0);
+    const std::string host = SelectedSiteHost();
+    const bool can_block = platform::ContentBlocking::enabled() && !host.empty();
+    state->set_enabled(ID_BLOCK_ON_SITE, can_block);
+    state->set_check(ID_BLOCK_ON_SITE, can_block && !platform::ContentBlocking::excepted(host));
+}
+
+std::string CMainFrame::SelectedSiteHost() {
+    CCorvaneView* view = GetSelectedView();
+    return view ? platform::ContentBlocking::host_of(view->m_strPageURL) : std::string();
+}
+
+void CMainFrame::OnNewPrivateWindow() {
+    // A process of its own: it shares nothing with this one but the
+    // profile's files, which it only reads.
+    const std::string program = platform::executable_path();
+    if (program.empty() || !platform::spawn_program(program, {program, "--private"})) {
+        platform::message_box(resources::text::kCannotOpenPrivateWindow,
+                              resources::text::kProductName);
+    }
+}
+
+void CMainFrame::OnBlockOnSite() {
+    const std::string host = SelectedSiteHost();
+    CCorvaneView* view = GetSelectedView();
+    if (host.empty() || !view) {
+        return;
+    }
+    platform::ContentBlocking::set_exception(host, !platform::ContentBlocking::excepted(host));
+    // The page shows the change at once.
+    if (view->Browser()) {
+        view->Browser()->reload();
+    }
 }
 
 void CMainFrame::OnInfoBar() {

@@ -26,6 +26,10 @@ inline constexpr int ID_NEXT_TAB = 32836;
 inline constexpr int ID_PREV_TAB = 32837;
 inline constexpr int ID_REOPEN_CLOSED = 32838;
 
+// Protection: a private window, and blocking on the selected page's site.
+inline constexpr int ID_NEW_PRIVATE_WINDOW = 32840;
+inline constexpr int ID_BLOCK_ON_SITE = 32841;
+
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.
 inline constexpr int ID_PAGE_RELOAD = 32790;

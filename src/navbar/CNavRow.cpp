@@ -9,6 +9,7 @@
 #include "common/ProfileKeys.h"
 #include "common/SearchEngines.h"
 #include "platform/core/Files.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
 #include "platform/services/UrlHistoryStore.h"
@@ -266,6 +267,10 @@ void CNavRow::LoadTypedUrls() {
 }
 
 void CNavRow::WriteTypedUrls() {
+    // A private window keeps the addresses typed in it for the run only.
+    if (platform::private_browsing()) {
+        return;
+    }
     std::vector<std::vector<std::string>> rows;
     rows.reserve(m_arrTypedUrls.size());
     for (const std::string& url : m_arrTypedUrls) {
