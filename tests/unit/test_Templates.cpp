@@ -215,7 +215,16 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
     for (const MenuItemTemplate& item : m->items) {
         actual.emplace_back(item.command, item.text);
     }
-    EXPECT_EQ(actual, expected);
+    // The design's items first, as they are; the program's own follow in a
+    // group after them.
+    ASSERT_GE(actual.size(), expected.size());
+    EXPECT_EQ(std::vector(actual.begin(), actual.begin() + expected.size()), expected);
+    const std::vector<std::pair<int, std::string>> ours = {
+        {0, ""},
+        {32840, "新建隐私窗口"},
+        {32841, "拦截本站的广告和跟踪器"},
+    };
+    EXPECT_EQ(std::vector(actual.begin() + expected.size(), actual.end()), ours);
     for (int id : {0, 128, 241, 248, 263}) {
         EXPECT_EQ(resources::menu(id), nullptr) << id;
     }
