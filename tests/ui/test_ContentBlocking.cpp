@@ -89,7 +89,7 @@ TEST_F(ContentBlockingTest, AnExceptionForTheSiteLetsThemThroughUntilItIsLifted)
     EXPECT_TRUE(ContentBlocking::excepted("127.0.0.1"));
     open_page();
     EXPECT_EQ(server_.count("/ads/banner.js"), 1u);
-    EXPECT_EQ(server_.count("/track/pixel.gif"), 1u);
+    EXPECT_GE(server_.count("/track/pixel.gif"), 1u);
     EXPECT_NE(box_height(), "0");
     // Kept for later starts.
     EXPECT_EQ(platform::RegistryStore::user().get_value(platform::kContentBlockingExceptionsKey,

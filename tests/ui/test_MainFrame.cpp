@@ -300,9 +300,14 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {0, "-"},
         {32781, "设置"},
         {32782, "关于"},
+        // The program's own group, after the design's items.
+        {0, "-"},
+        {ID_NEW_PRIVATE_WINDOW, "新建隐私窗口"},
+        {ID_BLOCK_ON_SITE, "拦截本站的广告和跟踪器"},
     };
     EXPECT_EQ(seen, expected);
-    // Every command is built, so none is shown disabled.
+    // Every command is built, so none is shown disabled (the selected page
+    // is a site's, so blocking on it can be switched).
     EXPECT_TRUE(disabled.empty());
     EXPECT_TRUE(info_checked);
     EXPECT_EQ(theApp.m_bInfoBar, 1);

@@ -129,9 +129,7 @@ void HttpsFirst::treat_as_public(const std::string& host) {
     hosts().public_for_tests.insert(ascii_lower(host));
 }
 
-namespace {
-
-void end_try(WebBrowser::State& s) {
+void end_https_try(WebBrowser::State& s) {
     s.https_try.clear();
     s.https_fallback.clear();
     if (s.https_timer) {
@@ -139,11 +137,13 @@ void end_try(WebBrowser::State& s) {
     }
 }
 
+namespace {
+
 // Loads the fallback of the try under way; the host is not tried again.
 void fall_back(WebBrowser::State& s) {
     const std::string http = s.https_fallback;
     HttpsFirst::fell_back(parts_of(http).host);
-    end_try(s);
+    end_https_try(s);
     if (s.view_alive && !http.empty()) {
         webkit_web_view_load_uri(s.view, http.c_str());
     }
@@ -152,7 +152,7 @@ void fall_back(WebBrowser::State& s) {
 }  // namespace
 
 void start_https_try(WebBrowser::State& s, const std::string& https, const std::string& http) {
-    end_try(s);
+    end_https_try(s);
     s.https_try = https;
     s.https_fallback = http;
     auto* weak = new std::weak_ptr<WebBrowser::State>(s.shared_from_this());
@@ -189,14 +189,14 @@ void https_load_event(WebBrowser::State& s, WebKitLoadEvent event, const char* u
             if (!s.https_try.empty() && p.scheme == "http" &&
                 p.host == parts_of(s.https_try).host) {
                 HttpsFirst::fell_back(p.host);
-                end_try(s);
+                end_https_try(s);
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
             if (p.scheme == "https") {
                 HttpsFirst::answered_over_https(p.host);
             }
-            end_try(s);
+            end_https_try(s);
             break;
         case WEBKIT_LOAD_FINISHED:
             break;

@@ -241,6 +241,7 @@ void WebBrowser::navigate(const std::string& address) {
     const bool schemeless = starts_with(uri, "http://") &&
                             !iequals_ascii(std::string_view(trimmed).substr(0, 7), "http://");
     const std::string https = schemeless ? HttpsFirst::first_try_for_typed(uri) : std::string();
+    end_https_try(*s_);
     if (s_->refuse_blocked_port(uri)) {
         return;
     }
@@ -294,6 +295,7 @@ std::string WebBrowser::process_origin() const {
 void WebBrowser::go_back() {
     if (s_->view_alive) {
         s_->crash_notice_uri.clear();
+        end_https_try(*s_);
         if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_back_item(
                 webkit_web_view_get_back_forward_list(s_->view))) {
             content_blocking_page(s_->content, webkit_back_forward_list_item_get_uri(item));
@@ -305,6 +307,7 @@ void WebBrowser::go_back() {
 void WebBrowser::go_forward() {
     if (s_->view_alive) {
         s_->crash_notice_uri.clear();
+        end_https_try(*s_);
         if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_forward_item(
                 webkit_web_view_get_back_forward_list(s_->view))) {
             content_blocking_page(s_->content, webkit_back_forward_list_item_get_uri(item));

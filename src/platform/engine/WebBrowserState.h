@@ -241,6 +241,8 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
 void start_https_try(WebBrowser::State& s, const std::string& https, const std::string& http);
 void https_load_event(WebBrowser::State& s, WebKitLoadEvent event, const char* uri);
 bool https_try_failed(WebBrowser::State& s, const char* failing_uri);
+// Forgets the try under way: the page was sent elsewhere.
+void end_https_try(WebBrowser::State& s);
 
 // Every engine signal the control listens to, connected in one place, and
 // their disconnection (see WebBrowserSignals.cpp).
