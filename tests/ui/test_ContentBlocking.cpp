@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/FilterListConverter.h"
+#include "platform/core/RegistryStore.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/window/Ui.h"
 #include "tests/support/Pages.h"
@@ -24,13 +25,15 @@ using test_support::write_bytes;
 
 namespace {
 
-// A page with an ad script, a tracking pixel, an ad box, a script the list
-// excepts and a script of its own that says the page works.
+// A page with an ad script, a tracking pixel, an ad box the list hides on
+// this site, a box only a generic rule would hide, a script the list excepts
+// and a script of its own that says the page works.
 constexpr const char* kPage =
     "<!DOCTYPE html><html><head><title>…</title>"
     "<script src='/ads/banner.js'></script>"
     "<script src='/ads/allowed.js'></script></head><body>"
     "<img src='/track/pixel.gif'><div class='ad-box' id='box'>AD</div>"
+    "<div class='generic-box' id='generic'>X</div>"
     "<script src='/app.js'></script></body></html>";
 
 class ContentBlockingTest : public test_support::WebBrowserTest {
@@ -65,8 +68,9 @@ class ContentBlockingTest : public test_support::WebBrowserTest {
         ASSERT_TRUE(wait_title(browser(), "works")) << browser().title();
     }
 
-    std::string box_height() {
-        return test_support::eval(browser(), "String(document.getElementById('box').offsetHeight)")
+    std::string box_height(const char* id = "box") {
+        return test_support::eval(browser(), std::string("String(document.getElementById('") + id +
+                                                 "').offsetHeight)")
             .value_or("?");
     }
 
@@ -82,6 +86,8 @@ TEST_F(ContentBlockingTest, AdsAndTrackersNeverReachTheServerAndThePageWorks) {
     EXPECT_EQ(server_.count("/track/pixel.gif"), 0u);
     EXPECT_EQ(test_support::eval(browser(), "String(window.ad)"), "undefined");
     EXPECT_EQ(box_height(), "0");
+    // Hiding on every site is not kept: it would cost every page process.
+    EXPECT_NE(box_height("generic"), "0");
 }
 
 TEST_F(ContentBlockingTest, AnExceptionForTheSiteLetsThemThroughUntilItIsLifted) {
@@ -112,6 +118,33 @@ TEST_F(ContentBlockingTest, TheSwitchInTheSettingsTurnsBlockingOffAndOn) {
     EXPECT_EQ(server_.count("/ads/banner.js"), 1u);
 
     platform::change_engine_settings(platform::EngineSettings());
+    browser().navigate("about:blank");
+    ASSERT_TRUE(wait_loaded("about:blank"));
+    open_page();
+    EXPECT_EQ(server_.count("/ads/banner.js"), 1u);
+    EXPECT_EQ(box_height(), "0");
+}
+
+// A browser started with the switch off loads no list, so it spends no
+// memory on them, until the switch is turned on.
+class SwitchedOffAtStart : public ContentBlockingTest {
+    void prepare() override {
+        ASSERT_TRUE(platform::RegistryStore::user().set_value(
+            platform::kInternetOptionsKey,
+            platform::EngineSettings::value_name(platform::EngineSetting::ContentBlocking), "0"));
+    }
+};
+
+TEST_F(SwitchedOffAtStart, LoadsTheListsOnlyOnceTurnedOn) {
+    EXPECT_EQ(ContentBlocking::lists_in_use(), 0u);
+    struct stat st {};
+    EXPECT_NE(::stat(ContentBlocking::store_folder().c_str(), &st), 0);
+    open_page();
+    EXPECT_EQ(server_.count("/ads/banner.js"), 1u);
+
+    platform::change_engine_settings(platform::EngineSettings());
+    ASSERT_TRUE(platform::run_until(
+        [] { return ContentBlocking::settled() && ContentBlocking::lists_in_use() == 1; }, 60000));
     browser().navigate("about:blank");
     ASSERT_TRUE(wait_loaded("about:blank"));
     open_page();
@@ -161,10 +194,12 @@ TEST_F(UselessList, LeavesThePagesUnblocked) {
 class OddFilters : public ContentBlockingTest {
     std::string list() override {
         return data_file("filters/easylist.txt") +
-               "##a[\n##div > p::bogus(\n-ad|x+(1)\na\\b^\n||ads.example.com^$third-party,domain="
+               "a.com##a[\nb.com##div > "
+               "p::bogus(\n-ad|x+(1)\na\\b^\n||ads.example.com^$third-party,domain="
                "a.com|b.com\n@@||ads.example.com/ok.js\n/banner/*/img^\n|https://x.com/"
                "ad|\n$script,"
-               "domain=q.com\nexample.org#@#.ok\n##.ok\n/a.js$domain=~a.com,~image,match-case\n"
+               "domain=q.com\nexample.org#@#.ok\nexample.org##.ok\n/"
+               "a.js$domain=~a.com,~image,match-case\n"
                "/xhr/api$xmlhttprequest,websocket,ping,popup,font,media,other,subdocument\n"
                "||tracker.example^$important\n/Ad.js$match-case,1p\n";
     }

@@ -51,14 +51,19 @@ TEST(FilterListConverter, EachFilterBecomesTheRuleItMeansOrIsSkippedForItsReason
          std::nullopt},
         // Exceptions lift the rules before them.
         {"@@||cdn.example.com/ok.js", R"("type":"ignore-previous-rules")", nullptr, std::nullopt},
-        // Element hiding, generic and for some sites.
-        {"##.ad-box",
-         R"({"trigger":{"url-filter":".*"},"action":{"type":"css-display-none","selector":".ad-box"}})",
+        // Element hiding for some sites.
+        {"a.com##.ad-box",
+         R"({"trigger":{"url-filter":".*","if-domain":["*a.com"]},"action":{"type":"css-display-none","selector":".ad-box"}})",
          nullptr, std::nullopt},
         {"a.com,b.org##div[id=\"x\"]", R"("if-domain":["*a.com","*b.org"])", "unless-domain",
          std::nullopt},
         {"a.com##div[id=\"x\"]", R"("selector":"div[id=\"x\"]")", nullptr, std::nullopt},
-        {"~a.com##.x", R"("unless-domain":["*a.com"])", nullptr, std::nullopt},
+        // Hiding on every site, or every site but some, and exceptions to it.
+        {"##.ad-box", nullptr, nullptr, FilterSkip::GenericHiding},
+        {"~a.com##.x", nullptr, nullptr, FilterSkip::GenericHiding},
+        {"~a.com,~b.com##.x", nullptr, nullptr, FilterSkip::GenericHiding},
+        {"a.com#@#.ad", nullptr, nullptr, FilterSkip::HidingException},
+        {"#@#.ad", nullptr, nullptr, FilterSkip::HidingException},
         // What the engine cannot express. A pattern between slashes is a
         // regular expression, also where it looks like a path.
         {"/ad[0-9]{2}\\.js/", nullptr, nullptr, FilterSkip::RegularExpression},
@@ -112,7 +117,7 @@ TEST(FilterListConverter, CommentsAndTheHeaderAreNoFilters) {
 
 TEST(FilterListConverter, ExceptionsComeAfterTheRulesTheyLiftAndImportantRulesAfterThem) {
     const ConvertedFilterList out =
-        convert("@@/ads/ok.js\n/ads/*$important,script\n##.ad\n/ads/*\n");
+        convert("@@/ads/ok.js\n/ads/*$important,script\na.com##.ad\n/ads/*\n");
     const auto block = out.json.find(R"("url-filter":"/ads/","resource-type":["image")");
     const auto hide = out.json.find("css-display-none");
     const auto lift = out.json.find("ignore-previous-rules");
@@ -124,26 +129,30 @@ TEST(FilterListConverter, ExceptionsComeAfterTheRulesTheyLiftAndImportantRulesAf
     EXPECT_LT(lift, important);
 }
 
-TEST(FilterListConverter, HidingExceptionsJoinTheirGenericRule) {
+TEST(FilterListConverter, OnlyHidingForNamedSitesIsKeptBesideTheNetworkRules) {
     struct Case {
         const char* list;
-        const char* holds;
         std::size_t kept;
-        std::size_t skipped;
+        std::size_t generic;
+        std::size_t exceptions;
+        std::size_t rules;
     } cases[] = {
-        // Some sites become the rule's excluded domains.
-        {"##.ad\na.com#@#.ad\nb.com#@#.ad\n", R"("unless-domain":["*a.com","*b.com"])", 3, 0},
-        // Everywhere takes the rule away.
-        {"##.ad\n#@#.ad\n", "[]", 2, 0},
-        // An exception to a rule of some sites only is not expressed.
-        {"x.com##.ad\na.com#@#.ad\n", R"("if-domain":["*x.com"])", 1, 1},
-        {"a.com#@#.nothing\n", "[]", 0, 1},
+        // A generic rule and its exceptions all go; the site's rule stays.
+        {"##.ad\na.com#@#.ad\nb.com##.ad\n", 1, 1, 1, 1},
+        {"##.ad\n#@#.ad\n", 0, 1, 1, 0},
+        // The network rules of a list are kept whatever its hiding.
+        {"/ads/*\n##.banner\n~a.com##.x\nx.com##.ad\n", 2, 2, 0, 2},
     };
     for (const Case& c : cases) {
         const ConvertedFilterList out = convert(c.list);
-        EXPECT_NE(out.json.find(c.holds), std::string::npos) << c.list << "\n" << out.json;
         EXPECT_EQ(out.kept, c.kept) << c.list;
-        EXPECT_EQ(out.skipped, c.skipped) << c.list;
+        EXPECT_EQ(out.skipped_by[static_cast<std::size_t>(FilterSkip::GenericHiding)], c.generic)
+            << c.list;
+        EXPECT_EQ(out.skipped_by[static_cast<std::size_t>(FilterSkip::HidingException)],
+                  c.exceptions)
+            << c.list;
+        EXPECT_EQ(out.rules, c.rules) << c.list << "\n" << out.json;
+        EXPECT_EQ(out.json.find("unless-domain"), std::string::npos) << c.list << "\n" << out.json;
     }
 }
 

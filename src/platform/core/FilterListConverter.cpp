@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Text.h"
@@ -264,13 +263,6 @@ struct Lists {
     std::vector<Rule> hides;
     std::vector<Rule> exceptions;
     std::vector<Rule> important;
-    // Selector → the domains where its hiding is excepted ("" for all),
-    // and how many filters said so.
-    struct HidingException {
-        std::vector<std::string> where;
-        std::size_t filters = 0;
-    };
-    std::unordered_map<std::string, HidingException> hiding_exceptions;
 };
 
 std::optional<FilterSkip> convert_hiding(std::string_view domains, std::string_view marker,
@@ -294,22 +286,19 @@ std::optional<FilterSkip> convert_hiding(std::string_view domains, std::string_v
     if (!parse_domains(domains, ',', included, excluded)) {
         return FilterSkip::Domains;
     }
+    // Only hiding for named sites is kept, so exceptions to hiding, which
+    // lift a generic rule on some sites, have nothing left to lift.
     if (marker == "#@#") {
-        if (!excluded.empty()) {
-            return FilterSkip::Domains;
-        }
-        auto& e = lists.hiding_exceptions[sel];
-        if (included.empty()) {
-            e.where.push_back("");
-        }
-        e.where.insert(e.where.end(), included.begin(), included.end());
-        ++e.filters;
         return FilterSkip::HidingException;
+    }
+    // Hiding on every site (or every site but some) would make each page
+    // build a style sheet of all such selectors, in every page process.
+    if (included.empty()) {
+        return FilterSkip::GenericHiding;
     }
     Rule r;
     r.url_filter = ".*";
     r.if_domain = std::move(included);
-    r.unless_domain = std::move(excluded);
     r.action = "css-display-none";
     r.selector = std::move(sel);
     lists.hides.push_back(std::move(r));
@@ -491,6 +480,7 @@ const char* FilterListConverter::skip_name(FilterSkip reason) {
                                                              "options without a counterpart",
                                                              "procedural hiding",
                                                              "hiding exceptions",
+                                                             "generic hiding",
                                                              "domains",
                                                              "not ASCII",
                                                              "too general",
@@ -537,44 +527,11 @@ ConvertedFilterList FilterListConverter::convert(std::string_view list) {
         } else {
             skipped = convert_network(line, lists);
         }
-        if (skipped == FilterSkip::HidingException && marker_length == 3) {
-            // Counted once its rule is known.
-        } else if (skipped) {
+        if (skipped) {
             skip(*skipped);
         } else {
             ++result.kept;
         }
-    }
-
-    // Exceptions to element hiding join the rule they except: everywhere
-    // takes the rule away, some sites become its excluded domains. Those
-    // whose rule is not a generic one stay unexpressed.
-    std::unordered_map<std::string, bool> generic;
-    for (const Rule& r : lists.hides) {
-        if (r.if_domain.empty()) {
-            generic[r.selector] = true;
-        }
-    }
-    for (const auto& [selector, e] : lists.hiding_exceptions) {
-        if (generic.count(selector)) {
-            result.kept += e.filters;
-        } else {
-            result.skipped += e.filters;
-            result.skipped_by[static_cast<std::size_t>(FilterSkip::HidingException)] += e.filters;
-        }
-    }
-    std::vector<Rule> hides;
-    hides.reserve(lists.hides.size());
-    for (Rule& r : lists.hides) {
-        auto found = lists.hiding_exceptions.find(r.selector);
-        if (found != lists.hiding_exceptions.end() && r.if_domain.empty()) {
-            const auto& where = found->second.where;
-            if (std::find(where.begin(), where.end(), "") != where.end()) {
-                continue;
-            }
-            r.unless_domain.insert(r.unless_domain.end(), where.begin(), where.end());
-        }
-        hides.push_back(std::move(r));
     }
 
     // An exception lifts only the rules before it; important filters stand
@@ -582,7 +539,7 @@ ConvertedFilterList FilterListConverter::convert(std::string_view list) {
     std::string& out = result.json;
     out.clear();
     out.push_back('[');
-    for (const auto* group : {&lists.blocks, &hides, &lists.exceptions, &lists.important}) {
+    for (const auto* group : {&lists.blocks, &lists.hides, &lists.exceptions, &lists.important}) {
         for (const Rule& r : *group) {
             append_rule(out, r);
             ++result.rules;

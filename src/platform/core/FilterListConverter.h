@@ -2,8 +2,10 @@
 // Turns a filter list in the common filter syntax (the syntax of EasyList and
 // EasyPrivacy) into the web engine's content-blocker rules, a JSON array the
 // engine compiles. Network filters keep their pattern, resource types, party
-// and domain options and their exceptions; element hiding keeps its
-// selectors and their domains. A filter the engine cannot express (regular
+// and domain options and their exceptions; element hiding is kept for the
+// sites it names (hiding on every site would cost each page process a style
+// sheet of tens of thousands of selectors, where the network rules have
+// already kept most of what it hides from loading). A filter the engine cannot express (regular
 // expressions, procedural selectors, scriptlets, options that rewrite or
 // redirect) is skipped and counted by reason; the rules written are only of
 // the forms the engine accepts, so one odd filter never makes the engine
@@ -25,8 +27,12 @@ enum class FilterSkip {
     Option,
     // Procedural or extended element hiding, scriptlets, HTML filters.
     ProceduralHiding,
-    // An exception to element hiding that cannot be joined to its rule.
+    // An exception to element hiding: it lifts generic hiding, which is not
+    // kept, or hiding for some sites on a part of them, which the engine
+    // cannot express.
     HidingException,
+    // Element hiding on every site, or on every site but some.
+    GenericHiding,
     // Domains the engine cannot take: names with wildcards, both included
     // and excluded domains in one filter, or names that are not ASCII.
     Domains,
@@ -37,7 +43,7 @@ enum class FilterSkip {
     // A line longer than kMaxLineBytes.
     TooLong,
 };
-inline constexpr std::size_t kFilterSkipCount = 8;
+inline constexpr std::size_t kFilterSkipCount = 9;
 
 struct ConvertedFilterList {
     // A JSON array of rules; "[]" when nothing was kept.
@@ -56,7 +62,7 @@ class FilterListConverter {
   public:
     // Bumped whenever the rules written for a list change, so that lists
     // compiled by an earlier version are compiled again.
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     // EasyList is 2 MB; a list twenty times that size is no filter list.
     static constexpr std::size_t kMaxListBytes = 40u << 20;
     static constexpr std::size_t kMaxLineBytes = 4096;

@@ -66,7 +66,10 @@ struct Blocking {
     std::string private_folder;
     std::vector<FilterList> lists;
     std::unordered_map<WebKitUserContentManager*, ViewState> views;
+    // The engine was made, and the lists were asked for (only once the
+    // switch is on).
     bool started = false;
+    bool lists_begun = false;
     bool enabled = true;
     bool exceptions_loaded = false;
     std::set<std::string> exceptions;
@@ -394,12 +397,15 @@ void on_loaded(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-void ContentBlocking::start() {
+namespace {
+
+// Loads the compiled lists, or compiles those not compiled yet.
+void load_lists() {
     Blocking& b = blocking();
-    if (b.started) {
+    if (b.lists_begun) {
         return;
     }
-    b.started = true;
+    b.lists_begun = true;
     if (const char* folder = std::getenv("TARNEL_FILTER_LISTS");
         folder && *folder && lists_folder_override().empty()) {
         lists_folder_override() = folder;
@@ -408,7 +414,7 @@ void ContentBlocking::start() {
     if (lists_folder_override() == "-") {
         return;
     }
-    const std::string folder = store_folder();
+    const std::string folder = ContentBlocking::store_folder();
     // A private window reads what the normal browser compiled and writes
     // only into its own folder.
     if (!private_browsing()) {
@@ -439,8 +445,26 @@ void ContentBlocking::start() {
     }
 }
 
+}  // namespace
+
+void ContentBlocking::start() {
+    Blocking& b = blocking();
+    if (b.started) {
+        return;
+    }
+    b.started = true;
+    // With the switch off nothing is loaded until it is turned on.
+    if (b.enabled) {
+        load_lists();
+    }
+}
+
 void ContentBlocking::set_enabled(bool on) {
-    blocking().enabled = on;
+    Blocking& b = blocking();
+    b.enabled = on;
+    if (on && b.started) {
+        load_lists();
+    }
     apply_to_all(false);
 }
 

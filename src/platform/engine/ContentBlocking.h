@@ -26,7 +26,9 @@ inline constexpr const char* kContentBlockingExceptionsKey =
 
 class ContentBlocking {
   public:
-    // Loads or compiles the lists; the engine calls it when it is made.
+    // Loads or compiles the lists; the engine calls it when it is made,
+    // after the settings. With the switch off, the lists wait until it is
+    // turned on.
     static void start();
 
     // The switch of every page; pages follow it from their next load.

@@ -146,8 +146,9 @@ Engine* make_engine() {
     auto debugger_off = RegistryStore::user().get_value(kScriptDebuggerKey, kScriptDebuggerValue);
     webkit_settings_set_enable_developer_extras(
         e->settings, !(debugger_off && iequals_ascii(*debugger_off, "yes")));
-    ContentBlocking::start();
+    // The settings first: the lists are loaded only where blocking is on.
     apply_to_engine(*e, EngineSettings::load());
+    ContentBlocking::start();
     return e;
 }
 
