@@ -45,7 +45,9 @@ class ContentBlockingTest : public test_support::WebBrowserTest {
         ContentBlocking::use_lists_from(lists_);
         prepare();
         WebBrowserTest::SetUp();
-        ASSERT_TRUE(platform::run_until([] { return ContentBlocking::settled(); }, 60000));
+        if (wait_for_lists()) {
+            ASSERT_TRUE(platform::run_until([] { return ContentBlocking::settled(); }, 60000));
+        }
         server_.set_html("/page.html", kPage);
         server_.set("/ads/banner.js", js("window.ad = 1;"));
         server_.set("/ads/allowed.js", js("window.allowed = 1;"));
@@ -55,6 +57,7 @@ class ContentBlockingTest : public test_support::WebBrowserTest {
 
     virtual std::string list() { return data_file("filters/easylist.txt"); }
     virtual void prepare() {}
+    virtual bool wait_for_lists() { return true; }
 
     static test_support::HttpReply js(std::string body) {
         test_support::HttpReply r;
@@ -150,6 +153,21 @@ TEST_F(SwitchedOffAtStart, LoadsTheListsOnlyOnceTurnedOn) {
     open_page();
     EXPECT_EQ(server_.count("/ads/banner.js"), 1u);
     EXPECT_EQ(box_height(), "0");
+}
+
+// A page opened at start-up, while the lists are read, waits for them; the
+// pages of its origin opened beside it still find its page process.
+class ListsBeingRead : public ContentBlockingTest {
+    bool wait_for_lists() override { return false; }
+};
+
+TEST_F(ListsBeingRead, AWaitingPageTellsTheOriginItGoesTo) {
+    ASSERT_FALSE(ContentBlocking::settled());
+    const std::string url = server_.url("/page.html");
+    browser().navigate(url);
+    EXPECT_EQ(browser().process_origin(), platform::WebBrowser::origin_of(url));
+    ASSERT_TRUE(wait_title(browser(), "works"));
+    EXPECT_EQ(browser().process_origin(), platform::WebBrowser::origin_of(url));
 }
 
 // A compiled list the engine cannot read (damaged here; one of another

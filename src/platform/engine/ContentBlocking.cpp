@@ -50,6 +50,8 @@ struct FilterList {
     // A list to convert here; "" for the rules compiled into the program.
     std::string source;
     WebKitUserContentFilter* filter = nullptr;
+    // Being compiled: the store had no compiled rules it could use.
+    bool compiling = false;
     bool done = false;
 };
 
@@ -153,9 +155,11 @@ void run_waiting() {
     }
 }
 
+// Whether the store has yet to answer for a list. A list it has to compile
+// takes seconds, which no page waits for.
 bool loading_stored_lists() {
     for (const FilterList& l : blocking().lists) {
-        if (!l.done && !l.filter) {
+        if (!l.done && !l.compiling) {
             return true;
         }
     }
@@ -352,6 +356,7 @@ void on_converted(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 void compile(FilterList& l) {
+    l.compiling = true;
     auto* c = new Conversion;
     c->identifier = l.identifier;
     c->name = l.name;

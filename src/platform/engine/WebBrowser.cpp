@@ -253,8 +253,12 @@ void WebBrowser::navigate(const std::string& address) {
     // The engine takes a document's hiding rules when its load starts, so
     // the site's exception is settled before.
     content_blocking_page(s_->content, uri.c_str());
+    s_->deferred_load = https.empty() ? uri : https;
     content_blocking_when_loaded([weak = std::weak_ptr<State>(s_), uri, https] {
         if (auto s = weak.lock(); s && s->view_alive && !s->destroyed) {
+            if (s->deferred_load == (https.empty() ? uri : https)) {
+                s->deferred_load.clear();
+            }
             if (https.empty()) {
                 webkit_web_view_load_uri(s->view, uri.c_str());
             } else {
@@ -287,9 +291,11 @@ std::string WebBrowser::process_origin() const {
     if (!s_->view_alive || s_->process_origin.empty()) {
         return {};
     }
-    // The address under way, if any, says where the page is going.
+    // The address under way, if any, says where the page is going; a load
+    // still waiting for the filter lists has none yet.
     const char* active = webkit_web_view_get_uri(s_->view);
-    return active && origin_of(active) == s_->process_origin ? s_->process_origin : std::string();
+    const std::string going = !s_->deferred_load.empty() ? s_->deferred_load : text_of(active);
+    return origin_of(going) == s_->process_origin ? s_->process_origin : std::string();
 }
 
 void WebBrowser::go_back() {

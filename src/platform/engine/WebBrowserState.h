@@ -91,6 +91,10 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // Redirects the load under way has followed.
     int redirects = 0;
 
+    // The address of a load that waits for the filter lists (at start-up,
+    // while they are read): where the page is going before the engine knows.
+    std::string deferred_load;
+
     // HTTPS first (HttpsFirst.cpp): the https: address being tried, the
     // http: one it falls back to, and the timer that gives up on the try.
     std::string https_try;
