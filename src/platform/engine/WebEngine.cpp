@@ -111,6 +111,13 @@ PageMemoryWatch* make_memory_watch() {
 }
 
 Engine* make_engine() {
+    // The compiled filter lists are read on the engine's own threads while
+    // the engine and the window are made, which takes longer: the first
+    // page then finds them in place and waits for nothing. Only where
+    // blocking is on.
+    const EngineSettings settings = EngineSettings::load();
+    ContentBlocking::set_enabled(settings.content_blocking());
+    ContentBlocking::start();
     auto* e = new Engine;
     e->memory_watch = make_memory_watch();
     const std::string data_dir = program_data_folder() + "/webkit";
@@ -168,10 +175,8 @@ Engine* make_engine() {
     // menu. The script-debugger switch start-up writes only ever stopped
     // script-error prompts, and the view shows none.
     webkit_settings_set_enable_developer_extras(e->settings, TRUE);
-    // The settings first: the lists are loaded only where blocking is on.
-    apply_to_engine(*e, EngineSettings::load());
+    apply_to_engine(*e, settings);
     apply_identity(*e);
-    ContentBlocking::start();
     return e;
 }
 
