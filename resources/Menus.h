@@ -26,7 +26,7 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {0, ""},
     {ID_INTERNET_OPTIONS, "设置"},
     {ID_ABOUT, "关于"},
-    // Ours, in a group after the design's items.
+    // The browser's own, in a group after the items above.
     {0, ""},
     {ID_NEW_PRIVATE_WINDOW, text::kNewPrivateWindow},
     {ID_BLOCK_ON_SITE, text::kBlockOnThisSite},

@@ -91,7 +91,7 @@ inline constexpr const char* kShowImages = "显示网页中的图片";
 inline constexpr const char* kAllowPopUps = "允许网页弹出窗口";
 inline constexpr const char* kBlockAdsAndTrackers = "拦截广告和跟踪器";
 // The main menu's protection group, and the caption row of a private window.
-inline constexpr const char* kNewPrivateWindow = "新建隐私窗口";
+inline constexpr const char* kNewPrivateWindow = "新建隐私窗口(Ctrl+Shift+N)";
 inline constexpr const char* kBlockOnThisSite = "拦截本站的广告和跟踪器";
 inline constexpr const char* kPrivateCaption = "隐私浏览";
 inline constexpr const char* kCannotOpenPrivateWindow = "无法打开隐私窗口。";

@@ -156,7 +156,7 @@ int AddBookmark(const std::string& url, const std::string& title, CURLRecords& r
 }
 
 void BuildBookmarkPages() {
-    BuildBookmarkPages(theRecords, App().m_strDataFolder);
+    BuildBookmarkPages(theRecords, RecordsPagesFolder());
 }
 
 void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
@@ -170,7 +170,7 @@ void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
 }
 
 int WriteBookmarkPage(int page) {
-    return WriteBookmarkPage(page, theRecords, App().m_strDataFolder);
+    return WriteBookmarkPage(page, theRecords, RecordsPagesFolder());
 }
 
 int WriteBookmarkPage(int page, CURLRecords& records, const std::string& folder) {

@@ -220,8 +220,8 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
     // One icon file per host visited, and the last history page written,
     // would tell what was just cleared.
     logos.ClearIconFiles();
-    if (!App().m_strDataFolder.empty()) {
-        platform::delete_file(App().m_strDataFolder + kHistoryPage.file);
+    if (!RecordsPagesFolder().empty()) {
+        platform::delete_file(RecordsPagesFolder() + kHistoryPage.file);
     }
     return store;
 }

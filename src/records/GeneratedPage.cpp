@@ -7,6 +7,7 @@
 #include "common/FrameMessages.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Text.h"
 #include "platform/window/Bundle.h"
 #include "platform/window/Window.h"
@@ -96,6 +97,10 @@ int WriteRecordsPage(const GeneratedPage& kind, CURLRecords& records,
         }
         text = GeneratedPageText(kind, list, page, pages);
     }
+    // Without a folder the page would land wherever the program was started.
+    if (folder.empty()) {
+        return -2;
+    }
     WritePageAssets(folder);
     const std::string path = folder + kind.file;
     if (!platform::write_file_atomic(path, platform::to_utf16le(text, true))) {
@@ -122,6 +127,14 @@ int StepPageCounter(CURLRecords& records, int& counter, int step) {
     auto lock = records.Lock();
     counter += step;
     return counter;
+}
+
+std::string RecordsPagesFolder() {
+    if (!platform::private_browsing()) {
+        return App().m_strDataFolder;
+    }
+    const std::string own = platform::private_scratch_folder();
+    return own.empty() ? std::string() : own + "/";
 }
 
 void ShowGeneratedPage(const std::string& path) {

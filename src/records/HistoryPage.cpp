@@ -205,7 +205,7 @@ int LoadHistory(CURLRecords& records, const platform::UrlHistoryStore& store, st
 }
 
 void BuildHistoryPages() {
-    BuildHistoryPages(theRecords, App().m_strDataFolder);
+    BuildHistoryPages(theRecords, RecordsPagesFolder());
 }
 
 void BuildHistoryPages(CURLRecords& records, const std::string& folder) {
@@ -220,7 +220,7 @@ void BuildHistoryPages(CURLRecords& records, const std::string& folder) {
 }
 
 int WriteHistoryPage(int page) {
-    return WriteHistoryPage(page, theRecords, App().m_strDataFolder);
+    return WriteHistoryPage(page, theRecords, RecordsPagesFolder());
 }
 
 int WriteHistoryPage(int page, CURLRecords& records, const std::string& folder) {

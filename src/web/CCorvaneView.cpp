@@ -12,6 +12,7 @@
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowser.h"
 #include "records/BookmarkPage.h"
+#include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
 #include "resources/ImageTable.h"
 
@@ -130,7 +131,7 @@ void CCorvaneView::PostChanged(int flags) {
 }
 
 void CCorvaneView::on_before_navigate(const std::string& url, bool& cancel) {
-    switch (FindPagingToken(url, App().m_strDataFolder)) {
+    switch (FindPagingToken(url, RecordsPagesFolder())) {
         case PagingToken::NextBookmark:
             ShowNextBookmarkPage();
             break;

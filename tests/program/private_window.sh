@@ -2,7 +2,8 @@
 # A private window: `tarnel --private` runs beside the browser of the same
 # profile without handing it anything, and a page visited in it (with a
 # cookie, local storage, a site icon, a typed address, a history visit)
-# leaves no file changed in the data, cache and config folders.
+# leaves no file changed in the data, cache and config folders, nor does
+# its history page.
 set -u
 bin="$1"
 . "$(dirname "$0")/common.bash"
@@ -53,7 +54,18 @@ before=$(snapshot)
 start_browser "$bin" --private "http://127.0.0.1:$port/private.html"
 wait_for_request /seen-by-script
 wait_for_request /private.html
-sleep 2
+# The history page (Ctrl+H) is written for the private window alone, never
+# over the profile's, which is the normal browser's.
+for _ in $(seq 1 30); do
+  timeout 5 xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  xdotool key --clearmodifiers ctrl+h
+  for _ in $(seq 1 20); do
+    own=$(ls "$XDG_RUNTIME_DIR"/tarnel-private-*/history.html 2>/dev/null | head -n 1)
+    [ -n "$own" ] && break 2
+    sleep 0.1
+  done
+done
+[ -n "$own" ] || fail "Ctrl+H showed no history page of the private window's own"
 close_with_alt_f4
 expect_clean_exit "on Alt+F4 in the private window"
 after=$(snapshot)

@@ -318,9 +318,9 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {0, "-"},
         {32781, "设置"},
         {32782, "关于"},
-        // The program's own group, after the design's items.
+        // The program's own group, after the menu's first items.
         {0, "-"},
-        {ID_NEW_PRIVATE_WINDOW, "新建隐私窗口"},
+        {ID_NEW_PRIVATE_WINDOW, "新建隐私窗口(Ctrl+Shift+N)"},
         {ID_BLOCK_ON_SITE, "拦截本站的广告和跟踪器"},
     };
     EXPECT_EQ(seen, expected);

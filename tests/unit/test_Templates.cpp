@@ -244,13 +244,13 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
     for (const MenuItemTemplate& item : m->items) {
         actual.emplace_back(item.command, item.text);
     }
-    // The design's items first, as they are; the program's own follow in a
+    // The menu's first items, as they are; the program's own follow in a
     // group after them.
     ASSERT_GE(actual.size(), expected.size());
     EXPECT_EQ(std::vector(actual.begin(), actual.begin() + expected.size()), expected);
     const std::vector<std::pair<int, std::string>> ours = {
         {0, ""},
-        {32880, "新建隐私窗口"},
+        {32880, "新建隐私窗口(Ctrl+Shift+N)"},
         {32881, "拦截本站的广告和跟踪器"},
     };
     EXPECT_EQ(std::vector(actual.begin() + expected.size(), actual.end()), ours);
@@ -275,7 +275,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     attach_message_queue();
     const AcceleratorTable* table = resources::accelerators(128);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->entries.size(), 51u);
+    EXPECT_EQ(table->entries.size(), 52u);
     EXPECT_EQ(resources::accelerators(129), nullptr);
     const KeyCase cases[] = {
         {"Ctrl+C is copy 32800, not the standard copy", kModControl, 'C', 32800},
@@ -299,7 +299,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
         {"Ctrl+W", kModControl, 'W', 32811},
         {"Ctrl+H", kModControl, 'H', 32778},
         {"Ctrl+N", kModControl, 'N', 32814},
-        {"Ctrl+Shift+N has no entry", kModControl | kModShift, 'N', 0},
+        {"Ctrl+Shift+N opens a private window", kModControl | kModShift, 'N', 32880},
         {"Ctrl+Alt+C has no entry", kModControl | kModAlt, 'C', 0},
         {"C alone", 0, 'C', 0},
         {"F5 reloads", 0, VK_F5, 32790},
