@@ -74,9 +74,13 @@ class RecordsPagesTest : public test_support::FrameTest<> {
         return platform::run_until(done, ms);
     }
     std::string url() { return view() ? view()->m_strPageURL : ""; }
+    // Opens one of the pages made in SetUp and waits for its own title: until
+    // the page gives it, the tab shows the name of its file, which is what a
+    // visit recorded then would keep.
     void go(const std::string& path) {
         view()->Browser()->navigate(server_.url(path));
-        ASSERT_TRUE(wait([&] { return url() == server_.url(path) && !title().empty(); }));
+        const std::string own = "Page " + path.substr(1);
+        ASSERT_TRUE(wait([&] { return url() == server_.url(path) && title() == own; }));
     }
     // Keys for the frame, which a page or dialog of the test may have taken
     // the keyboard from.
