@@ -19,6 +19,26 @@ inline constexpr const char* kProductComment = "网页浏览器";
 inline constexpr const char* kOk = "确定";
 inline constexpr const char* kCancel = "取消";
 
+// The main menu's group of the page's encoding: the submenu and its first
+// item, the engine's own choice (the others are the encodings' names).
+inline constexpr const char* kCharsetMenu = "编码";
+inline constexpr const char* kCharsetAuto = "自动";
+// The same group: the page's Chinese between simplified and traditional
+// (with the dictionaries missing, the item says so and is disabled).
+inline constexpr const char* kChineseConvert = "简繁转换";
+inline constexpr const char* kChineseConvertMissing = "简繁转换（缺少 OpenCC 词典）";
+// The page's address as a QR code to scan with a phone (also on the page's
+// menu), and the code read out of a picture on the page's menu: its dialog
+// offers to open what it found or to copy it, or says there was none.
+inline constexpr const char* kPageQrCode = "本页二维码";
+inline constexpr const char* kPageQrCodeHint = "用手机扫描二维码，打开本页：";
+inline constexpr const char* kPageQrCodeTooLong = "本页网址太长，无法生成二维码。";
+inline constexpr const char* kReadQrCode = "识别图中二维码";
+inline constexpr const char* kQrCodeFound = "二维码内容：";
+inline constexpr const char* kQrCodeNone = "图中没有找到二维码。";
+inline constexpr const char* kQrCodeOpen = "打开网址";
+inline constexpr const char* kQrCodeCopy = "复制文字";
+
 // Message boxes. The data folder's message has the folder between its two
 // parts. The last two are what a page's script raises through
 // window.external.

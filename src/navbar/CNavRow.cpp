@@ -1,17 +1,22 @@
 #include "navbar/CNavRow.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
+#include "common/CURLRecords.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
 #include "common/SearchEngines.h"
 #include "platform/core/Files.h"
+#include "platform/core/PinyinIndex.h"
+#include "platform/core/PinyinReadings.h"
 #include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "resources/Dialogs.h"
 #include "resources/ImageTable.h"
@@ -47,6 +52,9 @@ bool CNavRow::on_init_dialog() {
     m_wndAddressPop.m_nNotify = kPopupTypedAddresses;
     m_wndAddressPop.CreatePopup();
     m_editAddress.set_completion([this](const std::string& typed) { return Completions(typed); });
+    // The index of titles is made now, off this thread, so that the first
+    // letters typed (or a text pasted) already find titles by their pinyin.
+    PinyinCompletions(std::string(), 0);
     return true;
 }
 
@@ -181,6 +189,65 @@ void CNavRow::ShowChosenEngine() {
     m_btnEngine.invalidate(true);
 }
 
+struct CNavRow::TitleIndex {
+    std::mutex mutex;
+    std::shared_ptr<const platform::PinyinIndex> index;
+    std::chrono::steady_clock::time_point made{};
+    bool making = false;
+    // One thread, so that one index is made at a time.
+    platform::WorkerPool worker{1};
+};
+
+namespace {
+
+// How old the index of titles may be before a keystroke asks for a new
+// one: the pages visited meanwhile are found from then on.
+constexpr std::chrono::seconds kTitleIndexAge{5};
+
+// Bookmarks first, then the history, most recent first.
+std::shared_ptr<const platform::PinyinIndex> make_title_index() {
+    std::vector<platform::PinyinIndex::Entry> entries;
+    {
+        auto lock = theRecords.Lock();
+        for (const CURLItem& b : theRecords.m_arrBookmarks) {
+            entries.push_back({b.m_strURL, b.m_strTitle});
+        }
+    }
+    platform::UrlHistoryStore::user().for_each([&](const platform::UrlHistoryEntry& e) {
+        entries.push_back({e.url, e.title});
+    });
+    return std::make_shared<const platform::PinyinIndex>(entries,
+                                                         platform::PinyinReadings::shared());
+}
+
+}  // namespace
+
+std::vector<std::string> CNavRow::PinyinCompletions(const std::string& typed, std::size_t limit) {
+    if (!m_titles) {
+        m_titles = std::make_shared<TitleIndex>();
+    }
+    std::shared_ptr<const platform::PinyinIndex> index;
+    {
+        std::lock_guard lock(m_titles->mutex);
+        index = m_titles->index;
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_titles->making && (!index || now - m_titles->made > kTitleIndexAge)) {
+            m_titles->making = true;
+            m_titles->made = now;
+            // The worker holds the slot, not the row: a row destroyed
+            // meanwhile waits for it in the pool's destructor.
+            TitleIndex* slot = m_titles.get();
+            m_titles->worker.post([slot] {
+                auto made = make_title_index();
+                std::lock_guard done(slot->mutex);
+                slot->index = std::move(made);
+                slot->making = false;
+            });
+        }
+    }
+    return index ? index->find(typed, limit) : std::vector<std::string>();
+}
+
 std::vector<std::string> CNavRow::Completions(const std::string& typed) {
     constexpr std::size_t kShown = 10;
     if (!m_bTypedLoaded) {
@@ -200,6 +267,11 @@ std::vector<std::string> CNavRow::Completions(const std::string& typed) {
     }
     for (const std::string& url : platform::UrlHistoryStore::user().suggest(typed, kShown)) {
         add(url);
+    }
+    if (found.size() < kShown) {
+        for (const std::string& url : PinyinCompletions(typed, kShown)) {
+            add(url);
+        }
     }
     return found;
 }
@@ -328,10 +400,15 @@ void CNavRow::StoreTypedUrl(const std::string& url) {
     if (!m_bTypedLoaded) {
         LoadTypedUrls();
     }
-    auto it = std::find(m_arrTypedUrls.begin(), m_arrTypedUrls.end(), url);
-    if (it != m_arrTypedUrls.end()) {
-        m_arrTypedUrls.erase(it);
+    // The profile reads a value back in a buffer of kValueChars: a longer
+    // address would come back cut into another one.
+    if (platform::utf8_length(url) > profile::kValueChars) {
+        return;
     }
+    // "example.com" and "http://example.com" are one address: the form
+    // typed last stays.
+    std::erase_if(m_arrTypedUrls,
+                  [&](const std::string& typed) { return SameTypedAddress(typed, url); });
     m_arrTypedUrls.insert(m_arrTypedUrls.begin(), url);
     WriteTypedUrls();
     m_wndAddressPop.ResetItems();

@@ -1,6 +1,8 @@
 #pragma once
 // The navigation row: page buttons, the address box with its typed-address
 // drop-down, and the search box with its engine chooser and search button.
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,8 @@ class CNavRow : public CSkinRow {
     void ShowChosenEngine();
 
     // Records an address typed into the address box: most recent first,
-    // without exact duplicates, written whole to "Input.ini". The list is
+    // one entry per address (with and without "http://" are one), written
+    // whole to "Input.ini"; one too long to be read back is not kept. The list is
     // loaded first when this run has not read it yet, so nothing the file
     // held is lost.
     void StoreTypedUrl(const std::string& url);
@@ -80,7 +83,8 @@ class CNavRow : public CSkinRow {
     void ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
                        const platform::Rect& rc);
     // What the address box offers for a text typed so far: matching typed
-    // addresses, then visited pages.
+    // addresses, then visited pages, then pages and bookmarks whose titles
+    // the text spells in pinyin ("bd" for 百度).
     std::vector<std::string> Completions(const std::string& typed);
     // Empties the typed addresses, the drop-down's copy of them included, and
     // deletes "Input.ini". Interface thread only, like every use of the list.
@@ -122,6 +126,12 @@ class CNavRow : public CSkinRow {
     void OnSearch();
     bool SelectOnFirstClick(platform::Edit& box, platform::Point screen);
     void WriteTypedUrls();
+
+    // The titles of the history and the bookmarks by their pinyin, made
+    // anew on a worker thread once the one in use is a few seconds old.
+    struct TitleIndex;
+    std::shared_ptr<TitleIndex> m_titles;
+    std::vector<std::string> PinyinCompletions(const std::string& typed, std::size_t limit);
 
     bool m_bTypedLoaded = false;
 };

@@ -74,13 +74,11 @@ class RecordsPagesTest : public test_support::FrameTest<> {
         return platform::run_until(done, ms);
     }
     std::string url() { return view() ? view()->m_strPageURL : ""; }
-    // Opens one of the pages made in SetUp and waits for its own title: until
-    // the page gives it, the tab shows the name of its file, which is what a
-    // visit recorded then would keep.
     void go(const std::string& path) {
         view()->Browser()->navigate(server_.url(path));
-        const std::string own = "Page " + path.substr(1);
-        ASSERT_TRUE(wait([&] { return url() == server_.url(path) && title() == own; }));
+        // Its own title: a page shows its file's name until its title comes.
+        ASSERT_TRUE(wait(
+            [&] { return url() == server_.url(path) && title() == "Page " + path.substr(1); }));
     }
     // Keys for the frame, which a page or dialog of the test may have taken
     // the keyboard from.
