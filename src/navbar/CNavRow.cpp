@@ -371,6 +371,18 @@ void CNavRow::OnAddressList() {
     m_editAddress.set_focus();
 }
 
+namespace {
+
+// Puts `url` first in `list`, in place of the same address further down:
+// "example.com" and "http://example.com" are one address, and the form
+// typed last stays.
+void PutFirst(std::vector<std::string>& list, const std::string& url) {
+    std::erase_if(list, [&](const std::string& typed) { return SameTypedAddress(typed, url); });
+    list.insert(list.begin(), url);
+}
+
+}  // namespace
+
 void CNavRow::LoadTypedUrls() {
     m_arrTypedUrls.clear();
     m_bTypedLoaded = true;
@@ -381,6 +393,9 @@ void CNavRow::LoadTypedUrls() {
              profile::kTypedUrls, profile::kValueChars, App().m_strInputIni)) {
         m_arrTypedUrls.push_back(std::move(entry.values.front()));
     }
+    for (const std::string& url : m_arrUnsavedTypedUrls) {
+        PutFirst(m_arrTypedUrls, url);
+    }
 }
 
 void CNavRow::WriteTypedUrls() {
@@ -388,12 +403,38 @@ void CNavRow::WriteTypedUrls() {
     if (platform::private_browsing()) {
         return;
     }
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(m_arrTypedUrls.size());
-    for (const std::string& url : m_arrTypedUrls) {
-        rows.push_back({url});
+    // The addresses go on top of what the file holds at the moment of the
+    // write, so what another writer stored there meanwhile stays.
+    std::vector<std::string> stored;
+    const int error = platform::profile_update_list(
+        profile::kTypedUrls, profile::kValueChars, App().m_strInputIni,
+        platform::ListWithoutCount::Empty,
+        [&](std::vector<platform::NumberedEntry> entries, bool exists) {
+            // A file that is gone took addresses this run still offers:
+            // they are written again rather than lost.
+            if (!exists) {
+                stored = m_arrTypedUrls;
+            } else {
+                stored.clear();
+                for (platform::NumberedEntry& entry : entries) {
+                    stored.push_back(std::move(entry.values.front()));
+                }
+            }
+            for (const std::string& url : m_arrUnsavedTypedUrls) {
+                PutFirst(stored, url);
+            }
+            std::vector<std::vector<std::string>> rows;
+            rows.reserve(stored.size());
+            for (const std::string& url : stored) {
+                rows.push_back({url});
+            }
+            return rows;
+        });
+    // Unwritten addresses stay in the list and are written with the next.
+    if (error == 0) {
+        m_arrUnsavedTypedUrls.clear();
+        m_arrTypedUrls = std::move(stored);
     }
-    platform::profile_write_list(profile::kTypedUrls, rows, App().m_strInputIni);
 }
 
 void CNavRow::StoreTypedUrl(const std::string& url) {
@@ -405,11 +446,8 @@ void CNavRow::StoreTypedUrl(const std::string& url) {
     if (platform::utf8_length(url) > profile::kValueChars) {
         return;
     }
-    // "example.com" and "http://example.com" are one address: the form
-    // typed last stays.
-    std::erase_if(m_arrTypedUrls,
-                  [&](const std::string& typed) { return SameTypedAddress(typed, url); });
-    m_arrTypedUrls.insert(m_arrTypedUrls.begin(), url);
+    PutFirst(m_arrTypedUrls, url);
+    m_arrUnsavedTypedUrls.push_back(url);
     WriteTypedUrls();
     m_wndAddressPop.ResetItems();
     for (const std::string& typed : m_arrTypedUrls) {
@@ -419,6 +457,7 @@ void CNavRow::StoreTypedUrl(const std::string& url) {
 
 void CNavRow::ClearTypedUrls() {
     m_arrTypedUrls.clear();
+    m_arrUnsavedTypedUrls.clear();
     m_bTypedLoaded = true;
     m_wndAddressPop.ResetItems();
     platform::delete_file(App().m_strInputIni);

@@ -68,10 +68,11 @@ class CNavRow : public CSkinRow {
     void ShowChosenEngine();
 
     // Records an address typed into the address box: most recent first,
-    // one entry per address (with and without "http://" are one), written
-    // whole to "Input.ini"; one too long to be read back is not kept. The list is
-    // loaded first when this run has not read it yet, so nothing the file
-    // held is lost.
+    // one entry per address (with and without "http://" are one), written to
+    // "Input.ini" on top of what the file holds then, so nothing the file held
+    // is lost, also when another writer changed it; one too long to be read
+    // back is not kept. The list is loaded first when this run has not read
+    // it yet; an address that could not be written is written with the next.
     void StoreTypedUrl(const std::string& url);
     void LoadTypedUrls();
     // Enables or disables the back and forward buttons, each with its faces.
@@ -134,4 +135,6 @@ class CNavRow : public CSkinRow {
     std::vector<std::string> PinyinCompletions(const std::string& typed, std::size_t limit);
 
     bool m_bTypedLoaded = false;
+    // Typed addresses not yet in "Input.ini", oldest first.
+    std::vector<std::string> m_arrUnsavedTypedUrls;
 };
