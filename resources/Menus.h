@@ -24,7 +24,8 @@ static_assert(std::size(kCharsetItems) == 1 + kCharsetCount);
 inline constexpr platform::MenuTemplate kCharsetMenu{0, kCharsetItems};
 
 // A separator has command 0. The frame's own items come first; the selected
-// page's group (encoding, conversion, QR code) follows them on its own.
+// page's group (encoding, conversion, QR code) follows them on its own, and
+// the browser's own group (a private window, blocking on the site) last.
 inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {ID_NEW_TAB, "新建标签(Ctrl+N)"},
     {0, ""},
@@ -43,6 +44,10 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {0, text::kCharsetMenu, &kCharsetMenu},
     {ID_CHINESE_CONVERT, text::kChineseConvert},
     {ID_PAGE_QR_CODE, text::kPageQrCode},
+    // The browser's own, in a group after the page's.
+    {0, ""},
+    {ID_NEW_PRIVATE_WINDOW, text::kNewPrivateWindow},
+    {ID_BLOCK_ON_SITE, text::kBlockOnThisSite},
 };
 
 // Our items at the end of the engine's context menu of a page, after a

@@ -128,6 +128,12 @@ inline constexpr const char* kSettingsTitle = "设置";
 inline constexpr const char* kEnableJavaScript = "启用 JavaScript";
 inline constexpr const char* kShowImages = "显示网页中的图片";
 inline constexpr const char* kAllowPopUps = "允许网页弹出窗口";
+inline constexpr const char* kBlockAdsAndTrackers = "拦截广告和跟踪器";
+// The main menu's protection group, and the caption row of a private window.
+inline constexpr const char* kNewPrivateWindow = "新建隐私窗口(Ctrl+Shift+N)";
+inline constexpr const char* kBlockOnThisSite = "拦截本站的广告和跟踪器";
+inline constexpr const char* kPrivateCaption = "隐私浏览";
+inline constexpr const char* kCannotOpenPrivateWindow = "无法打开隐私窗口。";
 inline constexpr const char* kCookiesLabel = "Cookie：";
 inline constexpr const char* kAcceptAllCookies = "接受所有 Cookie";
 inline constexpr const char* kBlockThirdPartyCookies = "阻止第三方 Cookie";
@@ -158,6 +164,7 @@ inline constexpr const char* kUsageChinese =
     "  --version              显示版本\n"
     "  --make-default         设为默认浏览器\n"
     "  --check-update         检测升级并显示结果 (不下载, 不安装)\n"
+    "  --private              打开隐私窗口 (不留下浏览记录)\n"
     "  --desktop-entry 路径   打印装在该路径的程序的桌面项 (安装时使用)\n"
     "浏览器运行时再次启动, 网址会在已打开的浏览器中以新网页打开.\n";
 inline constexpr const char* kUsageEnglish =
@@ -167,6 +174,7 @@ inline constexpr const char* kUsageEnglish =
     "  --make-default         make this the desktop's default browser\n"
     "  --check-update         check for a newer version and say what was found\n"
     "                         (downloads and installs nothing)\n"
+    "  --private              open a private window (it keeps no trace)\n"
     "  --desktop-entry PATH   print the desktop entry of the program installed at PATH\n"
     "                         (used by the installation)\n"
     "An address given while the browser runs opens as a new page of that browser.\n";

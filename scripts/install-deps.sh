@@ -7,6 +7,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   libglib2.0-dev-bin fonts-wqy-microhei fonts-noto-cjk bubblewrap xdg-dbus-proxy
   libopencc-dev libpinyin15-dev libzbar-dev libqrencode-dev libsecret-1-dev
+  # EasyList and EasyPrivacy, converted into the program at build time only.
+  webext-ublock-origin-firefox
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth openbox xdotool wmctrl imagemagick minisign

@@ -10,6 +10,7 @@
 #include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
@@ -127,13 +128,17 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
 
     platform::ui_parse_args(argc, argv);
     std::vector<std::string> addresses = ParseCommandLine(argc, argv);
+    // A private window runs beside the browser of the profile, if any, and
+    // hands it nothing: it never claims the profile's socket.
+    const bool is_private = HasOption(argc, argv, "--private");
+    platform::set_private_browsing(is_private);
 
     // A browser already runs on this profile: it opens the addresses, and
     // this start ends. Options that finish a start by themselves are handled
     // before, so they never reach it.
     m_instance = std::make_unique<platform::SingleInstance>(
         platform::SingleInstance::socket_path_for(platform::program_config_folder()));
-    switch (m_instance->claim(addresses)) {
+    switch (is_private ? platform::SingleInstance::Claim::kFirst : m_instance->claim(addresses)) {
         case platform::SingleInstance::Claim::kHandedOver:
             m_nExitCode = 0;
             return false;
@@ -146,8 +151,10 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     }
 
     // Starts that see another runtime folder reach another socket; the lock
-    // in the profile's own folders catches them.
-    switch (HoldProfile(addresses)) {
+    // in the profile's own folders catches them. A private window writes
+    // nothing of the profile, so it holds no lock of it either, and runs
+    // beside the browser that does.
+    switch (is_private ? ProfileHold::kHeld : HoldProfile(addresses)) {
         case ProfileHold::kHeld:
             break;
         case ProfileHold::kHandedOver:
@@ -189,8 +196,10 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     m_pMainWnd = m_frame.get();
     m_frame->LoadFrame();
     m_frame->show_window(true);
-    m_instance->serve(
-        [this](const std::vector<std::string>& handed) { m_frame->OpenHandedOver(handed); });
+    if (!is_private) {
+        m_instance->serve(
+            [this](const std::vector<std::string>& handed) { m_frame->OpenHandedOver(handed); });
+    }
     // Without its data folder the browser still runs, on what it holds in
     // memory; the person hears once that none of it will be kept.
     if (!platform::folder_writable(m_strDataFolder)) {
@@ -266,6 +275,12 @@ void CCorvaneApp::PrepareProfiles() {
     m_strInputIni = m_strDataFolder + std::string(profile::kInputIni);
     m_strBookmarkIni = m_strDataFolder + std::string(profile::kBookmarkIni);
     m_strConfigIni = m_strDataFolder + std::string(profile::kConfigIni);
+    // A private window reads the profile as it is and prepares nothing in
+    // it: a temporary file it took for stale could be one the browser
+    // beside it is writing.
+    if (platform::private_browsing()) {
+        return;
+    }
 
     // The profile functions never create folders, so on a fresh machine every
     // setting the user chose would be silently lost; create both homes here.

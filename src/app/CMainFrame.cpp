@@ -9,6 +9,7 @@
 #include "app/CCorvaneApp.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Process.h"
 #include "platform/engine/Downloads.h"
 #include "platform/window/Menu.h"
@@ -117,6 +118,12 @@ int CMainFrame::OnCreate() {
         {kUpdateCheckTimer, 1'000},
     };
     for (const TimerStart& timer : kFrameTimers) {
+        // A private window neither downloads the update's version file nor
+        // offers to become the default browser.
+        if (platform::private_browsing() &&
+            (timer.id == kUpdateCheckTimer || timer.id == kDefaultBrowserTimer)) {
+            continue;
+        }
         platform::set_timer(this, timer.id, timer.ms);
     }
     return 0;

@@ -139,6 +139,11 @@ class CMainFrame : public platform::FrameWindow {
     void OnChooseCharset(const std::string& charset);
     // Shows the selected page's address as a QR code to scan with a phone.
     void OnPageQrCode();
+    // The protection group of the main menu.
+    void OnNewPrivateWindow();
+    void OnBlockOnSite();
+    // The host of the selected page's http or https address, else "".
+    std::string SelectedSiteHost();
     void OnOpenAddress(const std::string* text, int code);
     void OnPopupChosen(CPopWnd* pop, int index);
     void OnEngineChosen(int index);

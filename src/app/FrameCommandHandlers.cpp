@@ -11,8 +11,11 @@
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/QrCodes.h"
+#include "platform/engine/ContentBlocking.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Menu.h"
@@ -175,6 +178,12 @@ void CMainFrame::OnCommand(int id) {
         case ID_LOGIN_NEVER:
         case ID_LOGIN_LATER:
             OnLoginAnswer(id);
+            break;
+        case ID_NEW_PRIVATE_WINDOW:
+            OnNewPrivateWindow();
+            break;
+        case ID_BLOCK_ON_SITE:
+            OnBlockOnSite();
             break;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
@@ -348,6 +357,38 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
         state->set_text(ID_CHINESE_CONVERT, resources::text::kChineseConvertMissing);
     }
     state->set_enabled(ID_PAGE_QR_CODE, browser != nullptr);
+    const std::string host = SelectedSiteHost();
+    const bool can_block = platform::ContentBlocking::enabled() && !host.empty();
+    state->set_enabled(ID_BLOCK_ON_SITE, can_block);
+    state->set_check(ID_BLOCK_ON_SITE, can_block && !platform::ContentBlocking::excepted(host));
+}
+
+std::string CMainFrame::SelectedSiteHost() {
+    CCorvaneView* view = GetSelectedView();
+    return view ? platform::ContentBlocking::host_of(view->m_strPageURL) : std::string();
+}
+
+void CMainFrame::OnNewPrivateWindow() {
+    // A process of its own: it shares nothing with this one but the
+    // profile's files, which it only reads.
+    const std::string program = platform::executable_path();
+    if (program.empty() || !platform::spawn_program(program, {program, "--private"})) {
+        platform::message_box(resources::text::kCannotOpenPrivateWindow,
+                              resources::text::kProductName);
+    }
+}
+
+void CMainFrame::OnBlockOnSite() {
+    const std::string host = SelectedSiteHost();
+    CCorvaneView* view = GetSelectedView();
+    if (host.empty() || !view) {
+        return;
+    }
+    platform::ContentBlocking::set_exception(host, !platform::ContentBlocking::excepted(host));
+    // The page shows the change at once.
+    if (view->Browser()) {
+        view->Browser()->reload();
+    }
 }
 
 void CMainFrame::OnPageQrCode() {

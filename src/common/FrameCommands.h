@@ -52,6 +52,10 @@ inline constexpr int ID_PAGE_QR_CODE = 32868;
 // The page's context menu: the QR code in the picture under the pointer.
 inline constexpr int ID_READ_QR_CODE = 32869;
 
+// Protection: a private window, and blocking on the selected page's site.
+inline constexpr int ID_NEW_PRIVATE_WINDOW = 32880;
+inline constexpr int ID_BLOCK_ON_SITE = 32881;
+
 // The buttons of the bar of a site's request: allow, deny, and close the
 // bar (which denies it for the page as it is).
 inline constexpr int ID_PERMISSION_ALLOW = 32920;

@@ -13,6 +13,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/PinyinIndex.h"
 #include "platform/core/PinyinReadings.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
 #include "platform/core/WorkerPool.h"
@@ -400,6 +401,10 @@ void CNavRow::LoadTypedUrls() {
 }
 
 void CNavRow::WriteTypedUrls() {
+    // A private window keeps the addresses typed in it for the run only.
+    if (platform::private_browsing()) {
+        return;
+    }
     // The addresses go on top of what the file holds at the moment of the
     // write, so what another writer stored there meanwhile stays.
     std::vector<std::string> stored;

@@ -234,7 +234,7 @@ int SaveBookmarks(CURLRecords& records, const std::string& bookmarkIni) {
 }
 
 void BuildBookmarkPages() {
-    BuildBookmarkPages(theRecords, App().m_strDataFolder);
+    BuildBookmarkPages(theRecords, RecordsPagesFolder());
 }
 
 void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
@@ -248,7 +248,7 @@ void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
 }
 
 int WriteBookmarkPage(int page) {
-    return WriteBookmarkPage(page, theRecords, App().m_strDataFolder);
+    return WriteBookmarkPage(page, theRecords, RecordsPagesFolder());
 }
 
 int WriteBookmarkPage(int page, CURLRecords& records, const std::string& folder) {

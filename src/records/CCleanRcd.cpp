@@ -234,8 +234,8 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
     // the last history page written would tell what was just cleared.
     logos.ClearIconFiles();
     platform::SiteChoices::user().clear();
-    if (!App().m_strDataFolder.empty()) {
-        platform::delete_file(App().m_strDataFolder + kHistoryPage.file);
+    if (!RecordsPagesFolder().empty()) {
+        platform::delete_file(RecordsPagesFolder() + kHistoryPage.file);
     }
     return store;
 }

@@ -9,6 +9,7 @@
 #include "common/FrameMessages.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Text.h"
 #include "platform/window/Bundle.h"
 #include "platform/window/Ui.h"
@@ -99,6 +100,12 @@ int WriteRecordsPage(const GeneratedPage& kind, CURLRecords& records,
         }
         text = GeneratedPageText(kind, list, page, pages);
     }
+    // Without a folder the page would land wherever the program was started.
+    if (folder.empty()) {
+        platform::message_box(FileFailureMessage(kind.cannotShow, ENOENT, kind.file),
+                              resources::text::kProductName);
+        return -2;
+    }
     const std::string path = folder + kind.file;
     const std::string bytes = platform::to_utf16le(text, true);
     // A data folder removed while the browser runs is made again, as the
@@ -135,6 +142,14 @@ int StepPageCounter(CURLRecords& records, int& counter, int step) {
     auto lock = records.Lock();
     counter += step;
     return counter;
+}
+
+std::string RecordsPagesFolder() {
+    if (!platform::private_browsing()) {
+        return App().m_strDataFolder;
+    }
+    const std::string own = platform::private_scratch_folder();
+    return own.empty() ? std::string() : own + "/";
 }
 
 void ShowGeneratedPage(const std::string& path) {

@@ -55,5 +55,10 @@ void WritePageAssets(const std::string& folder);
 // returns the page it then names.
 int StepPageCounter(CURLRecords& records, int& counter, int step);
 
+// The folder (with a trailing "/") the records pages are written into: the
+// data folder, or in a private window a folder of its own, so that it
+// never writes into the profile the browser beside it uses.
+std::string RecordsPagesFolder();
+
 // Asks the frame to show the page file in the selected page.
 void ShowGeneratedPage(const std::string& path);

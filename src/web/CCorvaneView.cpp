@@ -13,6 +13,7 @@
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/QrCodeDialog.h"
 #include "records/BookmarkPage.h"
+#include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
 #include "resources/ImageTable.h"
 #include "resources/Menus.h"
@@ -133,7 +134,7 @@ void CCorvaneView::PostChanged(int flags) {
 }
 
 void CCorvaneView::on_before_navigate(const std::string& url, bool& cancel) {
-    switch (FindPagingToken(url, App().m_strDataFolder)) {
+    switch (FindPagingToken(url, RecordsPagesFolder())) {
         case PagingToken::NextBookmark:
             ShowNextBookmarkPage();
             break;

@@ -47,6 +47,10 @@ export GTK_A11Y=none NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export TARNEL_TEST_ROOT="$root"
+# The engine would compile the program's two filter lists (seconds of work)
+# in every test; a test that blocks brings lists of its own, and one that
+# wants the program's lists unsets this. ("-" names no folder.)
+export TARNEL_FILTER_LISTS="${TARNEL_FILTER_LISTS:--}"
 
 if [ $display -eq 0 ]; then
   unset DISPLAY WAYLAND_DISPLAY

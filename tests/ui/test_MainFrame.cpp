@@ -331,6 +331,10 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {ID_CHARSET_FIRST + 5, "Windows-1252"},
         {ID_CHINESE_CONVERT, "简繁转换"},
         {ID_PAGE_QR_CODE, "本页二维码"},
+        // The program's own group, after the page's.
+        {0, "-"},
+        {ID_NEW_PRIVATE_WINDOW, "新建隐私窗口(Ctrl+Shift+N)"},
+        {ID_BLOCK_ON_SITE, "拦截本站的广告和跟踪器"},
     };
     EXPECT_EQ(seen, expected);
     std::vector<int> checked;
@@ -339,8 +343,10 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
             checked.push_back(item.command);
         }
     }
-    EXPECT_EQ(checked, (std::vector<int>{ID_INFO_BAR, ID_CHARSET_AUTO}));
-    // Every command is built, so none is shown disabled.
+    // Blocking is on, and the selected page is a site's.
+    EXPECT_EQ(checked, (std::vector<int>{ID_INFO_BAR, ID_CHARSET_AUTO, ID_BLOCK_ON_SITE}));
+    // Every command is built, so none is shown disabled (the selected page
+    // is a site's, so blocking on it can be switched).
     EXPECT_TRUE(disabled.empty());
     EXPECT_TRUE(info_checked);
     EXPECT_EQ(theApp.m_bInfoBar, 1);

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "platform/core/Encoding.h"
+#include "platform/core/Files.h"
+#include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/SiteChoices.h"
 
 namespace {
@@ -76,6 +79,26 @@ TEST(SiteChoices, AChoiceIsKeptAndForgotten) {
     EXPECT_TRUE(store.clear());
     EXPECT_EQ(store.charset("::1"), "");
     EXPECT_TRUE(store.clear());
+}
+
+// A private window's choices would tell the profile which sites it went to:
+// they go to a file of the window's own, which goes with the window.
+TEST(SiteChoices, APrivateWindowChoosesOutsideTheProfileAndLeavesNothing) {
+    platform::set_private_browsing(true);
+    const std::string path = platform::SiteChoices::file_of_user();
+    ASSERT_FALSE(path.empty());
+    EXPECT_NE(path.rfind(platform::program_data_folder(), 0), 0u) << path;
+    platform::SiteChoices store(path);
+    ASSERT_TRUE(store.set_charset("example.com", "Big5"));
+    EXPECT_EQ(platform::SiteChoices(path).charset("example.com"), "Big5");
+    const std::string folder = platform::folder_of(path);
+    platform::remove_private_scratch_folder();
+    EXPECT_FALSE(platform::file_exists(path));
+    EXPECT_FALSE(platform::folder_exists(folder));
+    EXPECT_FALSE(platform::file_exists(platform::program_data_folder() + "/sites.ini"));
+    platform::set_private_browsing(false);
+    EXPECT_EQ(platform::SiteChoices::file_of_user(),
+              platform::program_data_folder() + "/sites.ini");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
 
@@ -19,8 +20,18 @@ constexpr std::size_t kMaxValueChars = 64;
 }  // namespace
 
 SiteChoices& SiteChoices::user() {
-    static SiteChoices store(program_data_folder() + "/sites.ini");
+    static SiteChoices store(file_of_user());
     return store;
+}
+
+std::string SiteChoices::file_of_user() {
+    // A private window keeps the sites it chose for in a folder of its own,
+    // removed when it closes: the profile's file would tell where it went.
+    if (private_browsing()) {
+        const std::string own = private_scratch_folder();
+        return own.empty() ? std::string() : own + "/sites.ini";
+    }
+    return program_data_folder() + "/sites.ini";
 }
 
 std::string SiteChoices::site_of(std::string_view address) {

@@ -13,8 +13,10 @@ namespace platform {
 class SiteChoices {
   public:
     explicit SiteChoices(std::string file) : file_(std::move(file)) {}
-    // The store of this user: $XDG_DATA_HOME/tarnel/sites.ini.
+    // The store of this user: $XDG_DATA_HOME/tarnel/sites.ini, or in a
+    // private window a file of that window's own.
     static SiteChoices& user();
+    static std::string file_of_user();
     const std::string& file() const { return file_; }
 
     // The site an address belongs to: its host in lower case, "file:" for

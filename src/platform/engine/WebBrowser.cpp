@@ -21,6 +21,7 @@
 #include "platform/core/SitePermissions.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
+#include "platform/engine/HttpsFirst.h"
 #include "platform/engine/WebBrowserState.h"
 #include "platform/engine/WebEngine.h"
 #include "platform/services/SavedLogins.h"
@@ -165,6 +166,7 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
     webkit_user_style_sheet_unref(fonts);
     webkit_user_content_manager_register_script_message_handler_in_world(
         s.content, kExternalChannel, kExternalWorld);
+    content_blocking_attach(s.content);
     webkit_user_content_manager_register_script_message_handler_in_world(s.content, kChineseChannel,
                                                                          kChineseWorld);
     // Logins are the main frame's: a frame of another site has no say in
@@ -230,6 +232,7 @@ WebBrowser::~WebBrowser() {
         gtk_widget_destroy(GTK_WIDGET(s.view));
     }
     g_object_unref(s.view);
+    content_blocking_detach(s.content);
     g_object_unref(s.content);
     s.view = nullptr;
     s.content = nullptr;
@@ -264,15 +267,37 @@ void WebBrowser::navigate(const std::string& address) {
     if (uri.empty() || !s_->view_alive) {
         return;
     }
+    // A text without a scheme is tried over HTTPS first; an http:// the
+    // person typed is kept.
+    const std::string trimmed = trim_blanks(address);
+    const bool schemeless = starts_with(uri, "http://") &&
+                            !iequals_ascii(std::string_view(trimmed).substr(0, 7), "http://");
+    const std::string https = schemeless ? HttpsFirst::first_try_for_typed(uri) : std::string();
+    end_https_try(*s_);
     if (s_->refuse_blocked_port(uri)) {
         return;
     }
     s_->host_request_pending = true;
     s_->crash_notice_uri.clear();
     if (s_->location.empty() && s_->process_origin.empty()) {
-        s_->process_origin = origin_of(uri);
+        s_->process_origin = origin_of(https.empty() ? uri : https);
     }
-    webkit_web_view_load_uri(s_->view, uri.c_str());
+    // The engine takes a document's hiding rules when its load starts, so
+    // the site's exception is settled before.
+    content_blocking_page(s_->content, uri.c_str());
+    s_->deferred_load = https.empty() ? uri : https;
+    content_blocking_when_loaded([weak = std::weak_ptr<State>(s_), uri, https] {
+        if (auto s = weak.lock(); s && s->view_alive && !s->destroyed) {
+            if (s->deferred_load == (https.empty() ? uri : https)) {
+                s->deferred_load.clear();
+            }
+            if (https.empty()) {
+                webkit_web_view_load_uri(s->view, uri.c_str());
+            } else {
+                start_https_try(*s, https, uri);
+            }
+        }
+    });
 }
 
 std::string WebBrowser::origin_of(std::string_view address) {
@@ -331,15 +356,22 @@ std::string WebBrowser::process_origin() const {
     if (!s_->view_alive || s_->process_origin.empty()) {
         return {};
     }
-    // The address under way, if any, says where the page is going.
+    // The address under way, if any, says where the page is going; a load
+    // still waiting for the filter lists has none yet.
     const char* active = webkit_web_view_get_uri(s_->view);
-    return active && origin_of(active) == s_->process_origin ? s_->process_origin : std::string();
+    const std::string going = !s_->deferred_load.empty() ? s_->deferred_load : text_of(active);
+    return origin_of(going) == s_->process_origin ? s_->process_origin : std::string();
 }
 
 void WebBrowser::go_back() {
     if (s_->view_alive) {
         s_->person_reloads = true;
         s_->crash_notice_uri.clear();
+        end_https_try(*s_);
+        if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_back_item(
+                webkit_web_view_get_back_forward_list(s_->view))) {
+            content_blocking_page(s_->content, webkit_back_forward_list_item_get_uri(item));
+        }
         webkit_web_view_go_back(s_->view);
     }
 }
@@ -348,6 +380,11 @@ void WebBrowser::go_forward() {
     if (s_->view_alive) {
         s_->person_reloads = true;
         s_->crash_notice_uri.clear();
+        end_https_try(*s_);
+        if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_forward_item(
+                webkit_web_view_get_back_forward_list(s_->view))) {
+            content_blocking_page(s_->content, webkit_back_forward_list_item_get_uri(item));
+        }
         webkit_web_view_go_forward(s_->view);
     }
 }
@@ -362,6 +399,7 @@ void WebBrowser::reload() {
     if (!s_->view_alive) {
         return;
     }
+    content_blocking_page(s_->content, s_->location.c_str());
     if (s_->notice != State::Notice::None && !s_->location.empty()) {
         s_->crash_notice_uri.clear();
         if (!s_->refuse_blocked_port(s_->location)) {

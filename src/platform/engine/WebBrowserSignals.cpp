@@ -242,8 +242,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     auto* s = static_cast<State*>(data);
     auto keep = s->shared_from_this();
     s->drop_spare();
+    https_load_event(*s, event, webkit_web_view_get_uri(view));
     switch (event) {
         case WEBKIT_LOAD_STARTED:
+            content_blocking_page(s->content, webkit_web_view_get_uri(view));
             s->redirects = 0;
             if (s->notice == State::Notice::Shown) {
                 s->notice = State::Notice::None;
@@ -294,6 +296,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             }
             break;
         case WEBKIT_LOAD_REDIRECTED:
+            content_blocking_page(s->content, webkit_web_view_get_uri(view));
             ++s->redirects;
             break;
     }
@@ -478,6 +481,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                         gpointer data) {
     auto* s = static_cast<State*>(data);
+    if (https_try_failed(*s, failing_uri)) {
+        return TRUE;
+    }
     const std::optional<LoadFailure> failure =
         error ? classify_load_error(g_quark_to_string(error->domain), error->code, s->redirects)
               : LoadFailure::Other;
@@ -495,6 +501,11 @@ gboolean on_load_failed_with_tls_errors(WebKitWebView*, gchar* failing_uri,
                                         GTlsCertificate* certificate, GTlsCertificateFlags errors,
                                         gpointer data) {
     auto* s = static_cast<State*>(data);
+    // The HTTPS try of an address typed without a scheme falls back to HTTP
+    // on a certificate problem too.
+    if (https_try_failed(*s, failing_uri)) {
+        return TRUE;
+    }
     auto keep = s->shared_from_this();
     const std::string uri = text_of(failing_uri);
     GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);

@@ -117,6 +117,16 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     std::vector<WebKitPolicyDecision*> resubmits;
     bool person_reloads = false;
 
+    // The address of a load that waits for the filter lists (at start-up,
+    // while they are read): where the page is going before the engine knows.
+    std::string deferred_load;
+
+    // HTTPS first (HttpsFirst.cpp): the https: address being tried, the
+    // http: one it falls back to, and the timer that gives up on the try.
+    std::string https_try;
+    std::string https_fallback;
+    guint https_timer = 0;
+
     // The notice in place of the page, and the crash --------------------------
     // A page of ours in place of the page: loading, then shown. It stands
     // under the page's address and is replaced by the next navigation.
@@ -211,6 +221,9 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // Steps the signal handlers and the public methods share ------------------
     ~State() {
         forget_warning();
+        if (https_timer) {
+            g_source_remove(https_timer);
+        }
         answer_resubmits(false);
         deny_permission_asks();
         std::fill(login_offer.password.begin(), login_offer.password.end(), '\0');
@@ -352,6 +365,14 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     }
 };
 
+// HTTPS first for a view (see HttpsFirst.h): a try loads `https` and falls
+// back to `http`; the load's events and failures are passed on here, and a
+// failure that ends a try is answered by the fallback (true).
+void start_https_try(WebBrowser::State& s, const std::string& https, const std::string& http);
+void https_load_event(WebBrowser::State& s, WebKitLoadEvent event, const char* uri);
+bool https_try_failed(WebBrowser::State& s, const char* failing_uri);
+// Forgets the try under way: the page was sent elsewhere.
+void end_https_try(WebBrowser::State& s);
 // The page's encoding at each commit and each finished load (see
 // WebBrowserCharset.cpp).
 void charset_on_commit(WebBrowser::State& s);

@@ -9,9 +9,11 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/RenderNodes.h"
 #include "platform/core/SitePermissions.h"
 #include "platform/core/Text.h"
+#include "platform/engine/ContentBlocking.h"
 
 namespace platform {
 
@@ -40,6 +42,7 @@ void apply_to_engine(Engine& e, const EngineSettings& s) {
     }
     webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(e.data),
                                             policy);
+    ContentBlocking::set_enabled(s.content_blocking());
 }
 
 namespace {
@@ -139,14 +142,28 @@ void on_initialize_notification_permissions(WebKitWebContext* context, gpointer)
 }
 
 Engine* make_engine() {
+    // The compiled filter lists are read on the engine's own threads while
+    // the engine and the window are made, which takes longer: the first
+    // page then finds them in place and waits for nothing. Only where
+    // blocking is on.
+    const EngineSettings settings = EngineSettings::load();
+    ContentBlocking::set_enabled(settings.content_blocking());
+    ContentBlocking::start();
     auto* e = new Engine;
     e->memory_watch = make_memory_watch();
     const std::string data_dir = program_data_folder() + "/webkit";
     const std::string cache_dir = program_cache_folder() + "/webkit";
-    create_folder_path(data_dir, 0700);
-    create_folder_path(cache_dir, 0700);
-    e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                              "base-cache-directory", cache_dir.c_str(), nullptr);
+    // A private window's cookies, cache and site stores live in memory and
+    // end with it.
+    if (private_browsing()) {
+        e->data = webkit_website_data_manager_new_ephemeral();
+    } else {
+        create_folder_path(data_dir, 0700);
+        create_folder_path(cache_dir, 0700);
+        e->data =
+            webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                            "base-cache-directory", cache_dir.c_str(), nullptr);
+    }
     WebKitMemoryPressureSettings* memory = page_memory_settings();
     // A page that goes to another site goes to another page process, so a
     // page process only ever holds one site's pages; the engine leaves this
@@ -167,9 +184,11 @@ Engine* make_engine() {
     // before the first page process starts.
     webkit_web_context_set_sandbox_enabled(e->context, TRUE);
     webkit_web_context_set_cache_model(e->context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(e->data),
-        (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    if (!private_browsing()) {
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_website_data_manager_get_cookie_manager(e->data),
+            (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
 
     // Logins typed into the login dialog hold for the run only: nothing
     // secret goes to the desktop's keyring.
@@ -206,7 +225,7 @@ Engine* make_engine() {
     // Pages may ask for the camera and the microphone; each site asks the
     // person first.
     webkit_settings_set_enable_media_stream(e->settings, TRUE);
-    apply_to_engine(*e, EngineSettings::load());
+    apply_to_engine(*e, settings);
     apply_identity(*e);
     return e;
 }
