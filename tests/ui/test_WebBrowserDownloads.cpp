@@ -3,10 +3,12 @@
 // tests/support/WebBrowserTest.h).
 #include "platform/engine/WebBrowser.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "platform/engine/Downloads.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Ui.h"
+#include "resources/Texts.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Pages.h"
 #include "tests/support/WebBrowserTest.h"
@@ -73,6 +76,18 @@ struct ChooserAnswers {
     ~ChooserAnswers() { platform::set_save_responder({}); }
 };
 
+std::string gzip(const std::string& data) {
+    GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, 9);
+    std::string out(data.size() + data.size() / 10 + 1024, '\0');
+    gsize read = 0;
+    gsize written = 0;
+    g_converter_convert(G_CONVERTER(compressor), data.data(), data.size(), out.data(), out.size(),
+                        G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+    g_object_unref(compressor);
+    out.resize(written);
+    return out;
+}
+
 bool wait_download(std::size_t index, platform::DownloadStatus status) {
     return platform::run_until(
         [&] {
@@ -116,6 +131,69 @@ TEST_F(WebBrowserTest, ADownloadAsksWhereAndSavesTheRightBytesThere) {
     EXPECT_EQ(browser().notice(), WebBrowser::PageNotice::None);
 }
 
+// A whole body is finished however the server marks its end: by its
+// length, by its last chunk, or (with neither) by closing the connection.
+TEST_F(WebBrowserTest, AWholeDownloadIsFinishedWhateverMarksItsEnd) {
+    const std::string folder = test_root() + "/framed";
+    ASSERT_TRUE(platform::create_folder(folder));
+    std::string body;
+    for (int i = 0; i < 300000; ++i) {
+        body += static_cast<char>('A' + i % 23);
+    }
+    struct Case {
+        const char* path;
+        bool close_connection;
+        bool chunked;
+        bool unframed;
+    } cases[] = {
+        {"/length", false, false, false},
+        {"/length-closing", true, false, false},
+        {"/chunks", false, true, false},
+        {"/until-closed", false, false, true},
+    };
+    ChooserAnswers chooser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reply = attachment(body, "whole.bin");
+        reply.close_connection = c.close_connection;
+        reply.chunked = c.chunked;
+        reply.unframed = c.unframed;
+        server_.set(c.path, reply);
+        const std::size_t index = platform::downloads().size();
+        chooser.answer = folder + c.path + ".bin";
+        browser().navigate(server_.url(c.path));
+        ASSERT_TRUE(wait_download(index, platform::DownloadStatus::Finished))
+            << platform::downloads().back().shown;
+        std::string saved;
+        ASSERT_TRUE(platform::read_file(*chooser.answer, saved));
+        EXPECT_TRUE(saved == body) << "saved " << saved.size() << " bytes of " << body.size();
+        EXPECT_EQ(platform::downloads()[index].received, body.size());
+    }
+
+    // A body sent compressed announces the compressed length; what is saved
+    // once that is undone may be shorter, when the bytes did not compress.
+    std::string noise;
+    std::uint32_t x = 2463534242u;
+    for (int i = 0; i < 300000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        noise += static_cast<char>(x & 0xFF);
+    }
+    auto packed = attachment(gzip(noise), "packed.bin");
+    ASSERT_GT(packed.body.size(), noise.size());
+    packed.headers.emplace_back("Content-Encoding", "gzip");
+    server_.set("/packed", packed);
+    const std::size_t index = platform::downloads().size();
+    chooser.answer = folder + "/packed.bin";
+    browser().navigate(server_.url("/packed"));
+    ASSERT_TRUE(wait_download(index, platform::DownloadStatus::Finished))
+        << platform::downloads().back().shown;
+    std::string saved;
+    ASSERT_TRUE(platform::read_file(*chooser.answer, saved));
+    EXPECT_TRUE(saved == noise || saved == packed.body) << "saved " << saved.size() << " bytes";
+}
+
 // A download cancelled in the chooser, cancelled while it runs, or cut off
 // by the server leaves no file behind.
 TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
@@ -125,9 +203,20 @@ TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
     stalled.stall_after = 1000;
     auto cut = attachment(std::string(200000, 'c'), "cut.bin");
     cut.cut_after = 1000;
+    // A server that announces 1 MB and says it closes the connection, then
+    // closes it after 300 000 bytes: the engine takes that close for the
+    // end of the body. And one whose chunks stop inside a chunk.
+    auto cut_closing = attachment(std::string(1000000, 'k'), "cut-closing.bin");
+    cut_closing.cut_after = 300000;
+    cut_closing.close_connection = true;
+    auto cut_chunked = attachment(std::string(1000000, 'h'), "cut-chunked.bin");
+    cut_chunked.cut_after = 300000;
+    cut_chunked.chunked = true;
     server_.set("/refused-by-person", attachment("x", "no.bin"));
     server_.set("/stalled", stalled);
     server_.set("/cut", cut);
+    server_.set("/cut-closing", cut_closing);
+    server_.set("/cut-chunked", cut_chunked);
     struct Case {
         const char* path;
         bool answered;
@@ -136,6 +225,8 @@ TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
         {"/refused-by-person", false, platform::DownloadStatus::Cancelled},
         {"/stalled", true, platform::DownloadStatus::Cancelled},
         {"/cut", true, platform::DownloadStatus::Failed},
+        {"/cut-closing", true, platform::DownloadStatus::Failed},
+        {"/cut-chunked", true, platform::DownloadStatus::Failed},
     };
     ChooserAnswers chooser;
     for (const Case& c : cases) {
@@ -164,11 +255,14 @@ TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
                 << platform::downloads()[index].shown;
             platform::cancel_download(index);
         }
-        ASSERT_TRUE(wait_download(index, c.end));
+        ASSERT_TRUE(wait_download(index, c.end)) << platform::downloads()[index].shown;
+        if (c.end == platform::DownloadStatus::Failed) {
+            EXPECT_EQ(platform::downloads()[index].shown, resources::text::kDownloadFailed);
+        }
         ASSERT_TRUE(platform::run_until([&] { return names_in(folder).empty(); }, kWait))
             << names_in(folder).front();
     }
-    EXPECT_EQ(chooser.asked.size(), 3u);
+    EXPECT_EQ(chooser.asked.size(), std::size(cases));
 
     // When the browser closes, the part goes at once, not when the engine
     // gets to it.

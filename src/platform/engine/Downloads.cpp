@@ -289,13 +289,46 @@ void on_failed(WebKitDownload*, GError* error, gpointer data) {
     release(*e);
 }
 
+// Whether a body the engine says ended holds every byte the server
+// announced. A body without a length ends where the server closes the
+// connection, and a compressed one announces its compressed length, which
+// says nothing of the length saved once the compression is undone: neither
+// can be checked here.
+// FIXME: a chunked body cut off between two chunks ends, for the engine, as
+// if it were whole, and nothing it passes on tells the two apart.
+bool arrived_whole(WebKitURIResponse* response, std::uint64_t received) {
+    if (!response) {
+        return true;
+    }
+    const std::uint64_t announced = webkit_uri_response_get_content_length(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* coding =
+        headers ? soup_message_headers_get_list(headers, "Content-Encoding") : nullptr;
+    if (announced == 0 || (coding && g_ascii_strcasecmp(coding, "identity") != 0)) {
+        return true;
+    }
+    return received >= announced;
+}
+
 void on_finished(WebKitDownload* download, gpointer data) {
     auto* e = static_cast<Entry*>(data);
     // After a failure the engine reports an end as well.
     if (e->info.status == DownloadStatus::Running) {
-        e->info.status = DownloadStatus::Finished;
         e->info.received = webkit_download_get_received_data_length(download);
+        WebKitURIResponse* response = webkit_download_get_response(download);
+        if (response) {
+            e->info.total = webkit_uri_response_get_content_length(response);
+        }
         e->speed = 0;
+        // The engine also ends a download where the connection closed before
+        // the length the server announced: what arrived is then only a part,
+        // and it must not stay under the name of the whole.
+        if (arrived_whole(response, e->info.received)) {
+            e->info.status = DownloadStatus::Finished;
+        } else {
+            e->info.status = DownloadStatus::Failed;
+            remove_partial(*e);
+        }
         show_status(*e);
     }
     release(*e);
