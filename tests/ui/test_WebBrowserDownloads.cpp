@@ -16,6 +16,7 @@
 
 #include "platform/core/DownloadNames.h"
 #include "platform/core/Files.h"
+#include "platform/core/Text.h"
 #include "platform/engine/Downloads.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Ui.h"
@@ -192,6 +193,57 @@ TEST_F(WebBrowserTest, AWholeDownloadIsFinishedWhateverMarksItsEnd) {
     std::string saved;
     ASSERT_TRUE(platform::read_file(*chooser.answer, saved));
     EXPECT_TRUE(saved == noise || saved == packed.body) << "saved " << saved.size() << " bytes";
+}
+
+// A long name, proposed by the server or typed into the chooser, is cut so
+// that the engine's temporary name beside it still fits the file system. A
+// cut name that is some other file's is not that file to replace: the
+// chooser never asked about it.
+TEST_F(WebBrowserTest, ADownloadWithALongNameIsSavedUnderAShorterOne) {
+    const std::string folder = test_root() + "/long";
+    ASSERT_TRUE(platform::create_folder(folder));
+    auto repeated = [](const char* character, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += character;
+        }
+        return s;
+    };
+    struct Case {
+        const char* path;
+        std::string proposed;
+        // The name typed into the chooser; "" takes the one it proposed.
+        std::string typed;
+        platform::DownloadStatus end;
+    } cases[] = {
+        {"/proposed", repeated("报", 82) + ".pdf", "", platform::DownloadStatus::Finished},
+        {"/typed", "short.pdf", repeated("告", 90) + ".pdf", platform::DownloadStatus::Finished},
+        // Cut, it is the name the first case saved.
+        {"/typed-onto-another", "short.pdf", repeated("报", 95) + ".pdf",
+         platform::DownloadStatus::Failed},
+    };
+    ChooserAnswers chooser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        server_.set(c.path, attachment(c.path, c.proposed));
+        const std::size_t index = platform::downloads().size();
+        platform::set_save_responder(
+            [&](const platform::SaveRequest& r) -> std::optional<platform::SaveChoice> {
+                chooser.asked.push_back(r);
+                return platform::SaveChoice{folder + "/" + (c.typed.empty() ? r.name : c.typed), 0};
+            });
+        browser().navigate(server_.url(c.path));
+        ASSERT_TRUE(wait_download(index, c.end)) << platform::downloads().back().shown;
+        const std::string saved_as = platform::downloads()[index].path;
+        const std::string name = saved_as.substr(folder.size() + 1);
+        EXPECT_LE(name.size() + platform::kPartialDownloadSuffix.size(), 255u) << name;
+        EXPECT_TRUE(platform::ends_with(name, ".pdf")) << name;
+        std::string saved;
+        ASSERT_TRUE(platform::read_file(saved_as, saved));
+        EXPECT_EQ(saved, c.end == platform::DownloadStatus::Finished ? c.path : "/proposed");
+    }
+    EXPECT_EQ(chooser.asked.size(), std::size(cases));
+    EXPECT_EQ(names_in(folder).size(), 2u);
 }
 
 // A download cancelled in the chooser, cancelled while it runs, or cut off

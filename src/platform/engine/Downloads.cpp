@@ -19,9 +19,6 @@
 namespace platform {
 namespace {
 
-// The engine writes a download under this suffix beside its place and
-// renames it when it is whole.
-constexpr const char* kPartialSuffix = ".wkdownload";
 // The progress lines change this often, so speed is readable, and a server
 // that stops sending shows what arrived and no speed.
 constexpr guint kUpdateMillis = 500;
@@ -72,7 +69,7 @@ void release(Entry& e) {
 // the empty file it keeps the name with.
 void remove_partial(const Entry& e) {
     if (!e.info.path.empty()) {
-        delete_file(e.info.path + kPartialSuffix);
+        delete_file(e.info.path + std::string(kPartialDownloadSuffix));
         delete_file(e.info.path);
     }
 }
@@ -199,18 +196,26 @@ gboolean refresh_running(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
-void start_writing(Entry& e, const std::string& path) {
+void start_writing(Entry& e, const std::string& chosen) {
+    // A name typed into the chooser may leave no room for the engine's
+    // temporary name; it is cut as a proposed one is.
+    const std::string folder = folder_of(chosen);
+    const std::string path = folder + fit_download_name(chosen.substr(folder.size()));
     e.info.path = path;
     // The file another download is still writing is not ours to replace,
-    // nor its part to remove when this one ends.
+    // nor its part to remove when this one ends; nor is a file under the
+    // cut name, which the chooser never asked about. (Told not to replace a
+    // file, the engine fails and removes it.)
+    bool taken = path != chosen && file_exists(path);
     for (const auto& other : entries()) {
-        if (other.get() != &e && other->info.status == DownloadStatus::Running &&
-            other->info.path == path) {
-            e.info.status = DownloadStatus::Failed;
-            webkit_download_cancel(e.download);
-            show_row(e);
-            return;
-        }
+        taken = taken || (other.get() != &e && other->info.status == DownloadStatus::Running &&
+                          other->info.path == path);
+    }
+    if (taken) {
+        e.info.status = DownloadStatus::Failed;
+        webkit_download_cancel(e.download);
+        show_row(e);
+        return;
     }
     e.info.status = DownloadStatus::Running;
     e.measured_at = g_get_monotonic_time();
