@@ -137,7 +137,7 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
             return false;
         case platform::SingleInstance::Claim::kFailed:
             std::fprintf(stderr, "%s: %s\n", resources::text::kProductName,
-                         resources::text::kRunningBrowserSilent);
+                         HandoverFailure(m_instance->handed_over(), addresses.size()).c_str());
             return false;
         case platform::SingleInstance::Claim::kFirst:
             break;
@@ -174,6 +174,17 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
                               resources::text::kProductName);
     }
     return true;
+}
+
+std::string CCorvaneApp::HandoverFailure(std::size_t taken, std::size_t given) {
+    if (taken == 0) {
+        return resources::text::kRunningBrowserSilent;
+    }
+    return resources::text::kRunningBrowserTookFirst +
+           platform::format_int(static_cast<long long>(taken)) +
+           resources::text::kRunningBrowserTookOf +
+           platform::format_int(static_cast<long long>(given)) +
+           resources::text::kRunningBrowserTookEnd;
 }
 
 std::string CCorvaneApp::StartAddress() const {

@@ -115,6 +115,26 @@ std::string encode_handover(const std::vector<std::string>& addresses) {
     return message;
 }
 
+std::vector<std::vector<std::string>> handover_batches(const std::vector<std::string>& addresses) {
+    // The magic record and each address end in a null byte.
+    const std::size_t empty = kMagic.size() + 1;
+    std::vector<std::vector<std::string>> batches(1);
+    std::size_t bytes = empty;
+    for (const std::string& a : addresses) {
+        if (empty + a.size() + 1 > SingleInstance::kMaxMessage) {
+            return {};
+        }
+        if (batches.back().size() == SingleInstance::kMaxAddresses ||
+            bytes + a.size() + 1 > SingleInstance::kMaxMessage) {
+            batches.emplace_back();
+            bytes = empty;
+        }
+        batches.back().push_back(a);
+        bytes += a.size() + 1;
+    }
+    return batches;
+}
+
 bool decode_handover(const std::string& message, std::vector<std::string>& addresses) {
     addresses.clear();
     if (message.size() > SingleInstance::kMaxMessage || message.empty() || message.back() != '\0') {
@@ -178,9 +198,23 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& addr
         }
     }
     Claim result = Claim::kFirst;
-    switch (hand_over(path_, encode_handover(addresses))) {
+    handed_over_ = 0;
+    const auto batches = handover_batches(addresses);
+    // What does not fit in a message by itself goes as one, which is refused.
+    const std::vector<std::string>& first = batches.empty() ? addresses : batches.front();
+    switch (hand_over(path_, encode_handover(first))) {
         case Reach::kTaken:
             result = Claim::kHandedOver;
+            handed_over_ = first.size();
+            // The rest follow in order, each message answered before the
+            // next, so the browser opens them as one list.
+            for (std::size_t i = 1; i < batches.size(); ++i) {
+                if (hand_over(path_, encode_handover(batches[i])) != Reach::kTaken) {
+                    result = Claim::kFailed;
+                    break;
+                }
+                handed_over_ += batches[i].size();
+            }
             break;
         case Reach::kRefused:
             result = Claim::kFailed;
