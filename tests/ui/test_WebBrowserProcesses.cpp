@@ -288,6 +288,51 @@ TEST(WebBrowserStart, TheFirstPageLoadsInTheProcessStartedForItsSite) {
     }));
 }
 
+// A first page asked for at once, while its readied process is still
+// starting, waits for the process's own empty document and then loads there;
+// meanwhile it counts as the site's, so pages of the site opened with it can
+// share its process.
+TEST(WebBrowserStart, AFirstPageAskedForAtOnceLoadsInTheReadiedProcess) {
+    ASSERT_TRUE(platform::ui_init());
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    server.set_html("/first", page("First"));
+    const std::string address = server.url("/first");
+    WebBrowser::prepare_engine(address);
+    platform::Window frame;
+    ASSERT_TRUE(test_support::show_frame(frame, "first-page-test", Rect{40, 40, 840, 640}));
+    Page first;
+    ASSERT_TRUE(first.open(frame));
+    first.browser->navigate(address);
+    EXPECT_EQ(first.browser->process_origin(), WebBrowser::origin_of(address));
+    ASSERT_TRUE(platform::run_until([&] { return first.browser->title() == "First"; }, kWait));
+    EXPECT_EQ(helper_processes("WebKitWebProces").size(), 1u);
+    EXPECT_EQ(server.count("/first"), 1u);
+    EXPECT_EQ(first.events.navigations, std::vector<std::string>{address});
+}
+
+// Stopped while it waits, the first page loads nothing; what it is asked for
+// next loads.
+TEST(WebBrowserStart, AFirstPageStoppedWhileItWaitsLoadsNothing) {
+    ASSERT_TRUE(platform::ui_init());
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    server.set_html("/first", page("First"));
+    server.set_html("/next", page("Next"));
+    WebBrowser::prepare_engine(server.url("/first"));
+    platform::Window frame;
+    ASSERT_TRUE(test_support::show_frame(frame, "first-page-test", Rect{40, 40, 840, 640}));
+    Page first;
+    ASSERT_TRUE(first.open(frame));
+    first.browser->navigate(server.url("/first"));
+    first.browser->stop();
+    ASSERT_TRUE(platform::run_until([&] { return helper_processes("WebKitWebProces").size() == 1; },
+                                    kWait));
+    first.browser->navigate(server.url("/next"));
+    ASSERT_TRUE(platform::run_until([&] { return first.browser->title() == "Next"; }, kWait));
+    EXPECT_EQ(server.count("/first"), 0u);
+}
+
 // A start page that is not a site's (a blank page, a file) readies no
 // process; the first page then starts its own wherever it goes.
 TEST(WebBrowserStart, AFirstPageOfNoSiteStartsItsOwnProcess) {

@@ -155,7 +155,7 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
                                                                           : nullptr;
     WebKitWebView* related = shares ? shares->s_->view : nullptr;
     if (!shares && e.spare) {
-        s.spare = std::exchange(e.spare, nullptr);
+        s.take_spare(std::exchange(e.spare, nullptr));
         if (std::exchange(e.spare_started, false)) {
             related = s.spare;
         }
@@ -240,6 +240,9 @@ void WebBrowser::navigate(const std::string& address) {
     if (s_->location.empty() && s_->process_origin.empty()) {
         s_->process_origin = origin_of(uri);
     }
+    if (s_->spare_holds_back(uri)) {
+        return;
+    }
     webkit_web_view_load_uri(s_->view, uri.c_str());
 }
 
@@ -266,9 +269,12 @@ std::string WebBrowser::process_origin() const {
     if (!s_->view_alive || s_->process_origin.empty()) {
         return {};
     }
-    // The address under way, if any, says where the page is going.
-    const char* active = webkit_web_view_get_uri(s_->view);
-    return active && origin_of(active) == s_->process_origin ? s_->process_origin : std::string();
+    // The address under way, if any, says where the page is going; one held
+    // back for the spare is under way too.
+    const std::string active = !s_->spare_held_load.empty()
+                                   ? s_->spare_held_load
+                                   : text_of(webkit_web_view_get_uri(s_->view));
+    return origin_of(active) == s_->process_origin ? s_->process_origin : std::string();
 }
 
 void WebBrowser::go_back() {
@@ -286,6 +292,7 @@ void WebBrowser::go_forward() {
 }
 
 void WebBrowser::stop() {
+    s_->spare_held_load.clear();
     if (s_->view_alive) {
         webkit_web_view_stop_loading(s_->view);
     }

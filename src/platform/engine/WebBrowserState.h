@@ -68,8 +68,12 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
 
     // The page process --------------------------------------------------------
     // The spare view whose process this page took over, released once the
-    // page has started its first load there.
+    // page has started its first load there; until the spare's own load has
+    // ended, the page's first address waits here for the main loop's call
+    // that sends it (see WebBrowserSpare.cpp).
     WebKitWebView* spare = nullptr;
+    std::string spare_held_load;
+    unsigned spare_held_source = 0;
     // The origin the page process holds for this page: the last committed,
     // or the first load's before anything is committed.
     std::string process_origin;
@@ -191,7 +195,11 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         raise([&](BrowserEvents& ev) { ev.on_title_change(title); });
     }
 
-    // Releases the spare view (see WebBrowserSpare.cpp).
+    // The spare view (see WebBrowserSpare.cpp): taken over when the control
+    // is made; holding `uri` back while its own load is under way (false
+    // when the page may load it now); released, with any load held back.
+    void take_spare(WebKitWebView* taken);
+    bool spare_holds_back(const std::string& uri);
     void drop_spare();
 
     // The engine answers an address on another service's port with an empty
