@@ -229,7 +229,7 @@ std::string WebBrowser::complete_address(std::string_view text) {
 
 void WebBrowser::navigate(const std::string& address) {
     std::string uri = complete_address(address);
-    if (uri.empty() || !s_->view_alive) {
+    if (uri.empty() || !s_->view_alive || uri.size() > kMaxAddressBytes) {
         return;
     }
     if (s_->refuse_blocked_port(uri)) {

@@ -98,8 +98,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     }
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const std::string uri =
-        text_of(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    const char* requested =
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Refused before anything copies it (the decision may be a frame's, so
+    // the page stays as it is).
+    if (too_long_address(requested)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    const std::string uri = text_of(requested);
     if (starts_with(uri, kProceedScheme)) {
         webkit_policy_decision_ignore(decision);
         proceed_past_warning(*s, action, uri.substr(kProceedScheme.size()));
@@ -133,7 +140,7 @@ void on_mouse_target_changed(WebKitWebView*, WebKitHitTestResult* hit, guint, gp
     auto* s = static_cast<State*>(data);
     auto keep = s->shared_from_this();
     s->set_status_text(webkit_hit_test_result_context_is_link(hit)
-                           ? text_of(webkit_hit_test_result_get_link_uri(hit))
+                           ? shown_text_of(webkit_hit_test_result_get_link_uri(hit))
                            : std::string());
 }
 

@@ -6,6 +6,7 @@
 // and WebBrowserPrintSave.cpp (printing and saving a page).
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,30 @@ inline bool recordable(const std::string& uri) {
 
 inline std::string text_of(const char* s) {
     return s ? std::string(s) : std::string();
+}
+
+// The link under the pointer is taken up to this many characters, as many as
+// the records keep of an address: a page's 50-megabyte link would otherwise
+// be copied whole into each place that shows it. (The engine itself passes
+// on no more than 1 000 characters of a title.)
+constexpr std::size_t kMaxShownChars = 2047;
+
+inline std::string shown_text_of(const char* s) {
+    if (!s) {
+        return {};
+    }
+    // A character takes at most four bytes: nothing past them is read.
+    return utf8_truncate(std::string_view(s, ::strnlen(s, kMaxShownChars * 4)), kMaxShownChars);
+}
+
+// An address longer than this is not followed, as in other browsers: the
+// engine alone takes about a gigabyte to open a 50-megabyte data: address,
+// and each copy the chrome keeps of it (the address box, the tab, the
+// records) would take as much again.
+constexpr std::size_t kMaxAddressBytes = 2u << 20;
+
+inline bool too_long_address(const char* uri) {
+    return uri && ::strnlen(uri, kMaxAddressBytes + 1) > kMaxAddressBytes;
 }
 
 // The controls that exist, so a control handed back for a new window is
