@@ -6,6 +6,7 @@
 #include "app/CMainFrame.h"
 #include "common/ProfileKeys.h"
 #include "common/Settings.h"
+#include "platform/core/DownloadRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Process.h"
@@ -210,6 +211,9 @@ void CCorvaneApp::PrepareProfiles() {
         platform::remove_stale_temporaries(m_strIconFolder);
     }
     platform::remove_stale_temporaries(platform::program_config_folder());
+    // Nor would anything remove what downloads under way at a crash left:
+    // the engine's partial files and the empty files under the chosen names.
+    platform::DownloadRecord::user().clean_leftovers();
     settings::seed_settings();
     RecordProgramVersion();
 }

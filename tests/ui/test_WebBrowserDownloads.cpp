@@ -5,17 +5,25 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/DownloadNames.h"
+#include "platform/core/DownloadRecord.h"
 #include "platform/core/Files.h"
+#include "platform/core/Folders.h"
 #include "platform/core/Text.h"
 #include "platform/engine/Downloads.h"
 #include "platform/window/FileDialog.h"
@@ -330,6 +338,83 @@ TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
     ASSERT_FALSE(names_in(folder).empty());
     platform::abandon_downloads();
     EXPECT_TRUE(names_in(folder).empty());
+}
+
+namespace {
+
+// The processes started by `pid`, found by their parents, children first.
+std::vector<pid_t> descendants_of(pid_t pid) {
+    std::vector<pid_t> found{pid};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            std::string stat;
+            if (!platform::read_file(entry.path().string() + "/stat", stat)) {
+                continue;
+            }
+            const std::size_t close = stat.rfind(')');
+            int ppid = 0;
+            if (close != std::string::npos &&
+                std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == found[i]) {
+                found.push_back(std::atoi(entry.path().filename().c_str()));
+            }
+        }
+    }
+    std::reverse(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+// A run killed at once, engine and all, while it downloads leaves the
+// engine's partial file and the empty file under the chosen name; the next
+// start removes those two, and nothing else of the folder.
+TEST_F(WebBrowserTest, WhatACrashedRunsDownloadLeftGoesAtTheNextStart) {
+    const std::string folder = test_root() + "/crashed";
+    ASSERT_TRUE(platform::create_folder(folder));
+    auto stalled = attachment(std::string(200000, 's'), "crash.bin");
+    stalled.stall_after = 1000;
+    server_.set("/crash", stalled);
+    // Files of the person's own beside it, named as the engine would.
+    for (const char* name : {"mine.bin", "mine.bin.wkdownload"}) {
+        ASSERT_TRUE(platform::write_file_atomic(folder + "/" + name, ""));
+    }
+
+    // Made before the fork: the child of a process with threads may only
+    // call what is safe after it until it runs the program.
+    const std::string program = std::string(TARNEL_BINARY_DIR) + "/tests/download_child";
+    const std::string address = server_.url("/crash");
+    const std::string path = folder + "/crash.bin";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::execl(program.c_str(), program.c_str(), address.c_str(), path.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string said;
+    char c = 0;
+    while (said.size() < 64 && ::read(out[0], &c, 1) == 1 && c != '\n') {
+        said += c;
+    }
+    ::close(out[0]);
+    const std::vector<pid_t> tree = descendants_of(child);
+    for (pid_t pid : tree) {
+        ::kill(pid, SIGKILL);
+    }
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(said, "downloading");
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"crash.bin", "crash.bin.wkdownload",
+                                                          "mine.bin", "mine.bin.wkdownload"}));
+
+    // The next start, as CCorvaneApp makes it.
+    platform::DownloadRecord next_start(platform::program_data_folder() + "/downloads-under-way");
+    EXPECT_EQ(next_start.clean_leftovers(), 2);
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"mine.bin", "mine.bin.wkdownload"}));
 }
 
 // A download chosen to go where another is still being written fails by

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "platform/core/DownloadNames.h"
+#include "platform/core/DownloadRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/engine/WebEngine.h"
@@ -27,6 +29,10 @@ struct Entry {
     WebKitDownload* download = nullptr;  // held until it ends
     WindowId owner{};
     DownloadInfo info;
+    // Whether the record of downloads under way holds this one, and whether
+    // it knows the files the engine made for it.
+    bool recorded = false;
+    bool files_noted = false;
     gint64 measured_at = 0;
     std::uint64_t measured_bytes = 0;
     std::uint64_t speed = 0;
@@ -57,7 +63,15 @@ bool under_way(const Entry& e) {
     return e.info.status == DownloadStatus::Asking || e.info.status == DownloadStatus::Running;
 }
 
+// The download's files are no longer ours to clean after a crash.
+void forget_record(Entry& e) {
+    if (std::exchange(e.recorded, false)) {
+        DownloadRecord::user().remove(e.info.path);
+    }
+}
+
 void release(Entry& e) {
+    forget_record(e);
     if (e.download) {
         g_signal_handlers_disconnect_by_data(e.download, &e);
         g_object_unref(e.download);
@@ -218,6 +232,10 @@ void start_writing(Entry& e, const std::string& chosen) {
         return;
     }
     e.info.status = DownloadStatus::Running;
+    // Kept until the download ends, so that a start after a crash knows
+    // which files were ours.
+    DownloadRecord::user().add(path);
+    e.recorded = true;
     e.measured_at = g_get_monotonic_time();
     if (refresh_source == 0) {
         refresh_source = g_timeout_add(kUpdateMillis, refresh_running, nullptr);
@@ -269,8 +287,20 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     return TRUE;
 }
 
+void note_files(Entry& e) {
+    if (e.recorded && !e.files_noted) {
+        e.files_noted = DownloadRecord::user().note_files(e.info.path);
+    }
+}
+
+void on_created_destination(WebKitDownload*, gchar*, gpointer data) {
+    note_files(*static_cast<Entry*>(data));
+}
+
 void on_received(WebKitDownload* download, guint64, gpointer data) {
     auto* e = static_cast<Entry*>(data);
+    // The engine may make its partial file only after it made the name's.
+    note_files(*e);
     e->info.received = webkit_download_get_received_data_length(download);
     if (WebKitURIResponse* response = webkit_download_get_response(download)) {
         e->info.total = webkit_uri_response_get_content_length(response);
@@ -351,6 +381,7 @@ Entry& add_entry(WebKitDownload* download, Window* owner, DownloadStatus status)
         e.info.proposed = uri ? uri : "";
     }
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), &e);
+    g_signal_connect(download, "created-destination", G_CALLBACK(on_created_destination), &e);
     g_signal_connect(download, "received-data", G_CALLBACK(on_received), &e);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), &e);
     g_signal_connect(download, "finished", G_CALLBACK(on_finished), &e);
@@ -388,6 +419,7 @@ void cancel_download(std::size_t index) {
     }
     // The engine removes its part itself, but later; ours goes now.
     remove_partial(e);
+    forget_record(e);
     e.info.status = DownloadStatus::Cancelled;
     webkit_download_cancel(e.download);
 }
