@@ -47,6 +47,12 @@ PAGE_MEMORY_SLACK_MB = 1536
 # and how many such processes it keeps at most.
 REUSE_SECONDS = 300
 REUSE_MAX = 30
+# The name the browser's own threads carry, the longest a site icon download
+# may take, and how long an idle worker of its pools waits for a job before
+# it ends (seconds).
+OWN_THREAD_NAME = "tarnel"
+ICON_TIMEOUT = 30
+WORKER_IDLE = 10
 # How far below the main window's top edge the address box lies.
 ADDRESS_BOX_Y = 73
 # The usual wait for something the browser is asked to do.
@@ -743,6 +749,13 @@ def main():
     settled = wait_until(lambda: len(page_processes(b.pid)) <= 2 + kept, wait)
     back = wait_until(lambda: counts(b.pid)[0] <= threads0 + THREAD_MARGIN + kept
                       and counts(b.pid)[1] <= fds0 + FD_MARGIN + 3 * kept)
+    # The browser's own threads keep its name (the engine, GLib and the
+    # page memory watch name theirs): they must come back to their start
+    # count exactly, once a site icon download stalled by a fresh host has
+    # timed out and its worker has had no job for its idle time.
+    own0 = names0.get(OWN_THREAD_NAME, 0)
+    own_back = wait_until(lambda: thread_names(b.pid).get(OWN_THREAD_NAME, 0) <= own0,
+                          ICON_TIMEOUT + WORKER_IDLE + TIMEOUT)
     b.answers()
     threads1, fds1 = counts(b.pid)
     log("after: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, its heap %d KiB, "
@@ -752,6 +765,9 @@ def main():
     log("descriptors added: " + added(kinds0, fd_kinds(b.pid)))
     if not settled:
         fail("page processes of closed pages stay: %s" % page_processes(b.pid))
+    if not own_back:
+        fail("the browser's own threads %d -> %d"
+             % (own0, thread_names(b.pid).get(OWN_THREAD_NAME, 0)))
     if not back:
         fail("threads %d -> %d, descriptors %d -> %d (margins %d, %d)"
              % (threads0, threads1, fds0, fds1, THREAD_MARGIN + kept, FD_MARGIN + 3 * kept))
