@@ -165,6 +165,11 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
                                : process_of && process_of->s_->view_alive ? process_of
                                                                           : nullptr;
     WebKitWebView* related = shares ? shares->s_->view : nullptr;
+    // A page that shares a process not yet used by a first load waits for
+    // that load (see WebBrowserSpare.cpp).
+    if (shares && !opened && !shares->s_->first_load_settled) {
+        s.process_leader = shares->s_;
+    }
     if (!shares && e.spare) {
         s.take_spare(std::exchange(e.spare, nullptr));
         if (std::exchange(e.spare_started, false)) {
@@ -201,6 +206,7 @@ WebBrowser::~WebBrowser() {
     g_object_unref(s.cancellable);
     disconnect_signals(s);
     s.drop_spare();
+    s.settle_first_load();
     if (s.view_alive) {
         if (s.host && s.host->native() && s.host->native()->content == GTK_WIDGET(s.view)) {
             s.host->native()->content = nullptr;
@@ -253,7 +259,7 @@ void WebBrowser::navigate(const std::string& address) {
     if (s_->location.empty() && s_->process_origin.empty()) {
         s_->process_origin = origin_of(uri);
     }
-    if (s_->spare_holds_back(uri)) {
+    if (s_->spare_holds_back(uri) || s_->leader_holds_back(uri)) {
         return;
     }
     webkit_web_view_load_uri(s_->view, uri.c_str());
@@ -317,9 +323,8 @@ std::string WebBrowser::process_origin() const {
     }
     // The address under way, if any, says where the page is going; one held
     // back for the spare is under way too.
-    const std::string active = !s_->spare_held_load.empty()
-                                   ? s_->spare_held_load
-                                   : text_of(webkit_web_view_get_uri(s_->view));
+    const std::string active =
+        !s_->held_load.empty() ? s_->held_load : text_of(webkit_web_view_get_uri(s_->view));
     return origin_of(active) == s_->process_origin ? s_->process_origin : std::string();
 }
 
@@ -340,7 +345,8 @@ void WebBrowser::go_forward() {
 }
 
 void WebBrowser::stop() {
-    s_->spare_held_load.clear();
+    s_->held_load.clear();
+    s_->settle_first_load();
     if (s_->view_alive) {
         webkit_web_view_stop_loading(s_->view);
     }

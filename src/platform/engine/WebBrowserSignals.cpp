@@ -266,6 +266,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
+            s->settle_first_load();
             s->person_reloads = false;
             if (s->notice == State::Notice::Loading) {
                 s->notice = State::Notice::Shown;
@@ -286,6 +287,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             s->set_security(security_of(view, s->location));
             break;
         case WEBKIT_LOAD_FINISHED:
+            // A failed load ends here without committing.
+            s->settle_first_load();
             if (s->notice == State::Notice::None) {
                 s->opening.clear();
                 s->publish_title(true);
@@ -434,6 +437,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                                gpointer data) {
     auto* s = static_cast<State*>(data);
     auto keep = s->shared_from_this();
+    s->settle_first_load();
     // A page being opened when the process ended is the one the person asked
     // for: the notice stands in for it, and Refresh loads it. Its title is
     // not known, so the tab shows its address rather than the last page's.

@@ -12,6 +12,12 @@
 // cookies, and ended the process as one that broke the rules. The page's
 // tab, being in the background, was then neither loaded again nor told that
 // its process had ended: it stayed empty, with nothing in the log.
+//
+// Pages of one site opened together share a process, a few to each; the
+// first of them starts the process, and the others' loads would reach it
+// together with the first one's, with the same end for all of them now and
+// then (four tabs of a hundred and fifty stayed empty in most starts). They
+// wait, in the same way, until the first one's load has committed there.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -43,8 +49,8 @@ bool settled(WebKitWebView* spare) {
 
 gboolean send_held_load(gpointer data) {
     auto* s = static_cast<State*>(data);
-    s->spare_held_source = 0;
-    std::string uri = std::exchange(s->spare_held_load, std::string());
+    s->held_source = 0;
+    std::string uri = std::exchange(s->held_load, std::string());
     if (!uri.empty() && s->view_alive) {
         webkit_web_view_load_uri(s->view, uri.c_str());
     }
@@ -55,9 +61,9 @@ void settle(WebKitWebView* spare) {
     g_object_set_data(G_OBJECT(spare), kSettledKey, GINT_TO_POINTER(1));
     // Sent from the main loop, not inside the spare's own signal.
     auto* holder = static_cast<State*>(g_object_get_data(G_OBJECT(spare), kHolderKey));
-    if (holder && holder->spare_held_source) {
-        g_source_remove(holder->spare_held_source);
-        holder->spare_held_source = g_idle_add(send_held_load, holder);
+    if (holder && holder->held_source) {
+        g_source_remove(holder->held_source);
+        holder->held_source = g_idle_add(send_held_load, holder);
     }
 }
 
@@ -109,18 +115,45 @@ bool WebBrowser::State::spare_holds_back(const std::string& uri) {
     if (!spare || settled(spare)) {
         return false;
     }
-    spare_held_load = uri;
-    if (!spare_held_source) {
-        spare_held_source = g_timeout_add(kMaxHoldMillis, send_held_load, this);
+    held_load = uri;
+    if (!held_source) {
+        held_source = g_timeout_add(kMaxHoldMillis, send_held_load, this);
     }
     return true;
 }
 
+bool WebBrowser::State::leader_holds_back(const std::string& uri) {
+    const std::shared_ptr<State> leader = process_leader.lock();
+    if (!leader || leader->first_load_settled || !leader->view_alive) {
+        process_leader.reset();
+        return false;
+    }
+    held_load = uri;
+    leader->process_followers.push_back(weak_from_this());
+    if (!held_source) {
+        held_source = g_timeout_add(kMaxHoldMillis, send_held_load, this);
+    }
+    return true;
+}
+
+void WebBrowser::State::settle_first_load() {
+    first_load_settled = true;
+    for (const std::weak_ptr<State>& waiting : std::exchange(process_followers, {})) {
+        const std::shared_ptr<State> follower = waiting.lock();
+        if (follower && follower->held_source) {
+            // Sent from the main loop, not inside this page's own signal.
+            g_source_remove(follower->held_source);
+            follower->held_source = g_idle_add(send_held_load, follower.get());
+        }
+    }
+}
+
 void WebBrowser::State::drop_spare() {
     // A load the page started since replaces one still held back.
-    spare_held_load.clear();
-    if (spare_held_source) {
-        g_source_remove(std::exchange(spare_held_source, 0));
+    held_load.clear();
+    process_leader.reset();
+    if (held_source) {
+        g_source_remove(std::exchange(held_source, 0));
     }
     if (spare) {
         g_signal_handlers_disconnect_by_func(

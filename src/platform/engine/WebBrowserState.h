@@ -99,8 +99,14 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // ended, the page's first address waits here for the main loop's call
     // that sends it (see WebBrowserSpare.cpp).
     WebKitWebView* spare = nullptr;
-    std::string spare_held_load;
-    unsigned spare_held_source = 0;
+    std::string held_load;
+    unsigned held_source = 0;
+    // A page made to share another page's process waits in the same way,
+    // while that page's first load has not yet committed (the process may
+    // be new); the page it waits for keeps the pages that wait for it.
+    std::weak_ptr<State> process_leader;
+    std::vector<std::weak_ptr<State>> process_followers;
+    bool first_load_settled = false;
     // The origin the page process holds for this page: the last committed,
     // or the first load's before anything is committed.
     std::string process_origin;
@@ -278,6 +284,12 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     void take_spare(WebKitWebView* taken);
     bool spare_holds_back(const std::string& uri);
     void drop_spare();
+    // The same for the page whose process this one shares: holding `uri`
+    // back while that page's first load is under way; and, on this page,
+    // letting the pages that wait for it go once its first load committed,
+    // failed, was stopped, or its process or view ended.
+    bool leader_holds_back(const std::string& uri);
+    void settle_first_load();
 
     // The engine answers an address on another service's port with an empty
     // page and no failure at all, so such an address gets our page instead.
