@@ -33,9 +33,13 @@ import sys
 import threading
 import time
 
-# What the engine's pools may add for good after the first hostile pages:
-# the site icon downloads' workers, the resolver's and the engine's own
-# threads, and the descriptors that come with them.
+# What the engine and GLib may add for good after the first hostile pages:
+# GLib's pool threads, a queue of the engine's website data store, and the
+# eight files its memory pressure monitor opens once memory runs short
+# (/proc/meminfo, /proc/zoneinfo, the process's statm and cgroup, four of
+# the cgroup's memory files; a plain engine window opens them too). Each
+# page process alive adds one receive thread and about six descriptors.
+# The browser's own threads come back exactly (see OWN_THREAD_NAME).
 THREAD_MARGIN = 8
 FD_MARGIN = 24
 # A page process is ended once it uses its memory limit, which is at most
