@@ -19,6 +19,26 @@ inline constexpr const char* kProductComment = "网页浏览器";
 inline constexpr const char* kOk = "确定";
 inline constexpr const char* kCancel = "取消";
 
+// The main menu's group of the page's encoding: the submenu and its first
+// item, the engine's own choice (the others are the encodings' names).
+inline constexpr const char* kCharsetMenu = "编码";
+inline constexpr const char* kCharsetAuto = "自动";
+// The same group: the page's Chinese between simplified and traditional
+// (with the dictionaries missing, the item says so and is disabled).
+inline constexpr const char* kChineseConvert = "简繁转换";
+inline constexpr const char* kChineseConvertMissing = "简繁转换（缺少 OpenCC 词典）";
+// The page's address as a QR code to scan with a phone (also on the page's
+// menu), and the code read out of a picture on the page's menu: its dialog
+// offers to open what it found or to copy it, or says there was none.
+inline constexpr const char* kPageQrCode = "本页二维码";
+inline constexpr const char* kPageQrCodeHint = "用手机扫描二维码，打开本页：";
+inline constexpr const char* kPageQrCodeTooLong = "本页网址太长，无法生成二维码。";
+inline constexpr const char* kReadQrCode = "识别图中二维码";
+inline constexpr const char* kQrCodeFound = "二维码内容：";
+inline constexpr const char* kQrCodeNone = "图中没有找到二维码。";
+inline constexpr const char* kQrCodeOpen = "打开网址";
+inline constexpr const char* kQrCodeCopy = "复制文字";
+
 // Message boxes. The data folder's message has the folder between its two
 // parts. The last two are what a page's script raises through
 // window.external.
@@ -28,6 +48,25 @@ inline constexpr const char* kDataFolderUnwritable = "无法写入数据文件�
 inline constexpr const char* kDataNotKept = "\n本次运行中的设置、书签和输入记录不会被保存。";
 inline constexpr const char* kExternalNextPage = "!!!";
 inline constexpr const char* kExternalLastPage = "222";
+
+// A file of the browser that could not be written: what could not be done,
+// then the reason, then the file on a line of its own. A bookmark that
+// could not be saved stays in the list and is saved with the next one.
+inline constexpr const char* kCannotSaveBookmark = "无法保存书签：";
+inline constexpr const char* kBookmarkKeptForRetry =
+    "\n本次运行中它仍在书签管理器里，下次添加书签时会再次保存。";
+inline constexpr const char* kCannotShowHistory = "无法显示历史记录：";
+inline constexpr const char* kCannotShowBookmarks = "无法显示书签管理器：";
+inline constexpr const char* kReasonNoPermission = "没有写入权限，或文件是只读的。";
+inline constexpr const char* kReasonIsFolder = "同名的是一个文件夹，而不是文件。";
+inline constexpr const char* kReasonFolderMissing = "数据文件夹不存在，可能已被删除或移走。";
+inline constexpr const char* kReasonDiskFull = "磁盘空间不足。";
+inline constexpr const char* kReasonTooLarge = "文件超过了允许的大小。";
+inline constexpr const char* kReasonReadOnlyDisk = "磁盘是只读的。";
+inline constexpr const char* kReasonKeptChanging = "文件一直在被其他程序修改。";
+inline constexpr const char* kReasonNotAFile = "同名的不是普通文件。";
+inline constexpr const char* kReasonOther = "读写文件时出错（";
+inline constexpr const char* kReasonOtherEnd = "）。";
 
 // Page titles: a tab's and the frame's for the blank page, a record's whose
 // page had none, and the generated history and bookmark pages' (also their
@@ -146,6 +185,17 @@ inline constexpr const char* kRunningBrowserTookOf = " 个网址, 共 ";
 inline constexpr const char* kRunningBrowserTookEnd =
     " 个 (the running browser took only the first addresses).";
 inline constexpr const char* kNoDisplay = "无法打开显示 (no display could be opened).";
+// A start on a profile that another browser holds and that cannot be
+// reached: the folder whose lock it holds follows the first text, then the
+// machine it runs on when that is another one, then its process. It is a
+// message box when there is a display, and printed with the English line.
+inline constexpr const char* kProfileInUse =
+    "另一个 Tarnel浏览器正在使用这个用户资料，但无法把网址交给它，所以不能再启动一个。\n"
+    "请先关闭正在运行的浏览器。\n资料文件夹：";
+inline constexpr const char* kProfileInUseOnHost = "\n它运行在另一台计算机上：";
+inline constexpr const char* kProfileInUseProcess = "\n进程号：";
+inline constexpr const char* kProfileInUseEnglish =
+    "(another browser uses this profile and cannot be reached).";
 
 // The pages shown in place of one that could not be loaded: for each kind of
 // failure a heading and an explanation, and the link that loads the address

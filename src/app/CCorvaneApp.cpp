@@ -1,7 +1,9 @@
 #include "app/CCorvaneApp.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "app/CMainFrame.h"
 #include "common/ProfileKeys.h"
@@ -144,6 +146,29 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
             break;
     }
 
+    // Starts that see another runtime folder reach another socket; the lock
+    // in the profile's own folders catches them.
+    switch (HoldProfile(addresses)) {
+        case ProfileHold::kHeld:
+            break;
+        case ProfileHold::kHandedOver:
+            m_nExitCode = 0;
+            return false;
+        case ProfileHold::kRefused:
+            std::fprintf(stderr, "%s: %s\n", resources::text::kProductName,
+                         HandoverFailure(m_nHandedOver, addresses.size()).c_str());
+            return false;
+        case ProfileHold::kInUse: {
+            const std::string text = ProfileInUseText();
+            std::fprintf(stderr, "%s: %s %s\n", resources::text::kProductName, text.c_str(),
+                         resources::text::kProfileInUseEnglish);
+            if (platform::ui_init()) {
+                platform::message_box(text, resources::text::kProductName);
+            }
+            return false;
+        }
+    }
+
     if (!platform::ui_init()) {
         std::fprintf(stderr, "%s: %s\n", resources::text::kProductName,
                      resources::text::kNoDisplay);
@@ -186,6 +211,63 @@ std::string CCorvaneApp::HandoverFailure(std::size_t taken, std::size_t given) {
            resources::text::kRunningBrowserTookOf +
            platform::format_int(static_cast<long long>(given)) +
            resources::text::kRunningBrowserTookEnd;
+}
+
+CCorvaneApp::ProfileHold CCorvaneApp::HoldProfile(const std::vector<std::string>& addresses) {
+    // The lock files need their folders, which the start makes anyway.
+    if (!m_strDataFolder.empty()) {
+        platform::create_folder_path(m_strDataFolder, 0700);
+    }
+    platform::create_folder_path(platform::program_config_folder(), 0700);
+    m_profileLock = std::make_unique<platform::ProfileLock>(
+        std::vector<std::string>{m_strDataFolder, platform::program_config_folder()});
+    const std::string socket = m_instance->listening() ? m_instance->socket_path() : "";
+    // A holder that took its lock a moment ago names its socket at once; a
+    // holder that ends meanwhile leaves the lock to this start.
+    constexpr int kPatienceMs = 5000;
+    constexpr int kStepMs = 20;
+    for (int waited = 0;; waited += kStepMs) {
+        if (m_profileLock->acquire(socket) != platform::ProfileLock::State::kElsewhere) {
+            return ProfileHold::kHeld;
+        }
+        const platform::ProfileHolder& holder = m_profileLock->holder();
+        const bool named = holder.pid > 0;
+        if (named && holder.host == platform::this_host() && !holder.socket.empty() &&
+            holder.socket != socket) {
+            // This start's own socket goes first: a start arriving there
+            // meanwhile finds nobody, and then this lock too.
+            m_instance.reset();
+            switch (
+                platform::SingleInstance::hand_over_to(holder.socket, addresses, m_nHandedOver)) {
+                case platform::SingleInstance::Handover::kTaken:
+                    return ProfileHold::kHandedOver;
+                case platform::SingleInstance::Handover::kRefused:
+                    return ProfileHold::kRefused;
+                case platform::SingleInstance::Handover::kNobody:
+                    break;
+            }
+            m_profileHolder = holder;
+            m_strHeldFolder = m_profileLock->held_folder();
+            return ProfileHold::kInUse;
+        }
+        if (named || waited >= kPatienceMs) {
+            m_profileHolder = holder;
+            m_strHeldFolder = m_profileLock->held_folder();
+            return ProfileHold::kInUse;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    }
+}
+
+std::string CCorvaneApp::ProfileInUseText() const {
+    std::string text = resources::text::kProfileInUse + m_strHeldFolder;
+    if (!m_profileHolder.host.empty() && m_profileHolder.host != platform::this_host()) {
+        text += resources::text::kProfileInUseOnHost + m_profileHolder.host;
+    }
+    if (m_profileHolder.pid > 0) {
+        text += resources::text::kProfileInUseProcess + std::to_string(m_profileHolder.pid);
+    }
+    return text;
 }
 
 std::string CCorvaneApp::StartAddress() const {

@@ -118,6 +118,10 @@ class CMainFrame : public platform::FrameWindow {
     void OnCommand(int id);
     void OnInitMenuPopup(platform::MenuState* state);
     void OnInfoBar();
+    // Reads the selected page in another encoding ("" the engine's own).
+    void OnChooseCharset(const std::string& charset);
+    // Shows the selected page's address as a QR code to scan with a phone.
+    void OnPageQrCode();
     void OnOpenAddress(const std::string* text, int code);
     void OnPopupChosen(CPopWnd* pop, int index);
     void OnEngineChosen(int index);

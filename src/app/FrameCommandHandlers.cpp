@@ -12,8 +12,12 @@
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
 #include "platform/core/Profile.h"
+#include "platform/core/QrCodes.h"
+#include "platform/engine/WebBrowser.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Menu.h"
+#include "platform/window/QrCodeDialog.h"
+#include "platform/window/Ui.h"
 #include "records/BookmarkPage.h"
 #include "records/CAddBookmark.h"
 #include "records/CCleanRcd.h"
@@ -112,6 +116,22 @@ void CMainFrame::OnCommand(int id) {
                 view->Zoom(id == ID_ZOOM_IN ? 1 : id == ID_ZOOM_OUT ? -1 : 0);
             }
             break;
+        case ID_CHINESE_CONVERT:
+            if (CCorvaneView* view = GetSelectedView(); view && view->Browser()) {
+                view->Browser()->toggle_chinese();
+            }
+            break;
+        case ID_PAGE_QR_CODE:
+            OnPageQrCode();
+            break;
+        case ID_READ_QR_CODE:
+            if (CCorvaneView* view = GetSelectedView()) {
+                view->ReadQrCode();
+            }
+            break;
+        case ID_CHARSET_AUTO:
+            OnChooseCharset("");
+            break;
         case ID_FULL_SCREEN:
             OnFullScreenKey();
             break;
@@ -147,7 +167,9 @@ void CMainFrame::OnCommand(int id) {
             OnNextPane(id == ID_NEXT_PANE);
             break;
         default:
-            if (id >= ID_SELECT_TAB_1 && id <= ID_SELECT_TAB_8) {
+            if (id >= ID_CHARSET_FIRST && id < ID_CHARSET_FIRST + kCharsetCount) {
+                OnChooseCharset(platform::WebBrowser::kCharsets[id - ID_CHARSET_FIRST]);
+            } else if (id >= ID_SELECT_TAB_1 && id <= ID_SELECT_TAB_8) {
                 m_wndTabRow.SelectTabAt(id - ID_SELECT_TAB_1);
             }
             // The standard copy and paste ids are never reached.
@@ -248,6 +270,47 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
     // Read anew every time: the file may have been edited by hand.
     theApp.LoadInfoBar();
     state->set_check(ID_INFO_BAR, theApp.m_bInfoBar != 0);
+    // The selected page's encoding carries the mark; without a page there
+    // is none to choose.
+    CCorvaneView* view = GetSelectedView();
+    platform::BrowserControl* browser = view ? view->Browser() : nullptr;
+    const std::string charset = browser ? browser->charset() : std::string();
+    for (int i = 0; i <= kCharsetCount; ++i) {
+        const int command = i == 0 ? ID_CHARSET_AUTO : ID_CHARSET_FIRST + i - 1;
+        const char* name = i == 0 ? "" : platform::WebBrowser::kCharsets[i - 1];
+        state->set_check(command, browser && charset == name);
+        state->set_enabled(command, browser != nullptr);
+    }
+    const bool convertible = browser && browser->can_convert_chinese();
+    state->set_check(ID_CHINESE_CONVERT, convertible && browser->chinese_converted());
+    state->set_enabled(ID_CHINESE_CONVERT, convertible);
+    if (browser && !convertible) {
+        state->set_text(ID_CHINESE_CONVERT, resources::text::kChineseConvertMissing);
+    }
+    state->set_enabled(ID_PAGE_QR_CODE, browser != nullptr);
+}
+
+void CMainFrame::OnPageQrCode() {
+    CCorvaneView* view = GetSelectedView();
+    platform::BrowserControl* browser = view ? view->Browser() : nullptr;
+    const std::string address = browser ? browser->location_url() : std::string();
+    if (address.empty()) {
+        return;
+    }
+    if (std::optional<platform::QrCode> code = platform::encode_qr(address)) {
+        platform::show_qr_code(this, resources::text::kPageQrCode,
+                               std::string(resources::text::kPageQrCodeHint) + "\n" + address,
+                               *code);
+    } else {
+        platform::message_box(resources::text::kPageQrCodeTooLong, resources::text::kProductName);
+    }
+}
+
+void CMainFrame::OnChooseCharset(const std::string& charset) {
+    CCorvaneView* view = GetSelectedView();
+    if (view && view->Browser()) {
+        view->Browser()->choose_charset(charset);
+    }
 }
 
 void CMainFrame::OnInfoBar() {

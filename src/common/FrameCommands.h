@@ -40,6 +40,18 @@ inline constexpr int ID_SELECT_LAST_TAB = 32849;
 inline constexpr int ID_ALLOW_POPUPS = 32850;
 inline constexpr int ID_CLOSE_POPUP_BAR = 32851;
 
+// The encoding of the selected page: the engine's own choice, then one id
+// per encoding of WebBrowser::kCharsets, in that order.
+inline constexpr int ID_CHARSET_AUTO = 32860;
+inline constexpr int ID_CHARSET_FIRST = 32861;
+inline constexpr int kCharsetCount = 6;
+// The selected page's Chinese between simplified and traditional, and the
+// page's address as a QR code.
+inline constexpr int ID_CHINESE_CONVERT = 32867;
+inline constexpr int ID_PAGE_QR_CODE = 32868;
+// The page's context menu: the QR code in the picture under the pointer.
+inline constexpr int ID_READ_QR_CODE = 32869;
+
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.
 inline constexpr int ID_PAGE_RELOAD = 32790;

@@ -15,6 +15,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SiteChoices.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
@@ -217,9 +218,10 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
         ++theRecords.m_nHistoryClears;
     }
     const bool store = platform::UrlHistoryStore::user().clear();
-    // One icon file per host visited, and the last history page written,
-    // would tell what was just cleared.
+    // One icon file per host visited, the encodings chosen for sites, and
+    // the last history page written would tell what was just cleared.
     logos.ClearIconFiles();
+    platform::SiteChoices::user().clear();
     if (!App().m_strDataFolder.empty()) {
         platform::delete_file(App().m_strDataFolder + kHistoryPage.file);
     }

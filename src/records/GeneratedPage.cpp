@@ -1,14 +1,17 @@
 #include "records/GeneratedPage.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/CAppShared.h"
 #include "common/CURLRecords.h"
+#include "common/FileFailure.h"
 #include "common/FrameMessages.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Text.h"
 #include "platform/window/Bundle.h"
+#include "platform/window/Ui.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -96,9 +99,19 @@ int WriteRecordsPage(const GeneratedPage& kind, CURLRecords& records,
         }
         text = GeneratedPageText(kind, list, page, pages);
     }
-    WritePageAssets(folder);
     const std::string path = folder + kind.file;
-    if (!platform::write_file_atomic(path, platform::to_utf16le(text, true))) {
+    const std::string bytes = platform::to_utf16le(text, true);
+    // A data folder removed while the browser runs is made again, as the
+    // start makes a missing one: the page is built from what this run
+    // holds, and the look beside it comes with the program.
+    if (!folder.empty() && !platform::folder_exists(folder)) {
+        platform::create_folder_path(folder, 0700);
+    }
+    WritePageAssets(folder);
+    if (!platform::write_file_atomic(path, bytes)) {
+        const int error = errno;
+        platform::message_box(FileFailureMessage(kind.cannotShow, error, path),
+                              resources::text::kProductName);
         return -2;
     }
     ShowGeneratedPage(path);

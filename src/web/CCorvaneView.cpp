@@ -11,9 +11,11 @@
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowser.h"
+#include "platform/window/QrCodeDialog.h"
 #include "records/BookmarkPage.h"
 #include "records/HistoryPage.h"
 #include "resources/ImageTable.h"
+#include "resources/Menus.h"
 
 namespace {
 // Deleting a view from inside its own destruction is unsafe, so the view
@@ -35,6 +37,7 @@ void CCorvaneView::OnInitialUpdate(CCorvaneView* processPeer) {
         m_pOpener && m_pOpener->m_browser ? m_pOpener->m_browser.get() : nullptr;
     const platform::WebBrowser* peer =
         processPeer && processPeer->m_browser ? processPeer->m_browser.get() : nullptr;
+    platform::WebBrowser::set_context_menus(&resources::kPageMenu, &resources::kImageMenu);
     m_browser = platform::WebBrowser::create(*this, *this, related, peer);
     m_pOpener = nullptr;
     // The page's own windows cover the view, so a leave is the pointer
@@ -207,6 +210,49 @@ void CCorvaneView::on_external_call(const std::string& name) {
         platform::post_message(App().m_pMainWnd, WM_EXTERNAL_CALL,
                                reinterpret_cast<platform::WParam>(this), 0);
     }
+}
+
+// The items are the frame's commands on the selected page, which the page
+// under the menu is: the frame gives them their states as for its own menu.
+void CCorvaneView::on_context_menu(platform::MenuState& state) {
+    platform::send_message(App().m_pMainWnd, WM_INITMENUPOPUP,
+                           reinterpret_cast<platform::WParam>(&state), 0);
+}
+
+void CCorvaneView::on_context_command(int command, platform::Point at, bool) {
+    m_ptContextMenu = at;
+    platform::post_message(App().m_pMainWnd, WM_COMMAND, static_cast<platform::WParam>(command), 0);
+}
+
+void CCorvaneView::ReadQrCode() {
+    if (!m_browser) {
+        return;
+    }
+    const platform::WindowId self = window_id();
+    m_browser->read_qr_code_at(m_ptContextMenu, [self](std::optional<std::string> text) {
+        // The page may have closed while its picture was read.
+        auto* view = static_cast<CCorvaneView*>(platform::find_target(self));
+        if (!view) {
+            return;
+        }
+        if (!text) {
+            platform::tell_no_qr_code(App().m_pMainWnd);
+            return;
+        }
+        const std::string scheme = platform::WebBrowser::engine_scheme_of(*text);
+        const bool address = scheme == "http" || scheme == "https";
+        switch (platform::ask_about_qr_text(App().m_pMainWnd, *text, address)) {
+            case platform::QrAnswer::Open:
+                platform::send_message(App().m_pMainWnd, WM_OPEN_ADDRESS,
+                                       reinterpret_cast<platform::WParam>(&*text), kOpenNewPage);
+                break;
+            case platform::QrAnswer::Copy:
+                platform::copy_text_to_clipboard(*text);
+                break;
+            case platform::QrAnswer::Cancel:
+                break;
+        }
+    });
 }
 
 void CCorvaneView::on_find_result(unsigned matches) {

@@ -27,6 +27,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SiteChoices.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
 #include "records/CCleanRcd.h"
@@ -297,6 +298,7 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     }
     UrlHistoryStore& store = UrlHistoryStore::user();
     ASSERT_TRUE(store.record("http://history.test/", "H", 10));
+    ASSERT_TRUE(platform::SiteChoices::user().set_charset("history.test", "Big5"));
 
     RegistryStore& reg = RegistryStore::user();
     const std::string intelli =
@@ -344,6 +346,7 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     EXPECT_FALSE(file_exists(icon));
     EXPECT_TRUE(folder_exists(theApp.m_strIconFolder));
     EXPECT_FALSE(file_exists(history_page));
+    EXPECT_FALSE(file_exists(platform::SiteChoices::user().file()));
     EXPECT_FALSE(file_exists(theApp.m_strInputIni));
     EXPECT_FALSE(reg.key_exists(intelli));
     EXPECT_FALSE(reg.key_exists(user_ps + form));

@@ -318,8 +318,28 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {0, "-"},
         {32781, "设置"},
         {32782, "关于"},
+        // The page's encoding: a group of its own, a submenu whose items
+        // follow it, the engine's own choice marked.
+        {0, "-"},
+        {0, "-"},
+        {ID_CHARSET_AUTO, "自动"},
+        {ID_CHARSET_FIRST, "GB18030"},
+        {ID_CHARSET_FIRST + 1, "Big5"},
+        {ID_CHARSET_FIRST + 2, "UTF-8"},
+        {ID_CHARSET_FIRST + 3, "Shift_JIS"},
+        {ID_CHARSET_FIRST + 4, "EUC-KR"},
+        {ID_CHARSET_FIRST + 5, "Windows-1252"},
+        {ID_CHINESE_CONVERT, "简繁转换"},
+        {ID_PAGE_QR_CODE, "本页二维码"},
     };
     EXPECT_EQ(seen, expected);
+    std::vector<int> checked;
+    for (const auto& item : items) {
+        if (item.checked) {
+            checked.push_back(item.command);
+        }
+    }
+    EXPECT_EQ(checked, (std::vector<int>{ID_INFO_BAR, ID_CHARSET_AUTO}));
     // Every command is built, so none is shown disabled.
     EXPECT_TRUE(disabled.empty());
     EXPECT_TRUE(info_checked);

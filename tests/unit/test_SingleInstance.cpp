@@ -212,6 +212,22 @@ TEST_F(SingleInstanceTest, ALaterStartHandsOverMoreAddressesThanOneMessageHolds)
     EXPECT_EQ(wait_for(start_later(given)), Claim::kHandedOver);
     EXPECT_EQ(handed, given);
     EXPECT_EQ(messages, 3);
+
+    // The same through the socket a profile's lock names, which a start
+    // with another runtime folder reaches.
+    handed.clear();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::size_t taken = 0;
+        const auto result = SingleInstance::hand_over_to(path_, given, taken);
+        ::_exit(result == SingleInstance::Handover::kTaken && taken == given.size() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_TRUE(
+        platform::run_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 20000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(handed, given);
+    EXPECT_EQ(messages, 6);
 }
 
 TEST_F(SingleInstanceTest, TheSocketOfAnEndedRunIsTakenOver) {

@@ -239,12 +239,25 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
         {0, ""},
         {32781, "设置"},
         {32782, "关于"},
+        // The selected page's group, on its own after the frame's items.
+        {0, ""},
+        {0, "编码"},
+        {32867, "简繁转换"},
+        {32868, "本页二维码"},
     };
     std::vector<std::pair<int, std::string>> actual;
     for (const MenuItemTemplate& item : m->items) {
         actual.emplace_back(item.command, item.text);
     }
     EXPECT_EQ(actual, expected);
+    const MenuTemplate* charsets = m->items[m->items.size() - 3].submenu;
+    ASSERT_NE(charsets, nullptr);
+    std::vector<std::string> names;
+    for (const MenuItemTemplate& item : charsets->items) {
+        names.emplace_back(item.text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"自动", "GB18030", "Big5", "UTF-8", "Shift_JIS",
+                                               "EUC-KR", "Windows-1252"}));
     for (int id : {0, 128, 241, 248, 263}) {
         EXPECT_EQ(resources::menu(id), nullptr) << id;
     }

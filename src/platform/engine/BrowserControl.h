@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/window/Window.h"
+
 namespace platform {
 
 class BrowserControl;
@@ -49,6 +51,17 @@ class BrowserEvents {
     // The count of a find(): how many matches the page holds (0 when none),
     // at most the limit find() was given.
     virtual void on_find_result(unsigned matches) { (void)matches; }
+    // The engine's context menu of the page is about to show the items the
+    // layer adds to it (see WebBrowser::set_context_menus): their checks,
+    // states and texts, as for a menu of the frame.
+    virtual void on_context_menu(MenuState& state) { (void)state; }
+    // One of those items was chosen. `at` is where the menu was asked for,
+    // in the page's pixels, and `over_image` whether it was over a picture.
+    virtual void on_context_command(int command, Point at, bool over_image) {
+        (void)command;
+        (void)at;
+        (void)over_image;
+    }
     // A link asks to open in a tab of its own: a middle click or a click
     // with Ctrl on it (`foreground` with Shift as well), or the link menu's
     // item. The page itself stays where it is.
@@ -114,6 +127,17 @@ class BrowserControl {
     virtual void find_next(bool forward) = 0;
     virtual void find_finish() = 0;
 
+    // The encoding the page is read in: "" while the engine chooses, else
+    // the one chosen for the page's site; choosing one reloads the page in
+    // it and keeps it for the site ("" gives the choice back to the engine).
+    virtual std::string charset() const = 0;
+    virtual void choose_charset(const std::string& charset) = 0;
+
+    // The page's Chinese between simplified and traditional: converted, or
+    // its own again, by the same call; kept for the site.
+    virtual bool can_convert_chinese() const = 0;
+    virtual bool chinese_converted() const = 0;
+    virtual void toggle_chinese() = 0;
     // The developer's tools: the engine's inspector for the page, and the
     // page's source. keep_source() keeps the source as the page came and then
     // hands `ready` the address of a page that shows it, to be opened like

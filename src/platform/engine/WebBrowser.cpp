@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/core/Barrier.h"
+#include "platform/core/EngineSchemes.h"
 #include "platform/core/PopupSites.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
@@ -33,13 +34,14 @@ namespace {
 // side (what they allow is explained in the scripts).
 constexpr const char* kExternalScript = "web/external.js";
 constexpr const char* kExternalRelay = "web/external-relay.js";
+constexpr const char* kLangFonts = "web/lang-fonts.css";
 
 // Copies the focused frame's selection, if it has one, in the page itself
 // and answers "copied", "none" or "unknown" (see the script).
 constexpr const char* kCopyScript = "web/copy.js";
 
-constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",       "about",
-                                             "data", "blob",  "javascript", kSourceScheme};
+static_assert(kEngineSourceScheme == std::string_view(kSourceScheme),
+              "the address rule keeps the source view's scheme");
 
 // The addresses whose path names a file, for a document without a title.
 constexpr std::string_view kFileSchemes[] = {"http", "https", "file", "ftp"};
@@ -153,8 +155,15 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kExternalWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(s.content, relay);
     webkit_user_script_unref(relay);
+    WebKitUserStyleSheet* fonts = webkit_user_style_sheet_new(
+        bundled_text(kLangFonts).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(s.content, fonts);
+    webkit_user_style_sheet_unref(fonts);
     webkit_user_content_manager_register_script_message_handler_in_world(
         s.content, kExternalChannel, kExternalWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(s.content, kChineseChannel,
+                                                                         kChineseWorld);
 
     // A related view is what webkit_web_view_new_with_related_view makes,
     // except that it would share the opener's content manager and so its
@@ -231,19 +240,16 @@ std::string WebBrowser::complete_address(std::string_view text) {
         g_free(uri);
         return result;
     }
-    // A scheme is a letter followed by letters, digits, "+", "-" or ".", then
-    // ":". "localhost:8000" has one too, which is why only known schemes are
-    // kept as they are.
-    std::size_t colon = address.find(':');
-    if (colon != std::string::npos && colon > 0 && g_ascii_isalpha(address[0])) {
-        std::string scheme = ascii_lower(std::string_view(address).substr(0, colon));
-        for (std::string_view kept : kKeptSchemes) {
-            if (scheme == kept) {
-                return address;
-            }
-        }
+    // "localhost:8000" has a scheme too, which is why only the engine's own
+    // schemes are kept as they are.
+    if (!engine_scheme_of(address).empty()) {
+        return address;
     }
     return "http://" + address;
+}
+
+std::string WebBrowser::engine_scheme_of(std::string_view text) {
+    return platform::engine_scheme_of(text);
 }
 
 void WebBrowser::navigate(const std::string& address) {

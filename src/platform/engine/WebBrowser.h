@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/engine/BrowserControl.h"
+#include "platform/window/Templates.h"
 
 namespace platform {
 
@@ -65,6 +66,9 @@ class WebBrowser : public BrowserControl {
     // an absolute path becomes a file URI; anything else gets "http://".
     // "" for a blank text.
     static std::string complete_address(std::string_view text);
+    // The scheme of `text` in lower case when it is one of those the engine
+    // loads itself (the ones complete_address keeps), else "".
+    static std::string engine_scheme_of(std::string_view text);
 
     void navigate(const std::string& address) override;
     void go_back() override;
@@ -102,6 +106,36 @@ class WebBrowser : public BrowserControl {
     void leave_full_screen() override;
     void answer_resubmit(bool send) override;
     bool allow_popups() override;
+
+    // The encoding the page is read in: "" lets the engine decide (what the
+    // page declares, else UTF-8 when its bytes are, else GB18030), or one of
+    // kCharsets. A choice is kept for the page's site and holds for its
+    // later pages too; choosing reloads the page from the cache.
+    std::string charset() const override;
+    void choose_charset(const std::string& charset) override;
+    static constexpr const char* kCharsets[] = {"GB18030",   "Big5",   "UTF-8",
+                                                "Shift_JIS", "EUC-KR", "windows-1252"};
+
+    // The page's Chinese shown converted between simplified and traditional,
+    // with the wording of Taiwan (of Hong Kong for a page in its Chinese):
+    // toggle_chinese() converts the page, the way its text reads, and the
+    // text it adds later, or puts its own text back; the choice holds for
+    // the site. False from can_convert_chinese() when OpenCC's dictionaries
+    // are missing.
+    bool can_convert_chinese() const override;
+    bool chinese_converted() const override;
+    void toggle_chinese() override;
+
+    // The items the layer adds at the end of every page's context menu, and
+    // before them over a picture; their choice reaches on_context_command.
+    // Both live as long as the program.
+    static void set_context_menus(const MenuTemplate* page, const MenuTemplate* image);
+
+    // Reads the QR codes in the visible part of the page and hands `done`
+    // the text of the one nearest to `at` (page pixels), or nothing when
+    // there is none. The reading runs off the interface thread.
+    using QrDone = std::function<void(std::optional<std::string>)>;
+    void read_qr_code_at(Point at, QrDone done);
 
     // Tests print into this PDF file instead of asking with the dialog
     // ("" brings the dialog back).

@@ -285,6 +285,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                 }
             }
             s->set_security(security_of(view, s->location));
+            charset_on_commit(*s);
+            chinese_on_commit(*s);
             break;
         case WEBKIT_LOAD_FINISHED:
             // A failed load ends here without committing.
@@ -292,6 +294,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             if (s->notice == State::Notice::None) {
                 s->opening.clear();
                 s->publish_title(true);
+                charset_on_finish(*s);
+                chinese_on_finish(*s);
             }
             break;
         case WEBKIT_LOAD_REDIRECTED:
@@ -644,6 +648,9 @@ void connect_signals(State& s) {
     g_signal_connect(webkit_web_view_get_back_forward_list(s.view), "changed",
                      G_CALLBACK(on_back_forward_changed), data);
     g_signal_connect(s.content, kExternalSignal, G_CALLBACK(on_external_message), data);
+    g_signal_connect(s.content, kChineseSignal, G_CALLBACK(on_chinese_message), data);
+    connect_context_menu(s);
+    warm_chinese_converter();
     WebKitFindController* find = webkit_web_view_get_find_controller(s.view);
     g_signal_connect(find, "counted-matches", G_CALLBACK(on_counted_matches), data);
 }

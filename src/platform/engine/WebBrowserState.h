@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/Barrier.h"
+#include "platform/core/ChineseConverter.h"
 #include "platform/core/ErrorPages.h"
 #include "platform/core/Text.h"
 #include "platform/engine/WebBrowser.h"
@@ -29,6 +31,13 @@ namespace platform {
 constexpr const char* kExternalChannel = "tarnelExternal";
 constexpr const char* kExternalWorld = "tarnel-external";
 constexpr const char* kExternalSignal = "script-message-received::tarnelExternal";
+
+// The channel and world of the conversion between simplified and
+// traditional Chinese (see WebBrowserChinese.cpp), apart from the pages'
+// own scripts.
+constexpr const char* kChineseChannel = "tarnelChinese";
+constexpr const char* kChineseWorld = "tarnel-chinese";
+constexpr const char* kChineseSignal = "script-message-received::tarnelChinese";
 
 // A script or page of the bundle, read once (UI thread only).
 const std::string& bundled_text(const char* path);
@@ -184,6 +193,30 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     unsigned long gesture_downloaded = 0;
     bool free_download_used = false;
 
+    // The encoding ------------------------------------------------------------
+    // Set while the engine reloads the page for an encoding we gave it, so
+    // that the reload's commit keeps it; and whether the encoding given is
+    // UTF-8 found in a page that named none (see WebBrowserCharset.cpp).
+    bool charset_reload = false;
+    std::string charset_reload_uri;
+    bool charset_detected = false;
+    // The encoding the site of the page committed last wants ("" the
+    // engine's own).
+    std::string charset_wanted;
+    // Counts the pages committed, so that a look at a page's bytes that
+    // comes back after the next page has committed is dropped.
+    unsigned long commits = 0;
+
+    // Simplified and traditional Chinese --------------------------------------
+    // Whether the page's text is shown converted; each start, undo and new
+    // document counts a generation, so answers for an earlier one are
+    // dropped. The way the page goes is decided by its first batch.
+    bool chinese_on = false;
+    unsigned chinese_generation = 0;
+    // The way the page's conversion goes, found by the worker in its first
+    // batch; only the worker reads and writes it, a new one at each start.
+    std::shared_ptr<std::optional<ChineseConverter::Direction>> chinese_direction;
+
     // Steps the signal handlers and the public methods share ------------------
     ~State() {
         forget_warning();
@@ -324,6 +357,20 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         }
     }
 };
+
+// The page's encoding at each commit and each finished load (see
+// WebBrowserCharset.cpp).
+void charset_on_commit(WebBrowser::State& s);
+void charset_on_finish(WebBrowser::State& s);
+// The page's Chinese converted (see WebBrowserChinese.cpp): each commit
+// shows the new document's own text, each finished load converts it again
+// when its site wants that, and the script's batches arrive here.
+void chinese_on_commit(WebBrowser::State& s);
+void chinese_on_finish(WebBrowser::State& s);
+void warm_chinese_converter();
+void on_chinese_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
+// Our items in the page's context menu (see WebBrowserContextMenu.cpp).
+void connect_context_menu(WebBrowser::State& s);
 
 // Every engine signal the control listens to, connected in one place, and
 // their disconnection (see WebBrowserSignals.cpp).

@@ -43,6 +43,13 @@ void apply_to_engine(Engine& e, const EngineSettings& s) {
 
 namespace {
 
+// Sans serif is WenQuanYi's: the Noto CJK sans maps some Han characters
+// to the same glyphs as their Kangxi radicals, so text copied out of a
+// printed page came back as those radicals.
+constexpr const char* kPageSansFont = "WenQuanYi Micro Hei";
+constexpr const char* kPageSerifFont = "Noto Serif CJK SC";
+constexpr const char* kPageMonospaceFont = "WenQuanYi Micro Hei Mono";
+
 struct Identity {
     std::string name;
     std::string version;
@@ -148,6 +155,18 @@ Engine* make_engine() {
         webkit_settings_set_hardware_acceleration_policy(e->settings,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
+    // Pages that name no font of their own get Chinese faces the package
+    // depends on (fonts-wqy-microhei, fonts-noto-cjk), in place of the
+    // engine's Western defaults, whose Chinese then comes from whatever
+    // fallback fontconfig finds first. The chrome keeps its own font.
+    webkit_settings_set_default_font_family(e->settings, kPageSansFont);
+    webkit_settings_set_sans_serif_font_family(e->settings, kPageSansFont);
+    webkit_settings_set_serif_font_family(e->settings, kPageSerifFont);
+    webkit_settings_set_monospace_font_family(e->settings, kPageMonospaceFont);
+    // Pages that name no encoding are read as GB18030, the superset of GBK
+    // and GB2312 that Chinese pages without a declaration are written in;
+    // UTF-8 ones are told apart by WebBrowserCharset.cpp.
+    webkit_settings_set_default_charset(e->settings, "GB18030");
     // Local pages may neither read other files nor reach other origins. The
     // engine has no plug-ins any more, so there is nothing to switch off.
     webkit_settings_set_allow_file_access_from_file_urls(e->settings, FALSE);

@@ -185,6 +185,34 @@ SingleInstance::~SingleInstance() {
     stop();
 }
 
+namespace {
+
+// Hands `addresses` over in as many messages as hold them, in order, each
+// answered before the next, so the browser opens them as one list; `taken`
+// counts those taken. What the first message met is the answer; a later
+// message that is not taken leaves `taken` short of the whole.
+Reach hand_over_all(const std::string& path, const std::vector<std::string>& addresses,
+                    std::size_t& taken) {
+    taken = 0;
+    const auto batches = handover_batches(addresses);
+    // What does not fit in a message by itself goes as one, which is refused.
+    const std::vector<std::string>& first = batches.empty() ? addresses : batches.front();
+    const Reach reach = hand_over(path, encode_handover(first));
+    if (reach != Reach::kTaken) {
+        return reach;
+    }
+    taken = first.size();
+    for (std::size_t i = 1; i < batches.size(); ++i) {
+        if (hand_over(path, encode_handover(batches[i])) != Reach::kTaken) {
+            break;
+        }
+        taken += batches[i].size();
+    }
+    return reach;
+}
+
+}  // namespace
+
 SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& addresses) {
     sockaddr_un addr{};
     if (listen_fd_ >= 0 || !fill_address(path_, addr)) {
@@ -198,23 +226,9 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& addr
         }
     }
     Claim result = Claim::kFirst;
-    handed_over_ = 0;
-    const auto batches = handover_batches(addresses);
-    // What does not fit in a message by itself goes as one, which is refused.
-    const std::vector<std::string>& first = batches.empty() ? addresses : batches.front();
-    switch (hand_over(path_, encode_handover(first))) {
+    switch (hand_over_all(path_, addresses, handed_over_)) {
         case Reach::kTaken:
-            result = Claim::kHandedOver;
-            handed_over_ = first.size();
-            // The rest follow in order, each message answered before the
-            // next, so the browser opens them as one list.
-            for (std::size_t i = 1; i < batches.size(); ++i) {
-                if (hand_over(path_, encode_handover(batches[i])) != Reach::kTaken) {
-                    result = Claim::kFailed;
-                    break;
-                }
-                handed_over_ += batches[i].size();
-            }
+            result = handed_over_ == addresses.size() ? Claim::kHandedOver : Claim::kFailed;
             break;
         case Reach::kRefused:
             result = Claim::kFailed;
@@ -254,6 +268,20 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& addr
         ::close(lock);
     }
     return result;
+}
+
+SingleInstance::Handover SingleInstance::hand_over_to(const std::string& socket_path,
+                                                      const std::vector<std::string>& addresses,
+                                                      std::size_t& taken) {
+    switch (hand_over_all(socket_path, addresses, taken)) {
+        case Reach::kTaken:
+            return taken == addresses.size() ? Handover::kTaken : Handover::kRefused;
+        case Reach::kRefused:
+            return Handover::kRefused;
+        case Reach::kNobody:
+            break;
+    }
+    return Handover::kNobody;
 }
 
 bool SingleInstance::serve(Handler handler) {
