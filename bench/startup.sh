@@ -7,6 +7,8 @@
 # environment under Xvfb; medians and the median ratio A/B are printed.
 # With SITES above 1 the pages are spread over that many loopback hosts
 # (127.0.0.1, 127.0.0.2, ...), so each site gets page processes of its own.
+# A start in which a page never reported its load (within 12 s) is counted
+# and named at the end: every page has to load in every start.
 #
 #   bench/startup.sh BUILD_DIR [RUNS] [PAGES] [SITES]
 set -u
@@ -103,6 +105,11 @@ one_run() {  # prints "seconds pss_kib own page network sandbox" (the last four 
     sleep 0.02
   done
   end=$(tail -n 1 "$work/loads.log" | cut -d' ' -f1)
+  local missed="" i
+  for i in $(seq 1 "$pages"); do
+    grep -q " /loaded/p$i\$" "$work/loads.log" || missed="$missed p$i"
+  done
+  [ -n "$missed" ] && echo "$(basename "$1"):$missed" >> "$work/missed"
   # shellcheck disable=SC2046 # one word per process id
   cpu=$(tree_cpu $(tree_pids "$pid"))
   sleep 1  # let the engine settle before memory is read
@@ -119,6 +126,7 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a
 export GDK_BACKEND=x11
 : > "$work/a"; : > "$work/b"
 one_run "$build/tarnel" >/dev/null; one_run "$build/minimal_browser" >/dev/null  # warm-up
+: > "$work/missed"
 for i in $(seq 1 "$runs"); do
   one_run "$build/tarnel" >> "$work/a"
   one_run "$build/minimal_browser" >> "$work/b"
@@ -134,3 +142,11 @@ echo "PSS of process tree (KiB): tarnel median $ma, plain engine window median $
 echo "CPU until loaded (s), medians: own process / page processes / network process / sandbox helpers"
 echo "  tarnel:              $(col a 3) / $(col a 4) / $(col a 5) / $(col a 6)"
 echo "  plain engine window: $(col b 3) / $(col b 4) / $(col b 5) / $(col b 6)"
+for kind in tarnel minimal_browser; do
+  n=$(grep -c "^$kind:" "$work/missed")
+  if [ "$n" -eq 0 ]; then
+    echo "$kind: every page loaded in $runs of $runs starts"
+  else
+    echo "$kind: a page never loaded in $n of $runs starts:$(grep "^$kind:" "$work/missed" | cut -d: -f2 | tr '\n' ';')"
+  fi
+done

@@ -186,6 +186,12 @@ inline constexpr const char* kCannotSetDefault =
     "无法设为默认浏览器 (the associations could not be written).";
 inline constexpr const char* kRunningBrowserSilent =
     "正在运行的浏览器没有响应 (the running browser did not take the addresses).";
+// When the running browser took only the first of the addresses handed over:
+// "正在运行的浏览器只打开了前 100 个网址, 共 250 个 (...)".
+inline constexpr const char* kRunningBrowserTookFirst = "正在运行的浏览器只打开了前 ";
+inline constexpr const char* kRunningBrowserTookOf = " 个网址, 共 ";
+inline constexpr const char* kRunningBrowserTookEnd =
+    " 个 (the running browser took only the first addresses).";
 inline constexpr const char* kNoDisplay = "无法打开显示 (no display could be opened).";
 // A start on a profile that another browser holds and that cannot be
 // reached: the folder whose lock it holds follows the first text, then the

@@ -8,6 +8,7 @@
 #include "app/CMainFrame.h"
 #include "common/ProfileKeys.h"
 #include "common/Settings.h"
+#include "platform/core/DownloadRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/PrivateBrowsing.h"
@@ -144,7 +145,7 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
             return false;
         case platform::SingleInstance::Claim::kFailed:
             std::fprintf(stderr, "%s: %s\n", resources::text::kProductName,
-                         resources::text::kRunningBrowserSilent);
+                         HandoverFailure(m_instance->handed_over(), addresses.size()).c_str());
             return false;
         case platform::SingleInstance::Claim::kFirst:
             break;
@@ -162,7 +163,7 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
             return false;
         case ProfileHold::kRefused:
             std::fprintf(stderr, "%s: %s\n", resources::text::kProductName,
-                         resources::text::kRunningBrowserSilent);
+                         HandoverFailure(m_nHandedOver, addresses.size()).c_str());
             return false;
         case ProfileHold::kInUse: {
             const std::string text = ProfileInUseText();
@@ -210,6 +211,17 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     return true;
 }
 
+std::string CCorvaneApp::HandoverFailure(std::size_t taken, std::size_t given) {
+    if (taken == 0) {
+        return resources::text::kRunningBrowserSilent;
+    }
+    return resources::text::kRunningBrowserTookFirst +
+           platform::format_int(static_cast<long long>(taken)) +
+           resources::text::kRunningBrowserTookOf +
+           platform::format_int(static_cast<long long>(given)) +
+           resources::text::kRunningBrowserTookEnd;
+}
+
 CCorvaneApp::ProfileHold CCorvaneApp::HoldProfile(const std::vector<std::string>& addresses) {
     // The lock files need their folders, which the start makes anyway.
     if (!m_strDataFolder.empty()) {
@@ -234,7 +246,8 @@ CCorvaneApp::ProfileHold CCorvaneApp::HoldProfile(const std::vector<std::string>
             // This start's own socket goes first: a start arriving there
             // meanwhile finds nobody, and then this lock too.
             m_instance.reset();
-            switch (platform::SingleInstance::hand_over_to(holder.socket, addresses)) {
+            switch (
+                platform::SingleInstance::hand_over_to(holder.socket, addresses, m_nHandedOver)) {
                 case platform::SingleInstance::Handover::kTaken:
                     return ProfileHold::kHandedOver;
                 case platform::SingleInstance::Handover::kRefused:
@@ -295,6 +308,9 @@ void CCorvaneApp::PrepareProfiles() {
         platform::remove_stale_temporaries(m_strIconFolder);
     }
     platform::remove_stale_temporaries(platform::program_config_folder());
+    // Nor would anything remove what downloads under way at a crash left:
+    // the engine's partial files and the empty files under the chosen names.
+    platform::DownloadRecord::user().clean_leftovers();
     settings::seed_settings();
     RecordProgramVersion();
     // Every page request names the browser beside the engine.

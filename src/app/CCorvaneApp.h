@@ -2,6 +2,7 @@
 // The application object: every path the browser works with, the few cached
 // settings (in CAppShared, which the folders below app/ see), the site-icon
 // table, and the start-up sequence.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ class CCorvaneApp : public CAppShared {
     static std::vector<std::string> ParseCommandLine(int argc, char** argv);
     // Whether the command line holds this option (before any "--").
     static bool HasOption(int argc, char** argv, const char* option);
+    // What a later start says when the running browser took `taken` of the
+    // `given` addresses, not all.
+    static std::string HandoverFailure(std::size_t taken, std::size_t given);
 
     // The first page's address: the command line's first, else the home page.
     std::string StartAddress() const;
@@ -86,6 +90,8 @@ class CCorvaneApp : public CAppShared {
     std::unique_ptr<platform::ProfileLock> m_profileLock;
     platform::ProfileHolder m_profileHolder;
     std::string m_strHeldFolder;
+    // How many addresses the browser holding the profile took.
+    std::size_t m_nHandedOver = 0;
     std::unique_ptr<CMainFrame> m_frame;
 };
 

@@ -33,9 +33,15 @@ import sys
 import threading
 import time
 
-# What the engine's pools may add for good after the first hostile pages:
-# the site icon downloads' workers, the resolver's and the engine's own
-# threads, and the descriptors that come with them.
+# What the engine and GLib may add for good after the first hostile pages:
+# GLib's pool threads, a queue of the engine's website data store, and the
+# eight files its memory pressure monitor opens once memory runs short
+# (/proc/meminfo, /proc/zoneinfo, the process's statm and cgroup, four of
+# the cgroup's memory files; a plain engine window opens them too). Each
+# page process alive adds one receive thread and about PROCESS_FDS
+# descriptors (its socket, pipe, event and two process descriptors).
+# The browser's own threads come back exactly (see OWN_THREAD_NAME).
+PROCESS_FDS = 6
 THREAD_MARGIN = 8
 FD_MARGIN = 24
 # A page process is ended once it uses its memory limit, which is at most
@@ -47,6 +53,12 @@ PAGE_MEMORY_SLACK_MB = 1536
 # and how many such processes it keeps at most.
 REUSE_SECONDS = 300
 REUSE_MAX = 30
+# The name the browser's own threads carry, the longest a site icon download
+# may take, and how long an idle worker of its pools waits for a job before
+# it ends (seconds).
+OWN_THREAD_NAME = "tarnel"
+ICON_TIMEOUT = 30
+WORKER_IDLE = 10
 # How far below the main window's top edge the address box lies.
 ADDRESS_BOX_Y = 73
 # The usual wait for something the browser is asked to do.
@@ -562,6 +574,7 @@ def main():
     threads0, fds0 = counts(b.pid)
     kinds0 = fd_kinds(b.pid)
     names0 = thread_names(b.pid)
+    pages0 = len(page_processes(b.pid))
     log("before: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, its heap %d KiB, "
         "%d page processes)" % (threads0, fds0, pss_kb(tree(b.pid)), pss_kb([b.pid]),
                                 heap_kb(b.pid), len(page_processes(b.pid))))
@@ -741,8 +754,21 @@ def main():
         kept, wait = min(REUSE_MAX, 1 + fresh), TIMEOUT
     log("waiting for the page processes to end (the engine may keep %d for reuse)" % kept)
     settled = wait_until(lambda: len(page_processes(b.pid)) <= 2 + kept, wait)
-    back = wait_until(lambda: counts(b.pid)[0] <= threads0 + THREAD_MARGIN + kept
-                      and counts(b.pid)[1] <= fds0 + FD_MARGIN + 3 * kept)
+    # What the page processes still alive beyond the start's cost the
+    # browser is the engine's, and is allowed for as it is counted.
+    def allowed():
+        extra = max(0, len(page_processes(b.pid)) - pages0)
+        return THREAD_MARGIN + extra, FD_MARGIN + PROCESS_FDS * extra
+
+    back = wait_until(lambda: counts(b.pid)[0] <= threads0 + allowed()[0]
+                      and counts(b.pid)[1] <= fds0 + allowed()[1])
+    # The browser's own threads keep its name (the engine, GLib and the
+    # page memory watch name theirs): they must come back to their start
+    # count exactly, once a site icon download stalled by a fresh host has
+    # timed out and its worker has had no job for its idle time.
+    own0 = names0.get(OWN_THREAD_NAME, 0)
+    own_back = wait_until(lambda: thread_names(b.pid).get(OWN_THREAD_NAME, 0) <= own0,
+                          ICON_TIMEOUT + WORKER_IDLE + TIMEOUT)
     b.answers()
     threads1, fds1 = counts(b.pid)
     log("after: threads %d, descriptors %d, PSS %d KiB (browser %d KiB, its heap %d KiB, "
@@ -752,9 +778,12 @@ def main():
     log("descriptors added: " + added(kinds0, fd_kinds(b.pid)))
     if not settled:
         fail("page processes of closed pages stay: %s" % page_processes(b.pid))
+    if not own_back:
+        fail("the browser's own threads %d -> %d"
+             % (own0, thread_names(b.pid).get(OWN_THREAD_NAME, 0)))
     if not back:
         fail("threads %d -> %d, descriptors %d -> %d (margins %d, %d)"
-             % (threads0, threads1, fds0, fds1, THREAD_MARGIN + kept, FD_MARGIN + 3 * kept))
+             % ((threads0, threads1, fds0, fds1) + allowed()))
 
     b.remember()
     b.focus()

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace test_support {
@@ -318,12 +319,14 @@ bool LoopbackServer::answer(int fd, const HttpRequest& request, bool keep_alive)
             return false;
         }
     }
+    keep_alive = keep_alive && !reply.close_connection && !reply.unframed;
     const bool no_body = reply.status == 204 || reply.status == 304 || request.method == "HEAD";
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                        std::string(reason_of(reply.status)) + "\r\n";
     bool has_type = false;
     for (const auto& [name, value] : reply.headers) {
-        if (iequal(name, "Content-Length") || iequal(name, "Connection")) {
+        if (iequal(name, "Content-Length") || iequal(name, "Connection") ||
+            iequal(name, "Transfer-Encoding")) {
             continue;
         }
         has_type = has_type || iequal(name, "Content-Type");
@@ -335,7 +338,9 @@ bool LoopbackServer::answer(int fd, const HttpRequest& request, bool keep_alive)
     const bool generated = reply.generated_bytes >= 0;
     if (generated && reply.unannounced) {
         keep_alive = false;
-    } else if (reply.status != 204 && reply.status != 304) {
+    } else if (reply.chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+    } else if (!reply.unframed && reply.status != 204 && reply.status != 304) {
         head += "Content-Length: " +
                 std::to_string(generated ? reply.generated_bytes
                                          : static_cast<long long>(reply.body.size())) +
@@ -374,18 +379,35 @@ bool LoopbackServer::answer(int fd, const HttpRequest& request, bool keep_alive)
         return keep_alive;
     }
     const long part = reply.stall_after >= 0 ? reply.stall_after : reply.cut_after;
+    const std::size_t sent =
+        part >= 0 ? std::min(reply.body.size(), static_cast<std::size_t>(part)) : reply.body.size();
+    const std::string_view body = std::string_view(reply.body).substr(0, sent);
+    bool ok = true;
+    if (reply.chunked) {
+        // Chunks of the whole body, so that a cut may fall inside one.
+        constexpr std::size_t kChunk = 16384;
+        for (std::size_t at = 0; ok && at < body.size(); at += kChunk) {
+            const std::size_t whole = std::min(kChunk, reply.body.size() - at);
+            char size[24];
+            std::snprintf(size, sizeof size, "%zx\r\n", whole);
+            const std::string_view piece = body.substr(at, kChunk);
+            ok = send_all(fd, size) && send_all(fd, piece) &&
+                 (piece.size() < whole || send_all(fd, "\r\n"));
+        }
+        if (ok && part < 0) {
+            ok = send_all(fd, "0\r\n\r\n");
+        }
+    } else {
+        ok = send_all(fd, body);
+    }
     if (part >= 0) {
-        const std::size_t n = std::min(reply.body.size(), static_cast<std::size_t>(part));
-        if (send_all(fd, std::string_view(reply.body).substr(0, n)) && reply.stall_after >= 0) {
+        if (ok && reply.stall_after >= 0) {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return stopping_; });
         }
         return false;
     }
-    if (!send_all(fd, reply.body)) {
-        return false;
-    }
-    return keep_alive;
+    return ok && keep_alive;
 }
 
 }  // namespace test_support

@@ -33,6 +33,15 @@ struct HttpReply {
     // (cut). -1 sends the whole body.
     long stall_after = -1;
     long cut_after = -1;
+    // The reply says "Connection: close" whatever the request asked, and the
+    // connection ends after it.
+    bool close_connection = false;
+    // The body goes in chunks ("Transfer-Encoding: chunked", no length);
+    // cut_after then ends the connection before the last, empty chunk.
+    bool chunked = false;
+    // The body has neither length nor chunks: it ends where the server
+    // closes the connection.
+    bool unframed = false;
     // A trickling server: the body goes out one byte at a time, this many
     // milliseconds apart (until stop()).
     int trickle_ms = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/Files.h"
+#include "platform/core/Text.h"
 #include "platform/engine/LoginDialog.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
@@ -336,6 +337,55 @@ TEST_F(WebBrowserTest, StatusTextIsTheLinkUnderThePointer) {
     platform::set_cursor_pos(over.x, over.y + 200);
     ASSERT_TRUE(platform::run_until([&] { return browser().status_text().empty(); }, kWait));
     EXPECT_EQ(events().status, (std::vector<std::string>{server_.url("/target?x=1"), ""}));
+}
+
+// A data: address of megabytes: the link under the pointer is taken up to
+// 2 047 characters, and an address of more than 2 MiB is never followed nor
+// offered to the view, while one of 1 MiB is. (The engine itself follows no
+// data: link of a page to the top frame.)
+TEST_F(WebBrowserTest, AHugeAddressIsShownInPartAndNotFollowed) {
+    constexpr std::size_t kShown = 2047;
+    constexpr std::size_t kHuge = 3u << 20;
+    const std::string prefix = "data:text/plain,";
+    platform::set_cursor_pos(5, 5);
+    load("/huge-link", "Link",
+         "<a id=\"link\" style=\"display:block;width:400px;height:200px\" "
+         "onclick=\"window.clicked = true\">link</a><script>"
+         "document.getElementById('link').href = '" +
+             prefix + "' + 'A'.repeat(" + std::to_string(kHuge - prefix.size()) + ");</script>");
+    const Point over = screen_point_of(browser(), main_.host, "#link");
+    point_at(over);
+    ASSERT_TRUE(platform::run_until([&] { return !browser().status_text().empty(); }, kWait));
+    // Compared, not printed: the texts are thousands of characters.
+    EXPECT_TRUE(browser().status_text() == prefix + std::string(kShown - prefix.size(), 'A'))
+        << browser().status_text().size() << " bytes of status text";
+    click_at(over);
+    ASSERT_TRUE(wait_script(browser(), "String(window.clicked)", "true"));
+    platform::run_for(300);
+    EXPECT_EQ(browser().location_url(), server_.url("/huge-link"));
+
+    struct Case {
+        std::size_t bytes;
+        bool followed;
+    } cases[] = {{1u << 20, true}, {kHuge, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        load("/before", "Before");
+        const std::string address = prefix + std::string(c.bytes - prefix.size(), 'B');
+        browser().navigate(address);
+        if (c.followed) {
+            ASSERT_TRUE(platform::run_until(
+                [&] { return browser().location_url().size() == c.bytes; }, kWait));
+        } else {
+            // The next address goes, and the huge one was never offered.
+            browser().navigate(prefix + "next");
+            ASSERT_TRUE(platform::run_until(
+                [&] { return browser().location_url() == prefix + "next"; }, kWait));
+        }
+    }
+    for (const std::string& asked : events().navigations) {
+        EXPECT_LT(asked.size(), std::size_t{2} << 20);
+    }
 }
 
 TEST_F(WebBrowserTest, BackAndForwardStatesFollowTheHistory) {

@@ -3,20 +3,32 @@
 // tests/support/WebBrowserTest.h).
 #include "platform/engine/WebBrowser.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/DownloadNames.h"
+#include "platform/core/DownloadRecord.h"
 #include "platform/core/Files.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Text.h"
 #include "platform/engine/Downloads.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Ui.h"
+#include "resources/Texts.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Pages.h"
 #include "tests/support/WebBrowserTest.h"
@@ -73,6 +85,18 @@ struct ChooserAnswers {
     ~ChooserAnswers() { platform::set_save_responder({}); }
 };
 
+std::string gzip(const std::string& data) {
+    GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, 9);
+    std::string out(data.size() + data.size() / 10 + 1024, '\0');
+    gsize read = 0;
+    gsize written = 0;
+    g_converter_convert(G_CONVERTER(compressor), data.data(), data.size(), out.data(), out.size(),
+                        G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+    g_object_unref(compressor);
+    out.resize(written);
+    return out;
+}
+
 bool wait_download(std::size_t index, platform::DownloadStatus status) {
     return platform::run_until(
         [&] {
@@ -116,6 +140,120 @@ TEST_F(WebBrowserTest, ADownloadAsksWhereAndSavesTheRightBytesThere) {
     EXPECT_EQ(browser().notice(), WebBrowser::PageNotice::None);
 }
 
+// A whole body is finished however the server marks its end: by its
+// length, by its last chunk, or (with neither) by closing the connection.
+TEST_F(WebBrowserTest, AWholeDownloadIsFinishedWhateverMarksItsEnd) {
+    const std::string folder = test_root() + "/framed";
+    ASSERT_TRUE(platform::create_folder(folder));
+    std::string body;
+    for (int i = 0; i < 300000; ++i) {
+        body += static_cast<char>('A' + i % 23);
+    }
+    struct Case {
+        const char* path;
+        bool close_connection;
+        bool chunked;
+        bool unframed;
+    } cases[] = {
+        {"/length", false, false, false},
+        {"/length-closing", true, false, false},
+        {"/chunks", false, true, false},
+        {"/until-closed", false, false, true},
+    };
+    ChooserAnswers chooser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reply = attachment(body, "whole.bin");
+        reply.close_connection = c.close_connection;
+        reply.chunked = c.chunked;
+        reply.unframed = c.unframed;
+        server_.set(c.path, reply);
+        const std::size_t index = platform::downloads().size();
+        chooser.answer = folder + c.path + ".bin";
+        browser().navigate(server_.url(c.path));
+        ASSERT_TRUE(wait_download(index, platform::DownloadStatus::Finished))
+            << platform::downloads().back().shown;
+        std::string saved;
+        ASSERT_TRUE(platform::read_file(*chooser.answer, saved));
+        EXPECT_TRUE(saved == body) << "saved " << saved.size() << " bytes of " << body.size();
+        EXPECT_EQ(platform::downloads()[index].received, body.size());
+    }
+
+    // A body sent compressed announces the compressed length; what is saved
+    // once that is undone may be shorter, when the bytes did not compress.
+    std::string noise;
+    std::uint32_t x = 2463534242u;
+    for (int i = 0; i < 300000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        noise += static_cast<char>(x & 0xFF);
+    }
+    auto packed = attachment(gzip(noise), "packed.bin");
+    ASSERT_GT(packed.body.size(), noise.size());
+    packed.headers.emplace_back("Content-Encoding", "gzip");
+    server_.set("/packed", packed);
+    const std::size_t index = platform::downloads().size();
+    chooser.answer = folder + "/packed.bin";
+    browser().navigate(server_.url("/packed"));
+    ASSERT_TRUE(wait_download(index, platform::DownloadStatus::Finished))
+        << platform::downloads().back().shown;
+    std::string saved;
+    ASSERT_TRUE(platform::read_file(*chooser.answer, saved));
+    EXPECT_TRUE(saved == noise || saved == packed.body) << "saved " << saved.size() << " bytes";
+}
+
+// A long name, proposed by the server or typed into the chooser, is cut so
+// that the engine's temporary name beside it still fits the file system. A
+// cut name that is some other file's is not that file to replace: the
+// chooser never asked about it.
+TEST_F(WebBrowserTest, ADownloadWithALongNameIsSavedUnderAShorterOne) {
+    const std::string folder = test_root() + "/long";
+    ASSERT_TRUE(platform::create_folder(folder));
+    auto repeated = [](const char* character, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += character;
+        }
+        return s;
+    };
+    struct Case {
+        const char* path;
+        std::string proposed;
+        // The name typed into the chooser; "" takes the one it proposed.
+        std::string typed;
+        platform::DownloadStatus end;
+    } cases[] = {
+        {"/proposed", repeated("报", 82) + ".pdf", "", platform::DownloadStatus::Finished},
+        {"/typed", "short.pdf", repeated("告", 90) + ".pdf", platform::DownloadStatus::Finished},
+        // Cut, it is the name the first case saved.
+        {"/typed-onto-another", "short.pdf", repeated("报", 95) + ".pdf",
+         platform::DownloadStatus::Failed},
+    };
+    ChooserAnswers chooser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        server_.set(c.path, attachment(c.path, c.proposed));
+        const std::size_t index = platform::downloads().size();
+        platform::set_save_responder(
+            [&](const platform::SaveRequest& r) -> std::optional<platform::SaveChoice> {
+                chooser.asked.push_back(r);
+                return platform::SaveChoice{folder + "/" + (c.typed.empty() ? r.name : c.typed), 0};
+            });
+        browser().navigate(server_.url(c.path));
+        ASSERT_TRUE(wait_download(index, c.end)) << platform::downloads().back().shown;
+        const std::string saved_as = platform::downloads()[index].path;
+        const std::string name = saved_as.substr(folder.size() + 1);
+        EXPECT_LE(name.size() + platform::kPartialDownloadSuffix.size(), 255u) << name;
+        EXPECT_TRUE(platform::ends_with(name, ".pdf")) << name;
+        std::string saved;
+        ASSERT_TRUE(platform::read_file(saved_as, saved));
+        EXPECT_EQ(saved, c.end == platform::DownloadStatus::Finished ? c.path : "/proposed");
+    }
+    EXPECT_EQ(chooser.asked.size(), std::size(cases));
+    EXPECT_EQ(names_in(folder).size(), 2u);
+}
+
 // A download cancelled in the chooser, cancelled while it runs, or cut off
 // by the server leaves no file behind.
 TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
@@ -125,9 +263,20 @@ TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
     stalled.stall_after = 1000;
     auto cut = attachment(std::string(200000, 'c'), "cut.bin");
     cut.cut_after = 1000;
+    // A server that announces 1 MB and says it closes the connection, then
+    // closes it after 300 000 bytes: the engine takes that close for the
+    // end of the body. And one whose chunks stop inside a chunk.
+    auto cut_closing = attachment(std::string(1000000, 'k'), "cut-closing.bin");
+    cut_closing.cut_after = 300000;
+    cut_closing.close_connection = true;
+    auto cut_chunked = attachment(std::string(1000000, 'h'), "cut-chunked.bin");
+    cut_chunked.cut_after = 300000;
+    cut_chunked.chunked = true;
     server_.set("/refused-by-person", attachment("x", "no.bin"));
     server_.set("/stalled", stalled);
     server_.set("/cut", cut);
+    server_.set("/cut-closing", cut_closing);
+    server_.set("/cut-chunked", cut_chunked);
     struct Case {
         const char* path;
         bool answered;
@@ -136,6 +285,8 @@ TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
         {"/refused-by-person", false, platform::DownloadStatus::Cancelled},
         {"/stalled", true, platform::DownloadStatus::Cancelled},
         {"/cut", true, platform::DownloadStatus::Failed},
+        {"/cut-closing", true, platform::DownloadStatus::Failed},
+        {"/cut-chunked", true, platform::DownloadStatus::Failed},
     };
     ChooserAnswers chooser;
     for (const Case& c : cases) {
@@ -164,11 +315,14 @@ TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
                 << platform::downloads()[index].shown;
             platform::cancel_download(index);
         }
-        ASSERT_TRUE(wait_download(index, c.end));
+        ASSERT_TRUE(wait_download(index, c.end)) << platform::downloads()[index].shown;
+        if (c.end == platform::DownloadStatus::Failed) {
+            EXPECT_EQ(platform::downloads()[index].shown, resources::text::kDownloadFailed);
+        }
         ASSERT_TRUE(platform::run_until([&] { return names_in(folder).empty(); }, kWait))
             << names_in(folder).front();
     }
-    EXPECT_EQ(chooser.asked.size(), 3u);
+    EXPECT_EQ(chooser.asked.size(), std::size(cases));
 
     // When the browser closes, the part goes at once, not when the engine
     // gets to it.
@@ -184,6 +338,83 @@ TEST_F(WebBrowserTest, AnUnfinishedDownloadLeavesNoFile) {
     ASSERT_FALSE(names_in(folder).empty());
     platform::abandon_downloads();
     EXPECT_TRUE(names_in(folder).empty());
+}
+
+namespace {
+
+// The processes started by `pid`, found by their parents, children first.
+std::vector<pid_t> descendants_of(pid_t pid) {
+    std::vector<pid_t> found{pid};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            std::string stat;
+            if (!platform::read_file(entry.path().string() + "/stat", stat)) {
+                continue;
+            }
+            const std::size_t close = stat.rfind(')');
+            int ppid = 0;
+            if (close != std::string::npos &&
+                std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == found[i]) {
+                found.push_back(std::atoi(entry.path().filename().c_str()));
+            }
+        }
+    }
+    std::reverse(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+// A run killed at once, engine and all, while it downloads leaves the
+// engine's partial file and the empty file under the chosen name; the next
+// start removes those two, and nothing else of the folder.
+TEST_F(WebBrowserTest, WhatACrashedRunsDownloadLeftGoesAtTheNextStart) {
+    const std::string folder = test_root() + "/crashed";
+    ASSERT_TRUE(platform::create_folder(folder));
+    auto stalled = attachment(std::string(200000, 's'), "crash.bin");
+    stalled.stall_after = 1000;
+    server_.set("/crash", stalled);
+    // Files of the person's own beside it, named as the engine would.
+    for (const char* name : {"mine.bin", "mine.bin.wkdownload"}) {
+        ASSERT_TRUE(platform::write_file_atomic(folder + "/" + name, ""));
+    }
+
+    // Made before the fork: the child of a process with threads may only
+    // call what is safe after it until it runs the program.
+    const std::string program = std::string(TARNEL_BINARY_DIR) + "/tests/download_child";
+    const std::string address = server_.url("/crash");
+    const std::string path = folder + "/crash.bin";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::execl(program.c_str(), program.c_str(), address.c_str(), path.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string said;
+    char c = 0;
+    while (said.size() < 64 && ::read(out[0], &c, 1) == 1 && c != '\n') {
+        said += c;
+    }
+    ::close(out[0]);
+    const std::vector<pid_t> tree = descendants_of(child);
+    for (pid_t pid : tree) {
+        ::kill(pid, SIGKILL);
+    }
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(said, "downloading");
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"crash.bin", "crash.bin.wkdownload",
+                                                          "mine.bin", "mine.bin.wkdownload"}));
+
+    // The next start, as CCorvaneApp makes it.
+    platform::DownloadRecord next_start(platform::program_data_folder() + "/downloads-under-way");
+    EXPECT_EQ(next_start.clean_leftovers(), 2);
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"mine.bin", "mine.bin.wkdownload"}));
 }
 
 // A download chosen to go where another is still being written fails by

@@ -288,6 +288,106 @@ TEST(WebBrowserStart, TheFirstPageLoadsInTheProcessStartedForItsSite) {
     }));
 }
 
+// A first page asked for at once, while its readied process is still
+// starting, waits for the process's own empty document and then loads there;
+// meanwhile it counts as the site's, so pages of the site opened with it can
+// share its process.
+TEST(WebBrowserStart, AFirstPageAskedForAtOnceLoadsInTheReadiedProcess) {
+    ASSERT_TRUE(platform::ui_init());
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    server.set_html("/first", page("First"));
+    const std::string address = server.url("/first");
+    WebBrowser::prepare_engine(address);
+    platform::Window frame;
+    ASSERT_TRUE(test_support::show_frame(frame, "first-page-test", Rect{40, 40, 840, 640}));
+    Page first;
+    ASSERT_TRUE(first.open(frame));
+    first.browser->navigate(address);
+    EXPECT_EQ(first.browser->process_origin(), WebBrowser::origin_of(address));
+    ASSERT_TRUE(platform::run_until([&] { return first.browser->title() == "First"; }, kWait));
+    EXPECT_EQ(helper_processes("WebKitWebProces").size(), 1u);
+    EXPECT_EQ(server.count("/first"), 1u);
+    EXPECT_EQ(first.events.navigations, std::vector<std::string>{address});
+}
+
+// Stopped while it waits, the first page loads nothing; what it is asked for
+// next loads.
+TEST(WebBrowserStart, AFirstPageStoppedWhileItWaitsLoadsNothing) {
+    ASSERT_TRUE(platform::ui_init());
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    server.set_html("/first", page("First"));
+    server.set_html("/next", page("Next"));
+    WebBrowser::prepare_engine(server.url("/first"));
+    platform::Window frame;
+    ASSERT_TRUE(test_support::show_frame(frame, "first-page-test", Rect{40, 40, 840, 640}));
+    Page first;
+    ASSERT_TRUE(first.open(frame));
+    first.browser->navigate(server.url("/first"));
+    first.browser->stop();
+    ASSERT_TRUE(platform::run_until([&] { return helper_processes("WebKitWebProces").size() == 1; },
+                                    kWait));
+    first.browser->navigate(server.url("/next"));
+    ASSERT_TRUE(platform::run_until([&] { return first.browser->title() == "Next"; }, kWait));
+    EXPECT_EQ(server.count("/first"), 0u);
+}
+
+// Pages opened to share the process of a page whose first load has not
+// committed yet (a process that may have just started) are not asked for
+// until it has; they count as the site's meanwhile. A stop of that page lets
+// them go, and so does its commit.
+TEST_F(WebBrowserTest, PagesSharingAProcessWaitForTheFirstPageOfIt) {
+    test_support::HttpReply stalled = test_support::HttpReply::html("");
+    stalled.never = true;
+    server_.set("/lead", stalled);
+    server_.set_html("/next", page("Next"));
+    const char* paths[] = {"/f1", "/f2", "/f3"};
+    for (const char* path : paths) {
+        server_.set_html(path, page(path));
+    }
+    Page leader;
+    ASSERT_TRUE(leader.open(frame_));
+    leader.browser->navigate(server_.url("/lead"));
+    std::vector<std::unique_ptr<Page>> followers;
+    for (const char* path : paths) {
+        auto& p = followers.emplace_back(std::make_unique<Page>());
+        ASSERT_TRUE(p->host.create_child(&frame_, Rect{0, 0, 800, 600}, 100));
+        p->browser = WebBrowser::create(p->host, p->events, nullptr, leader.browser.get());
+        ASSERT_NE(p->browser, nullptr);
+        p->browser->navigate(server_.url(path));
+        EXPECT_EQ(p->browser->process_origin(), WebBrowser::origin_of(server_.url(path)));
+    }
+    ASSERT_TRUE(platform::run_until([&] { return server_.count("/lead") == 1; }, kWait));
+    const auto asked = [&] {
+        std::size_t n = 0;
+        for (const char* path : paths) {
+            n += server_.count(path);
+        }
+        return n;
+    };
+    // Nothing comes while the first page waits for its answer.
+    EXPECT_FALSE(platform::run_until([&] { return asked() > 0; }, 1500));
+    leader.browser->stop();
+    ASSERT_TRUE(platform::run_until(
+        [&] {
+            return std::all_of(followers.begin(), followers.end(), [&](const auto& p) {
+                return !p->browser->title().empty() && p->browser->title()[0] == '/';
+            });
+        },
+        kWait));
+    EXPECT_EQ(asked(), 3u);
+
+    // A page opened with one whose first page has committed loads at once.
+    leader.browser->navigate(server_.url("/next"));
+    ASSERT_TRUE(platform::run_until([&] { return leader.browser->title() == "Next"; }, kWait));
+    Page later;
+    ASSERT_TRUE(later.host.create_child(&frame_, Rect{0, 0, 800, 600}, 100));
+    later.browser = WebBrowser::create(later.host, later.events, nullptr, leader.browser.get());
+    later.browser->navigate(server_.url("/f1"));
+    ASSERT_TRUE(platform::run_until([&] { return later.browser->title() == "/f1"; }, kWait));
+}
+
 // A start page that is not a site's (a blank page, a file) readies no
 // process; the first page then starts its own wherever it goes.
 TEST(WebBrowserStart, AFirstPageOfNoSiteStartsItsOwnProcess) {

@@ -35,18 +35,56 @@ TEST(DownloadNames, HostileNamesBecomeAPlainNameInTheChosenFolder) {
         {"x\xc2\x85y.txt", "xy.txt"},
         {"bad\xff.txt", "bad\xef\xbf\xbd.txt"},
         {"年度报告.xlsx", "年度报告.xlsx"},
-        {long_name, std::string(251, 'a') + ".txt"},
+        {long_name, std::string(240, 'a') + ".txt"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sanitize_download_name(c.proposed), c.expected) << c.proposed;
     }
 
-    // Cut on a character boundary, never past 255 bytes.
+    // Cut on a character boundary, short enough that the engine's
+    // temporary name still fits in 255 bytes.
     const std::string cut = sanitize_download_name(long_chinese + ".txt");
-    EXPECT_LE(cut.size(), 255u);
+    EXPECT_LE(cut.size() + platform::kPartialDownloadSuffix.size(), 255u);
     EXPECT_TRUE(platform::utf8_valid(cut));
     EXPECT_TRUE(platform::ends_with(cut, ".txt"));
-    EXPECT_EQ(sanitize_download_name(long_chinese).size(), 255u);
+    EXPECT_EQ(sanitize_download_name(long_chinese).size(), 243u);
+}
+
+// 82 Chinese characters are 246 bytes: the name itself fits a file system,
+// the engine's temporary name beside it does not.
+TEST(DownloadNames, EveryNameLeavesRoomForTheTemporaryName) {
+    auto chinese = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += "报";
+        }
+        return s;
+    };
+    struct Case {
+        std::string name;
+        std::size_t expected_bytes;
+    } cases[] = {
+        {chinese(81), 243},
+        {chinese(82), 243},
+        {chinese(80) + ".pdf", 244},
+        {chinese(82) + ".pdf", 244},
+        {std::string(244, 'x'), 244},
+        {std::string(245, 'x'), 244},
+        {std::string(250, 'x') + ".tar.gz", 244},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::string fitted = platform::fit_download_name(c.name);
+        EXPECT_EQ(fitted.size(), c.expected_bytes);
+        EXPECT_TRUE(platform::utf8_valid(fitted));
+        EXPECT_EQ(sanitize_download_name(c.name), fitted);
+        if (c.name.size() <= platform::kMaxDownloadNameBytes) {
+            EXPECT_EQ(fitted, c.name);
+        }
+    }
+    EXPECT_TRUE(platform::ends_with(platform::fit_download_name(chinese(82) + ".pdf"), ".pdf"));
+    EXPECT_TRUE(
+        platform::ends_with(platform::fit_download_name(std::string(250, 'x') + ".tar.gz"), ".gz"));
 }
 
 TEST(DownloadNames, ProgressShowsSizesAndSpeed) {

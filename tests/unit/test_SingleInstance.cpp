@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -55,6 +56,52 @@ TEST(SingleInstanceMessage, OnlyAWellFormedListOfAddressesIsTaken) {
         Addresses out{"left over"};
         EXPECT_EQ(platform::decode_handover(c.message, out), c.taken.has_value());
         EXPECT_EQ(out, c.taken.value_or(Addresses{}));
+    }
+}
+
+// More addresses than one message holds go in several, in order, each one a
+// message the listener takes.
+TEST(SingleInstanceMessage, AnyNumberOfAddressesGoesInMessagesThatFit) {
+    auto numbered = [](std::size_t n, std::size_t length) {
+        Addresses list;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string a = "http://127.0.0.1/" + std::to_string(i) + "/";
+            a.resize(std::max(a.size(), length), 'x');
+            list.push_back(a);
+        }
+        return list;
+    };
+    constexpr std::size_t kMost = SingleInstance::kMaxAddresses;
+    struct Case {
+        const char* name;
+        Addresses addresses;
+        std::vector<std::size_t> sizes;
+    };
+    const Case cases[] = {
+        {"none: the home page", {}, {0}},
+        {"one", numbered(1, 0), {1}},
+        {"as many as one holds", numbered(kMost, 0), {kMost}},
+        {"one more", numbered(kMost + 1, 0), {kMost, 1}},
+        {"two and a half", numbered(2 * kMost + kMost / 2, 0), {kMost, kMost, kMost / 2}},
+        {"long ones, by their bytes", numbered(5, 400 * 1024), {2, 2, 1}},
+        {"one too long for any message", numbered(1, SingleInstance::kMaxMessage), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto batches = platform::handover_batches(c.addresses);
+        std::vector<std::size_t> sizes;
+        Addresses all;
+        for (const Addresses& batch : batches) {
+            sizes.push_back(batch.size());
+            Addresses taken;
+            EXPECT_TRUE(platform::decode_handover(platform::encode_handover(batch), taken));
+            EXPECT_EQ(taken, batch);
+            all.insert(all.end(), batch.begin(), batch.end());
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        if (!batches.empty()) {
+            EXPECT_EQ(all, c.addresses);
+        }
     }
 }
 
@@ -145,6 +192,42 @@ TEST_F(SingleInstanceTest, LaterStartsHandTheirAddressesToTheFirst) {
     ::close(fd);
     EXPECT_EQ(answer, 'E');
     EXPECT_EQ(handed.size(), 2u);
+}
+
+// 250 addresses given to a second start: all open, in order, where more
+// than 100 used to be refused whole.
+TEST_F(SingleInstanceTest, ALaterStartHandsOverMoreAddressesThanOneMessageHolds) {
+    SingleInstance first(path_);
+    ASSERT_EQ(first.claim({}), Claim::kFirst);
+    Addresses handed;
+    int messages = 0;
+    ASSERT_TRUE(first.serve([&](const Addresses& a) {
+        ++messages;
+        handed.insert(handed.end(), a.begin(), a.end());
+    }));
+    Addresses given;
+    for (int i = 0; i < 250; ++i) {
+        given.push_back("http://127.0.0.1/page" + std::to_string(i));
+    }
+    EXPECT_EQ(wait_for(start_later(given)), Claim::kHandedOver);
+    EXPECT_EQ(handed, given);
+    EXPECT_EQ(messages, 3);
+
+    // The same through the socket a profile's lock names, which a start
+    // with another runtime folder reaches.
+    handed.clear();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::size_t taken = 0;
+        const auto result = SingleInstance::hand_over_to(path_, given, taken);
+        ::_exit(result == SingleInstance::Handover::kTaken && taken == given.size() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_TRUE(
+        platform::run_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 20000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(handed, given);
+    EXPECT_EQ(messages, 6);
 }
 
 TEST_F(SingleInstanceTest, TheSocketOfAnEndedRunIsTakenOver) {

@@ -8,8 +8,6 @@
 namespace platform {
 namespace {
 
-// The longest name most Linux file systems take, in bytes.
-constexpr std::size_t kMaxNameBytes = 255;
 // An extension longer than this is no extension worth keeping.
 constexpr std::size_t kMaxExtensionBytes = 16;
 
@@ -73,17 +71,21 @@ std::string sanitize_download_name(std::string_view proposed) {
     if (name.empty()) {
         return kFallbackName;
     }
-    if (name.size() > kMaxNameBytes) {
-        std::size_t dot = name.rfind('.');
-        std::string extension;
-        if (dot != std::string::npos && name.size() - dot <= kMaxExtensionBytes) {
-            extension = name.substr(dot);
-        }
-        name = cut_bytes(name.substr(0, name.size() - extension.size()),
-                         kMaxNameBytes - extension.size()) +
-               extension;
+    return fit_download_name(name);
+}
+
+std::string fit_download_name(std::string_view name) {
+    if (name.size() <= kMaxDownloadNameBytes) {
+        return std::string(name);
     }
-    return name;
+    std::size_t dot = name.rfind('.');
+    std::string_view extension;
+    if (dot != std::string_view::npos && name.size() - dot <= kMaxExtensionBytes) {
+        extension = name.substr(dot);
+    }
+    return cut_bytes(name.substr(0, name.size() - extension.size()),
+                     kMaxDownloadNameBytes - extension.size()) +
+           std::string(extension);
 }
 
 std::string format_byte_size(std::uint64_t bytes) {

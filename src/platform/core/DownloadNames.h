@@ -7,11 +7,23 @@
 
 namespace platform {
 
+// The engine writes a download under its name and this suffix until it is
+// whole, then renames it.
+inline constexpr std::string_view kPartialDownloadSuffix = ".wkdownload";
+
+// The longest name a download may have, in bytes: most Linux file systems
+// take 255, and the engine's temporary name is longer by its suffix.
+inline constexpr std::size_t kMaxDownloadNameBytes = 255 - kPartialDownloadSuffix.size();
+
 // A file name from what a server or a link proposed: only its last path
 // part (after any "/" or "\"), without control characters, without leading
-// dots or blanks and trailing dots or blanks, at most 255 bytes with its
-// extension kept. "下载" when nothing is left.
+// dots or blanks and trailing dots or blanks, at most kMaxDownloadNameBytes
+// with its extension kept. "下载" when nothing is left.
 std::string sanitize_download_name(std::string_view proposed);
+
+// `name` cut to at most kMaxDownloadNameBytes on a character boundary, its
+// extension kept; a name that fits is returned as it is.
+std::string fit_download_name(std::string_view name);
 
 // "512 字节", "1.5 KB", "3.4 MB", "1.2 GB" (steps of 1024).
 std::string format_byte_size(std::uint64_t bytes);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "platform/core/DownloadNames.h"
+#include "platform/core/DownloadRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
 #include "platform/engine/WebEngine.h"
@@ -19,9 +21,6 @@
 namespace platform {
 namespace {
 
-// The engine writes a download under this suffix beside its place and
-// renames it when it is whole.
-constexpr const char* kPartialSuffix = ".wkdownload";
 // The progress lines change this often, so speed is readable, and a server
 // that stops sending shows what arrived and no speed.
 constexpr guint kUpdateMillis = 500;
@@ -30,6 +29,10 @@ struct Entry {
     WebKitDownload* download = nullptr;  // held until it ends
     WindowId owner{};
     DownloadInfo info;
+    // Whether the record of downloads under way holds this one, and whether
+    // it knows the files the engine made for it.
+    bool recorded = false;
+    bool files_noted = false;
     gint64 measured_at = 0;
     std::uint64_t measured_bytes = 0;
     std::uint64_t speed = 0;
@@ -60,7 +63,15 @@ bool under_way(const Entry& e) {
     return e.info.status == DownloadStatus::Asking || e.info.status == DownloadStatus::Running;
 }
 
+// The download's files are no longer ours to clean after a crash.
+void forget_record(Entry& e) {
+    if (std::exchange(e.recorded, false)) {
+        DownloadRecord::user().remove(e.info.path);
+    }
+}
+
 void release(Entry& e) {
+    forget_record(e);
     if (e.download) {
         g_signal_handlers_disconnect_by_data(e.download, &e);
         g_object_unref(e.download);
@@ -72,7 +83,7 @@ void release(Entry& e) {
 // the empty file it keeps the name with.
 void remove_partial(const Entry& e) {
     if (!e.info.path.empty()) {
-        delete_file(e.info.path + kPartialSuffix);
+        delete_file(e.info.path + std::string(kPartialDownloadSuffix));
         delete_file(e.info.path);
     }
 }
@@ -199,20 +210,32 @@ gboolean refresh_running(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
-void start_writing(Entry& e, const std::string& path) {
+void start_writing(Entry& e, const std::string& chosen) {
+    // A name typed into the chooser may leave no room for the engine's
+    // temporary name; it is cut as a proposed one is.
+    const std::string folder = folder_of(chosen);
+    const std::string path = folder + fit_download_name(chosen.substr(folder.size()));
     e.info.path = path;
     // The file another download is still writing is not ours to replace,
-    // nor its part to remove when this one ends.
+    // nor its part to remove when this one ends; nor is a file under the
+    // cut name, which the chooser never asked about. (Told not to replace a
+    // file, the engine fails and removes it.)
+    bool taken = path != chosen && file_exists(path);
     for (const auto& other : entries()) {
-        if (other.get() != &e && other->info.status == DownloadStatus::Running &&
-            other->info.path == path) {
-            e.info.status = DownloadStatus::Failed;
-            webkit_download_cancel(e.download);
-            show_row(e);
-            return;
-        }
+        taken = taken || (other.get() != &e && other->info.status == DownloadStatus::Running &&
+                          other->info.path == path);
+    }
+    if (taken) {
+        e.info.status = DownloadStatus::Failed;
+        webkit_download_cancel(e.download);
+        show_row(e);
+        return;
     }
     e.info.status = DownloadStatus::Running;
+    // Kept until the download ends, so that a start after a crash knows
+    // which files were ours.
+    DownloadRecord::user().add(path);
+    e.recorded = true;
     e.measured_at = g_get_monotonic_time();
     if (refresh_source == 0) {
         refresh_source = g_timeout_add(kUpdateMillis, refresh_running, nullptr);
@@ -264,8 +287,20 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     return TRUE;
 }
 
+void note_files(Entry& e) {
+    if (e.recorded && !e.files_noted) {
+        e.files_noted = DownloadRecord::user().note_files(e.info.path);
+    }
+}
+
+void on_created_destination(WebKitDownload*, gchar*, gpointer data) {
+    note_files(*static_cast<Entry*>(data));
+}
+
 void on_received(WebKitDownload* download, guint64, gpointer data) {
     auto* e = static_cast<Entry*>(data);
+    // The engine may make its partial file only after it made the name's.
+    note_files(*e);
     e->info.received = webkit_download_get_received_data_length(download);
     if (WebKitURIResponse* response = webkit_download_get_response(download)) {
         e->info.total = webkit_uri_response_get_content_length(response);
@@ -289,13 +324,46 @@ void on_failed(WebKitDownload*, GError* error, gpointer data) {
     release(*e);
 }
 
+// Whether a body the engine says ended holds every byte the server
+// announced. A body without a length ends where the server closes the
+// connection, and a compressed one announces its compressed length, which
+// says nothing of the length saved once the compression is undone: neither
+// can be checked here.
+// FIXME: a chunked body cut off between two chunks ends, for the engine, as
+// if it were whole, and nothing it passes on tells the two apart.
+bool arrived_whole(WebKitURIResponse* response, std::uint64_t received) {
+    if (!response) {
+        return true;
+    }
+    const std::uint64_t announced = webkit_uri_response_get_content_length(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* coding =
+        headers ? soup_message_headers_get_list(headers, "Content-Encoding") : nullptr;
+    if (announced == 0 || (coding && g_ascii_strcasecmp(coding, "identity") != 0)) {
+        return true;
+    }
+    return received >= announced;
+}
+
 void on_finished(WebKitDownload* download, gpointer data) {
     auto* e = static_cast<Entry*>(data);
     // After a failure the engine reports an end as well.
     if (e->info.status == DownloadStatus::Running) {
-        e->info.status = DownloadStatus::Finished;
         e->info.received = webkit_download_get_received_data_length(download);
+        WebKitURIResponse* response = webkit_download_get_response(download);
+        if (response) {
+            e->info.total = webkit_uri_response_get_content_length(response);
+        }
         e->speed = 0;
+        // The engine also ends a download where the connection closed before
+        // the length the server announced: what arrived is then only a part,
+        // and it must not stay under the name of the whole.
+        if (arrived_whole(response, e->info.received)) {
+            e->info.status = DownloadStatus::Finished;
+        } else {
+            e->info.status = DownloadStatus::Failed;
+            remove_partial(*e);
+        }
         show_status(*e);
     }
     release(*e);
@@ -313,6 +381,7 @@ Entry& add_entry(WebKitDownload* download, Window* owner, DownloadStatus status)
         e.info.proposed = uri ? uri : "";
     }
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), &e);
+    g_signal_connect(download, "created-destination", G_CALLBACK(on_created_destination), &e);
     g_signal_connect(download, "received-data", G_CALLBACK(on_received), &e);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), &e);
     g_signal_connect(download, "finished", G_CALLBACK(on_finished), &e);
@@ -350,6 +419,7 @@ void cancel_download(std::size_t index) {
     }
     // The engine removes its part itself, but later; ours goes now.
     remove_partial(e);
+    forget_record(e);
     e.info.status = DownloadStatus::Cancelled;
     webkit_download_cancel(e.download);
 }

@@ -188,8 +188,13 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
                                : process_of && process_of->s_->view_alive ? process_of
                                                                           : nullptr;
     WebKitWebView* related = shares ? shares->s_->view : nullptr;
+    // A page that shares a process not yet used by a first load waits for
+    // that load (see WebBrowserSpare.cpp).
+    if (shares && !opened && !shares->s_->first_load_settled) {
+        s.process_leader = shares->s_;
+    }
     if (!shares && e.spare) {
-        s.spare = std::exchange(e.spare, nullptr);
+        s.take_spare(std::exchange(e.spare, nullptr));
         if (std::exchange(e.spare_started, false)) {
             related = s.spare;
         }
@@ -225,6 +230,7 @@ WebBrowser::~WebBrowser() {
     g_object_unref(s.cancellable);
     disconnect_signals(s);
     s.drop_spare();
+    s.settle_first_load();
     if (s.view_alive) {
         if (s.host && s.host->native() && s.host->native()->content == GTK_WIDGET(s.view)) {
             s.host->native()->content = nullptr;
@@ -264,7 +270,7 @@ std::string WebBrowser::engine_scheme_of(std::string_view text) {
 
 void WebBrowser::navigate(const std::string& address) {
     std::string uri = complete_address(address);
-    if (uri.empty() || !s_->view_alive) {
+    if (uri.empty() || !s_->view_alive || uri.size() > kMaxAddressBytes) {
         return;
     }
     // A text without a scheme is tried over HTTPS first; an http:// the
@@ -288,8 +294,15 @@ void WebBrowser::navigate(const std::string& address) {
     s_->deferred_load = https.empty() ? uri : https;
     content_blocking_when_loaded([weak = std::weak_ptr<State>(s_), uri, https] {
         if (auto s = weak.lock(); s && s->view_alive && !s->destroyed) {
-            if (s->deferred_load == (https.empty() ? uri : https)) {
+            const std::string& target = https.empty() ? uri : https;
+            if (s->deferred_load == target) {
                 s->deferred_load.clear();
+            }
+            // A page whose process is not up yet waits for it; its HTTPS
+            // try, and the try's clock, begin when it is sent.
+            if (s->spare_holds_back(target) || s->leader_holds_back(target)) {
+                s->held_fallback = https.empty() ? std::string() : uri;
+                return;
             }
             if (https.empty()) {
                 webkit_web_view_load_uri(s->view, uri.c_str());
@@ -356,11 +369,14 @@ std::string WebBrowser::process_origin() const {
     if (!s_->view_alive || s_->process_origin.empty()) {
         return {};
     }
-    // The address under way, if any, says where the page is going; a load
-    // still waiting for the filter lists has none yet.
-    const char* active = webkit_web_view_get_uri(s_->view);
-    const std::string going = !s_->deferred_load.empty() ? s_->deferred_load : text_of(active);
-    return origin_of(going) == s_->process_origin ? s_->process_origin : std::string();
+    // The address under way, if any, says where the page is going; one held
+    // back for the spare, or still waiting for the filter lists, is under
+    // way too.
+    const std::string active = !s_->held_load.empty() ? s_->held_load
+                               : !s_->deferred_load.empty()
+                                   ? s_->deferred_load
+                                   : text_of(webkit_web_view_get_uri(s_->view));
+    return origin_of(active) == s_->process_origin ? s_->process_origin : std::string();
 }
 
 void WebBrowser::go_back() {
@@ -390,6 +406,9 @@ void WebBrowser::go_forward() {
 }
 
 void WebBrowser::stop() {
+    s_->held_load.clear();
+    s_->held_fallback.clear();
+    s_->settle_first_load();
     if (s_->view_alive) {
         webkit_web_view_stop_loading(s_->view);
     }

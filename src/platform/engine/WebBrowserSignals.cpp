@@ -119,8 +119,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     }
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const std::string uri =
-        text_of(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    const char* requested =
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Refused before anything copies it (the decision may be a frame's, so
+    // the page stays as it is).
+    if (too_long_address(requested)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    const std::string uri = text_of(requested);
     if (starts_with(uri, kProceedScheme)) {
         webkit_policy_decision_ignore(decision);
         proceed_past_warning(*s, action, uri.substr(kProceedScheme.size()));
@@ -184,7 +191,7 @@ void on_mouse_target_changed(WebKitWebView*, WebKitHitTestResult* hit, guint, gp
     auto* s = static_cast<State*>(data);
     auto keep = s->shared_from_this();
     s->set_status_text(webkit_hit_test_result_context_is_link(hit)
-                           ? text_of(webkit_hit_test_result_get_link_uri(hit))
+                           ? shown_text_of(webkit_hit_test_result_get_link_uri(hit))
                            : std::string());
 }
 
@@ -261,6 +268,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
+            s->settle_first_load();
             s->person_reloads = false;
             if (s->notice == State::Notice::Loading) {
                 s->notice = State::Notice::Shown;
@@ -288,6 +296,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             chinese_on_commit(*s);
             break;
         case WEBKIT_LOAD_FINISHED:
+            // A failed load ends here without committing.
+            s->settle_first_load();
             if (s->notice == State::Notice::None) {
                 s->opening.clear();
                 s->publish_title(true);
@@ -439,6 +449,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                                gpointer data) {
     auto* s = static_cast<State*>(data);
     auto keep = s->shared_from_this();
+    s->settle_first_load();
     // A page being opened when the process ended is the one the person asked
     // for: the notice stands in for it, and Refresh loads it. Its title is
     // not known, so the tab shows its address rather than the last page's.

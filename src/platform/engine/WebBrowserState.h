@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,30 @@ inline std::string text_of(const char* s) {
     return s ? std::string(s) : std::string();
 }
 
+// The link under the pointer is taken up to this many characters, as many as
+// the records keep of an address: a page's 50-megabyte link would otherwise
+// be copied whole into each place that shows it. (The engine itself passes
+// on no more than 1 000 characters of a title.)
+constexpr std::size_t kMaxShownChars = 2047;
+
+inline std::string shown_text_of(const char* s) {
+    if (!s) {
+        return {};
+    }
+    // A character takes at most four bytes: nothing past them is read.
+    return utf8_truncate(std::string_view(s, ::strnlen(s, kMaxShownChars * 4)), kMaxShownChars);
+}
+
+// An address longer than this is not followed, as in other browsers: the
+// engine alone takes about a gigabyte to open a 50-megabyte data: address,
+// and each copy the chrome keeps of it (the address box, the tab, the
+// records) would take as much again.
+constexpr std::size_t kMaxAddressBytes = 2u << 20;
+
+inline bool too_long_address(const char* uri) {
+    return uri && ::strnlen(uri, kMaxAddressBytes + 1) > kMaxAddressBytes;
+}
+
 // The controls that exist, so a control handed back for a new window is
 // checked before it is used.
 std::unordered_map<const BrowserControl*, WebBrowser::State*>& live_browsers();
@@ -84,8 +109,20 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
 
     // The page process --------------------------------------------------------
     // The spare view whose process this page took over, released once the
-    // page has started its first load there.
+    // page has started its first load there; until the spare's own load has
+    // ended, the page's first address waits here for the main loop's call
+    // that sends it (see WebBrowserSpare.cpp).
     WebKitWebView* spare = nullptr;
+    std::string held_load;
+    // The plain address a held HTTPS try falls back to ("" for a plain load).
+    std::string held_fallback;
+    unsigned held_source = 0;
+    // A page made to share another page's process waits in the same way,
+    // while that page's first load has not yet committed (the process may
+    // be new); the page it waits for keeps the pages that wait for it.
+    std::weak_ptr<State> process_leader;
+    std::vector<std::weak_ptr<State>> process_followers;
+    bool first_load_settled = false;
     // The origin the page process holds for this page: the last committed,
     // or the first load's before anything is committed.
     std::string process_origin;
@@ -328,8 +365,18 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         raise([&](BrowserEvents& ev) { ev.on_title_change(title); });
     }
 
-    // Releases the spare view (see WebBrowserSpare.cpp).
+    // The spare view (see WebBrowserSpare.cpp): taken over when the control
+    // is made; holding `uri` back while its own load is under way (false
+    // when the page may load it now); released, with any load held back.
+    void take_spare(WebKitWebView* taken);
+    bool spare_holds_back(const std::string& uri);
     void drop_spare();
+    // The same for the page whose process this one shares: holding `uri`
+    // back while that page's first load is under way; and, on this page,
+    // letting the pages that wait for it go once its first load committed,
+    // failed, was stopped, or its process or view ended.
+    bool leader_holds_back(const std::string& uri);
+    void settle_first_load();
 
     // The engine answers an address on another service's port with an empty
     // page and no failure at all, so such an address gets our page instead.

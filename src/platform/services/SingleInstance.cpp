@@ -115,6 +115,26 @@ std::string encode_handover(const std::vector<std::string>& addresses) {
     return message;
 }
 
+std::vector<std::vector<std::string>> handover_batches(const std::vector<std::string>& addresses) {
+    // The magic record and each address end in a null byte.
+    const std::size_t empty = kMagic.size() + 1;
+    std::vector<std::vector<std::string>> batches(1);
+    std::size_t bytes = empty;
+    for (const std::string& a : addresses) {
+        if (empty + a.size() + 1 > SingleInstance::kMaxMessage) {
+            return {};
+        }
+        if (batches.back().size() == SingleInstance::kMaxAddresses ||
+            bytes + a.size() + 1 > SingleInstance::kMaxMessage) {
+            batches.emplace_back();
+            bytes = empty;
+        }
+        batches.back().push_back(a);
+        bytes += a.size() + 1;
+    }
+    return batches;
+}
+
 bool decode_handover(const std::string& message, std::vector<std::string>& addresses) {
     addresses.clear();
     if (message.size() > SingleInstance::kMaxMessage || message.empty() || message.back() != '\0') {
@@ -165,6 +185,34 @@ SingleInstance::~SingleInstance() {
     stop();
 }
 
+namespace {
+
+// Hands `addresses` over in as many messages as hold them, in order, each
+// answered before the next, so the browser opens them as one list; `taken`
+// counts those taken. What the first message met is the answer; a later
+// message that is not taken leaves `taken` short of the whole.
+Reach hand_over_all(const std::string& path, const std::vector<std::string>& addresses,
+                    std::size_t& taken) {
+    taken = 0;
+    const auto batches = handover_batches(addresses);
+    // What does not fit in a message by itself goes as one, which is refused.
+    const std::vector<std::string>& first = batches.empty() ? addresses : batches.front();
+    const Reach reach = hand_over(path, encode_handover(first));
+    if (reach != Reach::kTaken) {
+        return reach;
+    }
+    taken = first.size();
+    for (std::size_t i = 1; i < batches.size(); ++i) {
+        if (hand_over(path, encode_handover(batches[i])) != Reach::kTaken) {
+            break;
+        }
+        taken += batches[i].size();
+    }
+    return reach;
+}
+
+}  // namespace
+
 SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& addresses) {
     sockaddr_un addr{};
     if (listen_fd_ >= 0 || !fill_address(path_, addr)) {
@@ -178,9 +226,9 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& addr
         }
     }
     Claim result = Claim::kFirst;
-    switch (hand_over(path_, encode_handover(addresses))) {
+    switch (hand_over_all(path_, addresses, handed_over_)) {
         case Reach::kTaken:
-            result = Claim::kHandedOver;
+            result = handed_over_ == addresses.size() ? Claim::kHandedOver : Claim::kFailed;
             break;
         case Reach::kRefused:
             result = Claim::kFailed;
@@ -223,10 +271,11 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& addr
 }
 
 SingleInstance::Handover SingleInstance::hand_over_to(const std::string& socket_path,
-                                                      const std::vector<std::string>& addresses) {
-    switch (hand_over(socket_path, encode_handover(addresses))) {
+                                                      const std::vector<std::string>& addresses,
+                                                      std::size_t& taken) {
+    switch (hand_over_all(socket_path, addresses, taken)) {
         case Reach::kTaken:
-            return Handover::kTaken;
+            return taken == addresses.size() ? Handover::kTaken : Handover::kRefused;
         case Reach::kRefused:
             return Handover::kRefused;
         case Reach::kNobody:

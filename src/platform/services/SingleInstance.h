@@ -38,8 +38,12 @@ class SingleInstance {
 
     // Hands `addresses` to the browser listening on the socket, or, when none
     // listens (a socket left by an ended run is removed), takes the socket so
-    // later starts reach this process. Two starts at once agree on one.
+    // later starts reach this process. Two starts at once agree on one. More
+    // addresses than one message holds go in several, in order; kFailed then
+    // means that some, or none, were taken (see handed_over()).
     Claim claim(const std::vector<std::string>& addresses);
+    // How many of the addresses the running browser took in the last claim.
+    std::size_t handed_over() const { return handed_over_; }
     // Passes what later starts hand over to `handler`, on this thread's main
     // loop. Starts that arrived before are served then. False when this
     // process holds no socket.
@@ -54,9 +58,10 @@ class SingleInstance {
         kNobody,   // nothing listens there
     };
     // Hands `addresses` to the browser listening on `socket_path`, without
-    // ever taking the socket.
+    // ever taking the socket, in as many messages as claim() would; `taken`
+    // says how many were taken (kRefused when not all of them).
     static Handover hand_over_to(const std::string& socket_path,
-                                 const std::vector<std::string>& addresses);
+                                 const std::vector<std::string>& addresses, std::size_t& taken);
 
     // At most this many bytes and addresses in one handover.
     static constexpr std::size_t kMaxMessage = 1 << 20;
@@ -76,6 +81,7 @@ class SingleInstance {
     unsigned long long socket_inode_ = 0;
     unsigned listen_watch_ = 0;
     int terminate_hook_ = -1;
+    std::size_t handed_over_ = 0;
     Handler handler_;
     std::list<std::unique_ptr<Peer>> peers_;
 };
@@ -84,6 +90,10 @@ class SingleInstance {
 // addresses, or nothing when the message is not one (wrong form, too large,
 // too many addresses).
 std::string encode_handover(const std::vector<std::string>& addresses);
+// `addresses` in as few messages as hold them, each within the limits above,
+// in order; empty when an address does not fit in a message by itself. No
+// addresses make one message, which asks for the home page.
+std::vector<std::vector<std::string>> handover_batches(const std::vector<std::string>& addresses);
 bool decode_handover(const std::string& message, std::vector<std::string>& addresses);
 
 }  // namespace platform
