@@ -411,6 +411,47 @@ void WebBrowser::run_script(const std::string& script, ScriptDone done) {
         s_->cancellable, on_script_done, new ScriptCall{s_, std::move(done)});
 }
 
+std::string WebBrowser::session_state() const {
+    if (!s_->view_alive || !webkit_back_forward_list_get_current_item(
+                               webkit_web_view_get_back_forward_list(s_->view))) {
+        return {};
+    }
+    WebKitWebViewSessionState* state = webkit_web_view_get_session_state(s_->view);
+    if (!state) {
+        return {};
+    }
+    GBytes* bytes = webkit_web_view_session_state_serialize(state);
+    webkit_web_view_session_state_unref(state);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string out(data ? data : "", data ? size : 0);
+    g_bytes_unref(bytes);
+    return out;
+}
+
+bool WebBrowser::restore_session_state(const std::string& state) {
+    if (!s_->view_alive || state.empty()) {
+        return false;
+    }
+    GBytes* bytes = g_bytes_new(state.data(), state.size());
+    WebKitWebViewSessionState* restored = webkit_web_view_session_state_new(bytes);
+    g_bytes_unref(bytes);
+    if (!restored) {
+        return false;
+    }
+    webkit_web_view_restore_session_state(s_->view, restored);
+    webkit_web_view_session_state_unref(restored);
+    // The list comes back without a page loaded: the current entry is the
+    // page the state was at.
+    WebKitBackForwardListItem* current =
+        webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(s_->view));
+    if (!current) {
+        return false;
+    }
+    webkit_web_view_go_to_back_forward_list_item(s_->view, current);
+    return true;
+}
+
 void WebBrowser::terminate_page_process() {
     if (s_->view_alive) {
         webkit_web_view_terminate_web_process(s_->view);

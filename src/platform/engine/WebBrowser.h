@@ -118,6 +118,16 @@ class WebBrowser : public BrowserControl {
     using ScriptDone = std::function<void(std::optional<std::string>)>;
     void run_script(const std::string& script, ScriptDone done = {});
 
+    // The page's back and forward list and its place in it, as the engine
+    // serializes it, to keep a page across a restart or a close. "" when
+    // the page has none yet.
+    std::string session_state() const;
+    // Goes to the page that `state` (from session_state()) was at, with its
+    // back and forward list. False, with nothing loaded, when the engine
+    // refuses the state (damaged, or of another engine version): the
+    // caller then loads the address afresh.
+    bool restore_session_state(const std::string& state);
+
     // Ends the page's process as a crash would; the page then shows the
     // notice. For a task manager and for tests.
     void terminate_page_process();
