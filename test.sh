@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the thread tests
-# under ThreadSanitizer, a release build with its Debian package (built,
-# unpacked and run), the parsers' fuzz targets, the format check, and the
+# under ThreadSanitizer, a release build and the Debian package (built with
+# debhelper, checked with lintian, unpacked and run, installed into a
+# throwaway dpkg root), the parsers' fuzz targets, the format check, and the
 # whole suite (unit, UI under Xvfb, whole-program) under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -u
@@ -15,7 +16,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARNEL_TSAN=ON -DTARNEL_BENC
   cmake --build build-tsan -j"$jobs" --target thread_tests &&
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest -L thread -j"$jobs" --output-on-failure) || status=1
 
-echo "== Release build and its Debian package"
+echo "== Release build, and the Debian package with lintian"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTARNEL_WERROR=ON >/dev/null &&
   cmake --build build -j"$jobs" &&
   scripts/check-package.sh build || status=1

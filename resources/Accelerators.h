@@ -18,8 +18,8 @@ inline constexpr unsigned kShift = kModShift;
 inline constexpr unsigned kAlt = kModAlt;
 
 // After Ctrl+V come the keys people bring from every browser (reload, back and
-// forward, find, zoom, full screen, the address box, tabs); none shares a key
-// with an entry before it.
+// forward, find, zoom, full screen, the address box, tabs and their places,
+// the developer's tools); none shares a key with an entry before it.
 inline constexpr platform::Accelerator kFrameAccelerators[] = {
     {kShift, VK_DELETE, ID_EDIT_CUT},
     {kCtrl, 'X', ID_EDIT_CUT},
@@ -60,6 +60,18 @@ inline constexpr platform::Accelerator kFrameAccelerators[] = {
     {kCtrl, VK_TAB, ID_NEXT_TAB},
     {kCtrl | kShift, VK_TAB, ID_PREV_TAB},
     {kCtrl | kShift, 'T', ID_REOPEN_CLOSED},
+    {0, VK_F12, ID_DEV_TOOLS},
+    {kCtrl | kShift, 'I', ID_DEV_TOOLS},
+    {kCtrl, 'U', ID_VIEW_SOURCE},
+    {kCtrl, '1', ID_SELECT_TAB_1},
+    {kCtrl, '2', ID_SELECT_TAB_1 + 1},
+    {kCtrl, '3', ID_SELECT_TAB_1 + 2},
+    {kCtrl, '4', ID_SELECT_TAB_1 + 3},
+    {kCtrl, '5', ID_SELECT_TAB_1 + 4},
+    {kCtrl, '6', ID_SELECT_TAB_1 + 5},
+    {kCtrl, '7', ID_SELECT_TAB_1 + 6},
+    {kCtrl, '8', ID_SELECT_TAB_8},
+    {kCtrl, '9', ID_SELECT_LAST_TAB},
 };
 
 }  // namespace detail

@@ -28,6 +28,8 @@ inline constexpr int IDD_ADD_BOOKMARK = 248;
 inline constexpr int IDD_CLEAN_BOX_TIP = 261;
 inline constexpr int IDD_CLEAN_RECORDS = 262;
 inline constexpr int IDD_UPDATE_TIP = 263;
+inline constexpr int IDD_POPUP_ROW = 270;
+inline constexpr int IDD_RESUBMIT = 271;
 
 // A control that nothing binds.
 inline constexpr int IDC_STATIC = -1;
@@ -86,6 +88,11 @@ inline constexpr int IDC_FIND_CLOSE = 1044;
 
 // Update offer (263).
 inline constexpr int IDC_UPDATETIP_ICON = 1014;
+
+// Pop-up bar (270): the notice and its two buttons.
+inline constexpr int IDC_POPUP_TEXT = 1045;
+inline constexpr int IDC_POPUP_ALLOW = 1046;
+inline constexpr int IDC_POPUP_CLOSE = 1047;
 
 namespace detail {
 
@@ -149,7 +156,8 @@ inline constexpr ControlTemplate kTitleRowControls[] = {
 
 // The icon control has no image of its own. The question and the check box
 // are as wide as their texts need at the base units (97 and 85 cut them
-// off), and the prompt keeps a margin of 7 to the right of the question.
+// off); the question reaches the prompt's right edge, so the prompt keeps its
+// width of 159 and its two buttons stay centred.
 inline constexpr ControlTemplate kSetDefaultControls[] = {
     {kIcon, IDC_SETDEF_ICON, "", 11, 12, 20, 20, 0, 0},
     {kStatic, IDC_STATIC, "将Tarnel浏览器设成默认浏览器？", 40, 13, 119, 8},
@@ -201,6 +209,22 @@ inline constexpr ControlTemplate kUpdateTipControls[] = {
     {kDefPush, 2, "否", 98, 34, 38, 14, kPushStyle},
 };
 
+// The bar under the navigation row when a page's pop-up was refused.
+inline constexpr ControlTemplate kPopupRowControls[] = {
+    {kStatic, IDC_POPUP_TEXT, "此网站的弹出窗口已被阻止。", 8, 4, 104, 8},
+    {kPush, IDC_POPUP_ALLOW, "允许此网站的弹出窗口", 116, 1, 96, 14, kPushStyle},
+    {kPush, IDC_POPUP_CLOSE, "关闭", 218, 1, 30, 14, kPushStyle},
+};
+
+// The question before a form is sent again: "重新提交" (IDOK) sends it.
+inline constexpr ControlTemplate kResubmitControls[] = {
+    {kIcon, IDC_STATIC, "", 10, 10, 20, 20, 0, IDI_PROGRAM},
+    {kStatic, IDC_STATIC, "重新提交表单？", 40, 10, 140, 8},
+    {kStatic, IDC_STATIC, "重新加载会再次发送您提交过的信息。", 40, 24, 146, 8},
+    {kDefPush, 1, "重新提交", 76, 44, 50, 14, kPushStyle},
+    {kPush, 2, "取消", 132, 44, 50, 14, kPushStyle},
+};
+
 }  // namespace detail
 
 inline constexpr DialogTemplate kDialogAbout{
@@ -215,7 +239,7 @@ inline constexpr DialogTemplate kDialogFindRow{IDD_FIND_ROW, "", "MS Shell Dlg",
 inline constexpr DialogTemplate kDialogTitleRow{IDD_TITLE_ROW, "", "MS Shell Dlg",           8,
                                                 521,           17, detail::kTitleRowControls};
 inline constexpr DialogTemplate kDialogSetDefault{
-    IDD_SET_DEFAULT, "默认浏览器", "MS Shell Dlg", 9, 166, 71, detail::kSetDefaultControls};
+    IDD_SET_DEFAULT, "默认浏览器", "MS Shell Dlg", 9, 159, 71, detail::kSetDefaultControls};
 inline constexpr DialogTemplate kDialogUpdate{IDD_UPDATE, "正在更新", "MS Shell Dlg",         8,
                                               257,        78,         detail::kUpdateControls};
 inline constexpr DialogTemplate kDialogAddBookmark{
@@ -226,11 +250,16 @@ inline constexpr DialogTemplate kDialogCleanRecords{
     IDD_CLEAN_RECORDS, "清除历史记录", "MS Shell Dlg", 8, 262, 145, detail::kCleanRecordsControls};
 inline constexpr DialogTemplate kDialogUpdateTip{
     IDD_UPDATE_TIP, "版本更新", "MS Shell Dlg", 9, 183, 55, detail::kUpdateTipControls};
+inline constexpr DialogTemplate kDialogPopupRow{IDD_POPUP_ROW, "", "MS Shell Dlg",           8,
+                                                470,           16, detail::kPopupRowControls};
+inline constexpr DialogTemplate kDialogResubmit{
+    IDD_RESUBMIT, "Tarnel浏览器", "MS Shell Dlg", 8, 192, 66, detail::kResubmitControls};
 
 inline constexpr const DialogTemplate* kDialogs[] = {
     &kDialogAbout,       &kDialogNavRow,       &kDialogTabRow,    &kDialogFindRow,
     &kDialogTitleRow,    &kDialogSetDefault,   &kDialogUpdate,    &kDialogAddBookmark,
-    &kDialogCleanBoxTip, &kDialogCleanRecords, &kDialogUpdateTip,
+    &kDialogCleanBoxTip, &kDialogCleanRecords, &kDialogUpdateTip, &kDialogPopupRow,
+    &kDialogResubmit,
 };
 
 // The template with this number, or nullptr.

@@ -83,6 +83,7 @@ enum BitmapId : int {
     IDB_BACK_DISABLED = 257,
     IDB_FORWARD_DISABLED = 258,
     IDB_TAB_CLOSE = 260,
+    IDB_STOP_DISABLED = 300,
 };
 enum IconId : int {
     IDI_PROGRAM = 128,
@@ -90,6 +91,9 @@ enum IconId : int {
     IDI_ENGINE_BAIDU = 250,
     IDI_ENGINE_GOOGLE = 252,
     IDI_ENGINE_TAOBAO = 253,
+    IDI_SECURE = 301,
+    IDI_PLAIN = 302,
+    IDI_CERTIFICATE_PASSED = 303,
 };
 
 // Icons are always drawn 16 × 16, whatever the artwork holds.
@@ -183,6 +187,8 @@ inline constexpr ImageInfo kImages[] = {
     {IDB_FORWARD_DISABLED, ImageKind::Bitmap, 29, 23},
     // Tab close box, plain on an unselected tab.
     {IDB_TAB_CLOSE, ImageKind::Bitmap, 17, 18},
+    // Stop while no page loads.
+    {IDB_STOP_DISABLED, ImageKind::Bitmap, 29, 23},
     // The program; the default page icon.
     {IDI_PROGRAM, ImageKind::Icon, kIconSize, kIconSize},
     {IDI_PAGE, ImageKind::Icon, kIconSize, kIconSize},
@@ -190,6 +196,11 @@ inline constexpr ImageInfo kImages[] = {
     {IDI_ENGINE_BAIDU, ImageKind::Icon, kIconSize, kIconSize},
     {IDI_ENGINE_GOOGLE, ImageKind::Icon, kIconSize, kIconSize},
     {IDI_ENGINE_TAOBAO, ImageKind::Icon, kIconSize, kIconSize},
+    // The address box's mark: a secure page, a plain one, and one whose
+    // certificate warning was clicked through.
+    {IDI_SECURE, ImageKind::Icon, kIconSize, kIconSize},
+    {IDI_PLAIN, ImageKind::Icon, kIconSize, kIconSize},
+    {IDI_CERTIFICATE_PASSED, ImageKind::Icon, kIconSize, kIconSize},
 };
 
 // The entry for an id of one kind, or nullptr: bitmap and icon numbers are

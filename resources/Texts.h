@@ -37,6 +37,19 @@ inline constexpr const char* kUntitled = "无标题";
 inline constexpr const char* kHistoryPageTitle = "历史记录";
 inline constexpr const char* kBookmarkPageTitle = "书签管理器";
 
+// The page that shows another page's source (Ctrl+U): its title, the page's
+// address after it, and the line that ends a source too long to show whole.
+inline constexpr const char* kSourcePageTitle = "网页源代码 - ";
+inline constexpr const char* kSourceCut = "……（网页源代码过长，以下未显示）";
+
+// The item the engine's menu gets on a link.
+inline constexpr const char* kOpenLinkInNewTab = "在新标签页中打开链接";
+
+// The tips of the address box's mark: how the page shown came.
+inline constexpr const char* kSecureConnection = "与此网站的连接是安全的";
+inline constexpr const char* kPlainConnection = "与此网站的连接不安全";
+inline constexpr const char* kCertificatePassed = "此网站的安全证书有问题，您已选择继续访问";
+
 // File choosers: their buttons, the frame's chooser of a file to open, the
 // chooser saving a page (the name it offers when the page has no title, and
 // its two formats) and the one saving a download.
@@ -87,6 +100,14 @@ inline constexpr const char* kUpToDate = "当前已经是最新版本！";
 inline constexpr const char* kNewerVersionFound = "服务器有最新版本更新包！";
 inline constexpr const char* kUpdating = "正在更新......";
 inline constexpr const char* kUpdateDownloadFailed = "下载更新包失败！";
+// Why no update is fetched or started: no update key, or one that cannot be
+// read; a newer version exists, but the package manager updates this copy,
+// or it runs as the superuser, or its folder cannot be written.
+inline constexpr const char* kUpdateNoKey = "没有设置升级公钥，不能升级！";
+inline constexpr const char* kUpdateBadKey = "升级公钥无效，不能升级！";
+inline constexpr const char* kUpdateUsePackageManager = "请用系统的软件包管理器升级！";
+inline constexpr const char* kUpdateNotAsRoot = "不能以root身份升级！";
+inline constexpr const char* kUpdateFolderReadOnly = "程序文件夹不可写，不能升级！";
 
 // The command line: the help and the refusal of an unknown option, in
 // Chinese when the locale is and in English otherwise, and what a start
@@ -97,6 +118,7 @@ inline constexpr const char* kUsageChinese =
     "  --help                 显示本帮助\n"
     "  --version              显示版本\n"
     "  --make-default         设为默认浏览器\n"
+    "  --check-update         检测升级并显示结果 (不下载, 不安装)\n"
     "  --desktop-entry 路径   打印装在该路径的程序的桌面项 (安装时使用)\n"
     "浏览器运行时再次启动, 网址会在已打开的浏览器中以新网页打开.\n";
 inline constexpr const char* kUsageEnglish =
@@ -104,6 +126,8 @@ inline constexpr const char* kUsageEnglish =
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "  --make-default         make this the desktop's default browser\n"
+    "  --check-update         check for a newer version and say what was found\n"
+    "                         (downloads and installs nothing)\n"
     "  --desktop-entry PATH   print the desktop entry of the program installed at PATH\n"
     "                         (used by the installation)\n"
     "An address given while the browser runs opens as a new page of that browser.\n";

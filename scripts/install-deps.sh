@@ -10,7 +10,8 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth openbox xdotool wmctrl imagemagick minisign
              xdg-utils libglib2.0-bin python3 desktop-file-utils appstream groff-base
-             poppler-utils clang-format clang libclang-rt-14-dev)
+             poppler-utils clang-format clang libclang-rt-14-dev
+             debhelper lintian dpkg-dev locales)
 fi
 
 missing=()
@@ -18,10 +19,23 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The tests of the engine's menus run under a Chinese locale.
+locale_missing=0
+if [ "${1:-}" = "--tests" ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  locale_missing=1
+fi
+[ ${#missing[@]} -eq 0 ] && [ $locale_missing -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ $locale_missing -eq 1 ]; then
+  echo "Generating the locale zh_CN.UTF-8"
+  $sudo sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
+fi

@@ -217,6 +217,31 @@ def chinese_search_mark():
             + group(1, 1, glyph_magnifier(WHITE, 1.8)))
 
 
+def padlock(body_colour, shackle_colour, open_shackle=False):
+    """A padlock in the 16-unit box: its shackle, raised when open."""
+    shackle = ("M5 7.5V5a3 3 0 0 1 6 0" if open_shackle else "M5 7.5V5a3 3 0 0 1 6 0v2.5")
+    return (stroke(shackle, shackle_colour, 1.6, cap="butt")
+            + rect(3, 7.5, 10, 7, body_colour, rx=1.5)
+            + rect(7.25, 9.75, 1.5, 2.5, WHITE, rx=0.75))
+
+
+def secure_mark():
+    """The address box's mark for a page over https whose certificate passed."""
+    return padlock(INK_SOFT, INK_SOFT)
+
+
+def plain_mark():
+    """For a page over plain http: the padlock open."""
+    return padlock(INK_OFF, INK_OFF, open_shackle=True)
+
+
+def certificate_passed_mark():
+    """For a page whose certificate warning was clicked through: the
+    padlock struck through in red."""
+    return padlock(INK_SOFT, INK_SOFT) + stroke("M2 15L14 1", WHITE, 3.2) \
+        + stroke("M2 15L14 1", DANGER, 1.6)
+
+
 def shopping_mark():
     """Engine 2, a shopping search: a carrier bag."""
     return (stroke("M5.5 6V4.5a2.5 2.5 0 0 1 5 0V6", "#b65410", 1.4)
@@ -448,7 +473,7 @@ def art():
         b[ident] = nav_face(30, 23, state, glyph_back, 1, 24)
     for ident, state in ((175, "normal"), (173, "hover"), (174, "pressed"), (258, "disabled")):
         b[ident] = nav_face(29, 23, state, glyph_forward, 4, 24)
-    for ident, state in ((187, "normal"), (185, "hover"), (186, "pressed")):
+    for ident, state in ((187, "normal"), (185, "hover"), (186, "pressed"), (300, "disabled")):
         b[ident] = nav_face(29, 23, state, glyph_stop, 2, 24)
     for ident, state in ((181, "normal"), (179, "hover"), (180, "pressed")):
         b[ident] = nav_face(29, 23, state, glyph_refresh, 2, 24)
@@ -471,6 +496,9 @@ def art():
         250: chinese_search_mark(),
         252: web_search_mark(),
         253: shopping_mark(),
+        301: secure_mark(),
+        302: plain_mark(),
+        303: certificate_passed_mark(),
     }
     return b, icons
 

@@ -201,12 +201,13 @@ void CCorvaneApp::PrepareProfiles() {
     platform::remove_stale_temporaries(platform::program_config_folder());
     settings::seed_settings();
     RecordProgramVersion();
+    // Every page request names the browser beside the engine.
+    platform::WebBrowser::set_application(kProgramAgentName, ProgramRelease());
 }
 
 void CCorvaneApp::LoadInfoBar() {
-    // A file that cannot be read keeps the value this run chose.
-    m_bInfoBar = platform::profile_get_int(profile::kToolsSection, profile::kInfoBarKey, m_bInfoBar,
-                                           m_strConfigIni);
+    m_bInfoBar =
+        platform::profile_get_int(profile::kToolsSection, profile::kInfoBarKey, 0, m_strConfigIni);
 }
 
 void CCorvaneApp::SaveInfoBar() {

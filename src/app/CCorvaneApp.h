@@ -22,8 +22,8 @@ struct CCrashFilter {
 void RemoveCrashFilter(CCrashFilter* p);
 extern CCrashFilter* g_pCrashFilter;
 
-// Writes "yes" into the script-debugger switch of the registry store; the web
-// pages' developer extras follow it.
+// Writes "yes" into the script-debugger switch of the registry store. Nothing
+// reads it any more: the pages' developer tools are always there.
 void DisableScriptDebugger();
 
 class CCorvaneApp : public CAppShared {
@@ -40,8 +40,8 @@ class CCorvaneApp : public CAppShared {
     // store's folder exist, with the built-in settings seeded; removes the
     // temporary files that ended runs left in them.
     void PrepareProfiles();
-    // m_bInfoBar from config.ini (unchanged when the file or key is missing:
-    // 0 at the start), and back into it.
+    // m_bInfoBar from config.ini (0 when the file or the key is missing), and
+    // back into it.
     void LoadInfoBar();
     void SaveInfoBar();
 

@@ -82,6 +82,10 @@ int CMainFrame::OnCreate() {
     m_wndReBar.add_band(&m_wndFindRow);
     m_wndReBar.set_band_min_size(kFindBand, 200, 30);
     m_wndReBar.show_band(kFindBand, false);
+    m_wndPopupRow.create(&m_wndReBar);
+    m_wndReBar.add_band(&m_wndPopupRow);
+    m_wndReBar.set_band_min_size(kPopupBand, 200, 30);
+    m_wndReBar.show_band(kPopupBand, false);
 
     m_wndStatusTip.m_nStyle = CPopWnd::kTipStyle;
     m_wndStatusTip.CreatePopup();
@@ -152,10 +156,18 @@ void CMainFrame::PlaceStatusTip() {
 
 void CMainFrame::OnSize() {
     recalc_layout();
-    for (CCorvaneView* view : m_arrViews) {
-        platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), 0);
-    }
+    PlacePages();
     PlaceStatusTip();
+}
+
+platform::LParam CMainFrame::PlaceMode() const {
+    return IsChromeHidden() ? kPlaceWhole : 0;
+}
+
+void CMainFrame::PlacePages() {
+    for (CCorvaneView* view : m_arrViews) {
+        platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), PlaceMode());
+    }
 }
 
 void CMainFrame::OnActivateApp(bool active) {
@@ -192,6 +204,11 @@ bool CMainFrame::pre_translate_message(unsigned msg, platform::WParam wp, platfo
         return true;
     }
     if (msg == WM_KEYDOWN && wp == VK_ESCAPE && lp == 0) {
+        // Esc brings the rows back from either full screen.
+        if (IsChromeHidden()) {
+            LeaveFullScreen();
+            return true;
+        }
         return OnEscape();
     }
     if (msg == WM_KEYDOWN) {
@@ -296,6 +313,17 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             // pointer is the live view.
             return reinterpret_cast<platform::LResult>(
                 OpenPage("", false, reinterpret_cast<CCorvaneView*>(wp)));
+        case WM_OPEN_LINK_IN_TAB:
+            if (const auto* link = reinterpret_cast<const LinkInNewTab*>(lp)) {
+                OpenLinkInTab(reinterpret_cast<CCorvaneView*>(wp), link->url, link->foreground);
+            }
+            return 0;
+        case WM_PAGE_FULL_SCREEN:
+            OnPageFullScreen(reinterpret_cast<CCorvaneView*>(wp), lp != 0);
+            return 0;
+        case WM_RESUBMIT_FORM:
+            OnResubmitForm(reinterpret_cast<CCorvaneView*>(wp));
+            return 0;
         default:
             return default_proc(msg, wp, lp);
     }

@@ -9,6 +9,7 @@
 #include "chrome/CBKView.h"
 #include "chrome/CFindRow.h"
 #include "chrome/CPopWnd.h"
+#include "chrome/CPopupRow.h"
 #include "chrome/CTabRow.h"
 #include "chrome/CTitleRow.h"
 #include "chrome/CToolsDock.h"
@@ -34,6 +35,9 @@ class CMainFrame : public platform::FrameWindow {
     // Pages of one origin opened together (the addresses of one start, or of
     // one hand-over) share a page process, this many to one.
     static constexpr int kPagesPerProcess = 4;
+    // Opens a link of `from` in a new tab: after `from`'s tab and the tabs
+    // right of it that it opened so, selected only when `foreground`.
+    CCorvaneView* OpenLinkInTab(CCorvaneView* from, const std::string& url, bool foreground);
     void ClosePage(CCorvaneView* view);
     void ActivatePage(CCorvaneView* view);
     CCorvaneView* GetSelectedView() const;
@@ -43,6 +47,10 @@ class CMainFrame : public platform::FrameWindow {
     void UpdateTabIcon(CCorvaneView* view);
     void ShowNavButtons(CCorvaneView* view);
     void ShowStatusText(CCorvaneView* view);
+    // The tab's loading and, for the selected page, the stop button.
+    void ShowLoading(CCorvaneView* view, bool selected);
+    // The pop-up bar shows while the selected page has refused windows.
+    void ShowPopupBar(CCorvaneView* view);
     CCorvaneView* FindPage(const std::string& addressPart, const std::string& titlePart) const;
     bool IsOpenPage(const CCorvaneView* view) const;
     // Addresses another start of the browser handed over: each opens as a
@@ -62,6 +70,8 @@ class CMainFrame : public platform::FrameWindow {
     CTabRow m_wndTabRow;
     // The fourth band, shown only while a page is searched.
     CFindRow m_wndFindRow;
+    // The fifth band, shown while the selected page's pop-ups were refused.
+    CPopupRow m_wndPopupRow;
     CBKView m_wndBKView;
     platform::Rebar::Margins m_bandMargins;
     // Set while an update dialog is open; a further request is then dropped.
@@ -71,6 +81,14 @@ class CMainFrame : public platform::FrameWindow {
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
     bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+    void on_full_screen_changed(bool full) override;
+
+    // Full screen: F11's, and the page's that has the screen (a video, a
+    // requestFullscreen); either hides the rows and gives the page the
+    // whole screen.
+    bool IsChromeHidden() const { return m_bUserFullScreen || m_pFullScreenPage; }
+    bool m_bUserFullScreen = false;
+    CCorvaneView* m_pFullScreenPage = nullptr;
 
   private:
     // The frame's timers. More than one of the files the frame's methods lie
@@ -82,12 +100,16 @@ class CMainFrame : public platform::FrameWindow {
         kUpdateCheckTimer = 4,
         kFindTimer = 5,
     };
-    // The find row's band, below the three rows.
+    // The find row's band, below the three rows, and the pop-up bar's.
     static constexpr int kFindBand = 3;
+    static constexpr int kPopupBand = 4;
 
     int OnCreate();
     void OnTimer(unsigned id);
     void OnSize();
+    // Every page lies again over the background window.
+    void PlacePages();
+    platform::LParam PlaceMode() const;
     void PlaceStatusTip();
     void OnActivateApp(bool active);
     // Esc in the address box puts the page's address back; anywhere else it
@@ -104,11 +126,29 @@ class CMainFrame : public platform::FrameWindow {
     void OnCopyPaste(bool copy);
     // Ctrl+O: a local file chosen in the file chooser opens in the selected page.
     void OnOpenFile();
+    // Ctrl+U: the selected page's source opens in a new page next to it.
+    void OnViewSource();
     // F6 and Shift+F6: the focus moves on to the next (or previous) of the
     // address box, the search box and the page.
     void OnNextPane(bool forward);
     // Ctrl+Tab and Ctrl+Shift+Tab: the tab `step` places on, round the ends.
     void OnSwitchTab(int step);
+    // F11: full screen, or out of whichever full screen holds.
+    void OnFullScreenKey();
+    // Out of full screen: the page gives the screen back, the rows return.
+    void LeaveFullScreen();
+    // The rows and the page's place as the full screen now asks.
+    void ApplyFullScreen();
+    // A page took the screen (`enter`) or gave it back.
+    void OnPageFullScreen(CCorvaneView* view, bool enter);
+    // Asks whether to send a page's form again, and tells the page.
+    void OnResubmitForm(CCorvaneView* view);
+    // The pop-up bar's buttons.
+    void OnAllowPopups();
+    void OnClosePopupBar();
+    // A new page of the frame's own (Ctrl+T, Ctrl+N, the new-tab button):
+    // its empty address box takes what is typed next.
+    void OpenNewTab();
     // Opens a closed page again as a new page and takes it out of the
     // recycle bin; nothing when the bin no longer holds it.
     void ReopenClosedPage(const std::string& url);

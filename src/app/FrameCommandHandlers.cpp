@@ -41,7 +41,7 @@ void CMainFrame::OnCommand(int id) {
             break;
         }
         case ID_NEW_TAB:
-            OpenPage("about:blank", false);
+            OpenNewTab();
             break;
         case ID_CLOSE_TAB:
             if (CCorvaneView* view = GetSelectedView()) {
@@ -113,10 +113,18 @@ void CMainFrame::OnCommand(int id) {
             }
             break;
         case ID_FULL_SCREEN:
-            set_full_screen(!is_full_screen());
+            OnFullScreenKey();
             break;
         case ID_FOCUS_ADDRESS:
             m_wndNavRow.FocusAddress();
+            break;
+        case ID_DEV_TOOLS:
+            if (CCorvaneView* view = GetSelectedView(); view && view->Browser()) {
+                view->Browser()->show_inspector();
+            }
+            break;
+        case ID_VIEW_SOURCE:
+            OnViewSource();
             break;
         case ID_NEXT_TAB:
         case ID_PREV_TAB:
@@ -125,13 +133,111 @@ void CMainFrame::OnCommand(int id) {
         case ID_REOPEN_CLOSED:
             ReopenClosedPage(theRecords.GetClosedPageURL(0));
             break;
+        case ID_SELECT_LAST_TAB:
+            m_wndTabRow.SelectTabAt(m_wndTabRow.TabCount() - 1);
+            break;
+        case ID_ALLOW_POPUPS:
+            OnAllowPopups();
+            break;
+        case ID_CLOSE_POPUP_BAR:
+            OnClosePopupBar();
+            break;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
             OnNextPane(id == ID_NEXT_PANE);
             break;
         default:
+            if (id >= ID_SELECT_TAB_1 && id <= ID_SELECT_TAB_8) {
+                m_wndTabRow.SelectTabAt(id - ID_SELECT_TAB_1);
+            }
             // The standard copy and paste ids are never reached.
             break;
+    }
+}
+
+void CMainFrame::OpenNewTab() {
+    if (OpenPage("about:blank", false)) {
+        m_wndNavRow.FocusAddress();
+    }
+}
+
+void CMainFrame::OnFullScreenKey() {
+    if (IsChromeHidden()) {
+        LeaveFullScreen();
+        return;
+    }
+    m_bUserFullScreen = true;
+    ApplyFullScreen();
+    set_full_screen(true);
+}
+
+void CMainFrame::LeaveFullScreen() {
+    CCorvaneView* page = m_pFullScreenPage;
+    m_pFullScreenPage = nullptr;
+    m_bUserFullScreen = false;
+    if (IsOpenPage(page) && page->Browser()) {
+        page->Browser()->leave_full_screen();
+    }
+    ApplyFullScreen();
+    set_full_screen(false);
+}
+
+void CMainFrame::ApplyFullScreen() {
+    const bool hidden = IsChromeHidden();
+    if (hidden == !bar_shown()) {
+        return;
+    }
+    if (hidden) {
+        // The lists would float over a page that fills the screen.
+        m_wndNavRow.HideLists();
+        m_wndTabRow.HideClosedList();
+    }
+    show_bar(!hidden);
+    OnSize();
+    if (!hidden) {
+        if (CCorvaneView* view = GetSelectedView()) {
+            ShowPopupBar(view);
+        }
+    }
+}
+
+void CMainFrame::on_full_screen_changed(bool full) {
+    // The window came out of full screen by other means than ours (the
+    // window manager, the engine after the page's own exit): the rows come
+    // back. Into it by other means: as with F11.
+    if (!full && IsChromeHidden()) {
+        LeaveFullScreen();
+    } else if (full && !IsChromeHidden()) {
+        m_bUserFullScreen = true;
+        ApplyFullScreen();
+    }
+}
+
+void CMainFrame::OnAllowPopups() {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    view->Browser()->allow_popups();
+    std::vector<std::string> blocked;
+    blocked.swap(view->m_arrBlockedPopups);
+    ShowPopupBar(view);
+    // The windows refused open now, each as a tab of its own behind the
+    // first; an empty one had nothing to show.
+    bool first = true;
+    for (const std::string& url : blocked) {
+        if (url.empty() || url == "about:blank") {
+            continue;
+        }
+        OpenLinkInTab(view, url, first);
+        first = false;
+    }
+}
+
+void CMainFrame::OnClosePopupBar() {
+    if (CCorvaneView* view = GetSelectedView()) {
+        view->m_arrBlockedPopups.clear();
+        ShowPopupBar(view);
     }
 }
 
@@ -150,7 +256,8 @@ void CMainFrame::OnInfoBar() {
 }
 
 void CMainFrame::OnCopyPaste(bool copy) {
-    if (m_wndNavRow.CopyOrPasteInBox(copy)) {
+    // The find box is a box like the two of the navigation row.
+    if (m_wndNavRow.CopyOrPasteInBox(copy) || m_wndFindRow.CopyOrPasteInBox(copy)) {
         return;
     }
     CCorvaneView* view = GetSelectedView();
@@ -161,6 +268,16 @@ void CMainFrame::OnCopyPaste(bool copy) {
             view->Browser()->paste();
         }
     }
+}
+
+void CMainFrame::OnViewSource() {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    // The source comes from the page's process a moment later, only while
+    // the page is still there; the frame outlives every page.
+    view->Browser()->keep_source([this](const std::string& address) { OpenPage(address, false); });
 }
 
 void CMainFrame::OnOpenFile() {

@@ -30,6 +30,40 @@ CCorvaneView* CMainFrame::OpenPage(const std::string& address, bool reuseFirstTa
     return view;
 }
 
+CCorvaneView* CMainFrame::OpenLinkInTab(CCorvaneView* from, const std::string& url,
+                                        bool foreground) {
+    const int at = m_wndTabRow.IndexOf(from);
+    if (!IsOpenPage(from) || at < 0 || url.empty()) {
+        return nullptr;
+    }
+    auto* view = new CCorvaneView;
+    if (!view->Create(this, kFirstPaneId + static_cast<int>(m_arrViews.size()))) {
+        delete view;
+        return nullptr;
+    }
+    view->OnInitialUpdate();
+    view->m_pOpenedFrom = from;
+    // Links opened one after another from a page line up behind it in the
+    // order they were opened.
+    int index = at + 1;
+    while (index < m_wndTabRow.TabCount() && m_wndTabRow.PageAt(index) &&
+           m_wndTabRow.PageAt(index)->m_pOpenedFrom == from) {
+        ++index;
+    }
+    if (!foreground) {
+        // Behind the selected page, which stays the one shown; placed now,
+        // so it loads at the size it will be seen at.
+        view->show_window(false);
+        platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), PlaceMode());
+    }
+    m_wndTabRow.AddTabAt(view, url, index, foreground);
+    m_arrViews.push_back(view);
+    if (view->Browser()) {
+        view->Browser()->navigate(url);
+    }
+    return view;
+}
+
 void CMainFrame::OpenTogether(const std::string& address, bool first) {
     if (first) {
         m_arrTogether.clear();
@@ -88,8 +122,20 @@ void CMainFrame::ClosePage(CCorvaneView* view) {
     if (view == m_pFindView) {
         CloseFind();
     }
+    if (view == m_pFullScreenPage) {
+        m_pFullScreenPage = nullptr;
+        ApplyFullScreen();
+        if (!m_bUserFullScreen) {
+            set_full_screen(false);
+        }
+    }
     CURLItem record(view->m_strPageTitle, view->m_strPageURL, 0);
     m_arrViews.erase(it);
+    for (CCorvaneView* other : m_arrViews) {
+        if (other->m_pOpenedFrom == view) {
+            other->m_pOpenedFrom = nullptr;
+        }
+    }
     std::erase_if(m_arrTogether, [&](const TogetherPage& page) { return page.view == view; });
     if (view->has_window()) {
         platform::post_message(view, WM_CLOSE, 0, 0);
@@ -105,6 +151,10 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
     if (m_pFindView && m_pFindView != view) {
         CloseFind();
     }
+    // Another page shown takes the screen from the page that had it.
+    if (m_pFullScreenPage && m_pFullScreenPage != view) {
+        LeaveFullScreen();
+    }
     // Hidden pages keep loading but cost no painting.
     for (CCorvaneView* other : m_arrViews) {
         if (other != view) {
@@ -114,7 +164,7 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
     view->show_window(true);
     view->bring_to_top();
     view->FocusPage();
-    platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), 0);
+    platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), PlaceMode());
     if (!view->has_window()) {
         return;
     }
@@ -123,9 +173,11 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
         ShowAddress(view);
     }
     ShowTabTitle(view, selected);
+    ShowLoading(view, selected);
     if (selected) {
         ShowNavButtons(view);
         ShowStatusText(view);
+        ShowPopupBar(view);
     }
 }
 
@@ -160,6 +212,12 @@ void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
     if ((flags & kPageStatus) && selected) {
         ShowStatusText(view);
     }
+    if (flags & kPageLoad) {
+        ShowLoading(view, selected);
+    }
+    if ((flags & kPagePopups) && selected) {
+        ShowPopupBar(view);
+    }
     if (view == m_pFindView) {
         if ((flags & kPageAddress) && view->m_strPageURL != m_strFindURL) {
             CloseFind();
@@ -181,6 +239,22 @@ std::string CMainFrame::AddressForBox(const std::string& url) {
 
 void CMainFrame::ShowAddress(CCorvaneView* view) {
     m_wndNavRow.ShowAddress(AddressForBox(view->m_strPageURL));
+    m_wndNavRow.ShowSecurity(view->m_nSecurity);
+}
+
+void CMainFrame::ShowLoading(CCorvaneView* view, bool selected) {
+    m_wndTabRow.ShowLoading(view, view->m_bLoading);
+    if (selected) {
+        m_wndNavRow.ShowLoading(view->m_bLoading);
+    }
+}
+
+void CMainFrame::ShowPopupBar(CCorvaneView* view) {
+    const bool show = !view->m_arrBlockedPopups.empty() && !IsChromeHidden();
+    if (show != m_wndReBar.is_band_visible(kPopupBand)) {
+        m_wndReBar.show_band(kPopupBand, show);
+        OnSize();
+    }
 }
 
 void CMainFrame::ShowTabTitle(CCorvaneView* view, bool) {

@@ -19,6 +19,7 @@
 #include "system/CUpdateTipDlg.h"
 #include "system/UpdateCheck.h"
 #include "web/CCorvaneView.h"
+#include "web/CResubmitDlg.h"
 
 namespace {
 
@@ -136,10 +137,47 @@ void CMainFrame::OnNotify(const NMTABEX* rec) {
             }
             break;
         case kTabNewClicked:
-            OpenPage("about:blank", false);
+            OpenNewTab();
             break;
         default:
             break;
+    }
+}
+
+void CMainFrame::OnPageFullScreen(CCorvaneView* view, bool enter) {
+    if (!IsOpenPage(view)) {
+        return;
+    }
+    if (enter) {
+        // The page that has the screen is the one shown. Only a click or a
+        // key on a page asks, so it is the selected page already.
+        if (view != GetSelectedView()) {
+            m_wndTabRow.SelectPage(view);
+        }
+        m_pFullScreenPage = view;
+        ApplyFullScreen();
+        set_full_screen(true);
+        return;
+    }
+    if (view == m_pFullScreenPage) {
+        m_pFullScreenPage = nullptr;
+        ApplyFullScreen();
+        if (!m_bUserFullScreen) {
+            set_full_screen(false);
+        }
+    }
+}
+
+void CMainFrame::OnResubmitForm(CCorvaneView* view) {
+    if (!IsOpenPage(view) || !view->Browser()) {
+        return;
+    }
+    CResubmitDlg dlg;
+    const bool send = dlg.do_modal(this) == IDOK;
+    // The page may have closed while the question was open; its control
+    // dropped what it held then.
+    if (IsOpenPage(view) && view->Browser()) {
+        view->Browser()->answer_resubmit(send);
     }
 }
 

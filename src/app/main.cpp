@@ -8,12 +8,14 @@
 #include "resources/Texts.h"
 #include "system/DefaultBrowser.h"
 #include "system/ProgramVersion.h"
+#include "system/UpdateCheck.h"
 
 namespace {
 
 // The options the program takes; anything else that starts with "-" before
 // a "--" is refused, so a mistyped option never opens as an address.
-constexpr const char* kOptions[] = {"--help", "--version", "--make-default", "--desktop-entry"};
+constexpr const char* kOptions[] = {"--help", "--version", "--make-default", "--desktop-entry",
+                                    "--check-update"};
 
 bool Chinese() {
     // The first of these that is set decides, as for any message catalogue.
@@ -102,6 +104,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", resources::text::kProductName,
                      resources::text::kCannotSetDefault);
         return 1;
+    }
+    if (CCorvaneApp::HasOption(argc, argv, "--check-update")) {
+        theApp.PrepareProfiles();
+        return CheckForUpdateFromCommandLine();
     }
     if (!theApp.InitInstance(argc, argv)) {
         return theApp.m_nExitCode;

@@ -88,6 +88,14 @@ void CFindRow::FocusText() {
     m_editText.set_sel(0, -1);
 }
 
+bool CFindRow::CopyOrPasteInBox(bool copy) {
+    if (platform::Window::focus_window() != &m_editText) {
+        return false;
+    }
+    platform::send_message(&m_editText, copy ? WM_COPY : WM_PASTE, 0, 0);
+    return true;
+}
+
 bool CFindRow::pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) {
     if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE)) {
         if (wp == VK_ESCAPE) {

@@ -54,6 +54,10 @@ class CFindRow : public CSkinRow {
     std::string Text() const;
     // Focuses the text box with its text selected, ready to be typed over.
     void FocusText();
+    // While the text box has the focus, copies its selection (or pastes into
+    // it) and answers true; else false, and the frame's copy and paste go to
+    // the page.
+    bool CopyOrPasteInBox(bool copy);
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
     bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;

@@ -1,6 +1,7 @@
 #include "chrome/CTabEx.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
@@ -27,6 +28,9 @@ int CTabEx::InsertItem(int index, const std::string& title, std::uintptr_t data)
     if (m_nCurSel >= index) {
         ++m_nCurSel;
     }
+    if (m_nPressedTab >= index) {
+        ++m_nPressedTab;
+    }
     LayoutTabs(m_nCurSel);
     invalidate(false);
     return index;
@@ -47,6 +51,9 @@ int CTabEx::DeleteItem(int index) {
     }
     m_items.erase(m_items.begin() + index);
     m_nCurSel = next;
+    // A tab held or dragged may be the one gone; the press ends with it.
+    m_nPressedTab = -1;
+    m_bDragging = false;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         m_items[i]->m_bSelected = static_cast<int>(i) == m_nCurSel;
     }
@@ -58,6 +65,7 @@ int CTabEx::DeleteItem(int index) {
     }
     m_nFirstVisible = std::max(0, m_nFirstVisible - 1);
     LayoutTabs(m_nCurSel);
+    UpdateSpinner();
     invalidate(false);
     return m_nCurSel;
 }
@@ -139,6 +147,42 @@ int CTabEx::SetItemData(int index, std::uintptr_t data) {
     return 0;
 }
 
+int CTabEx::SetItemLoading(int index, bool loading) {
+    if (!valid(index)) {
+        return -2;
+    }
+    CTabExItem& item = *m_items[static_cast<std::size_t>(index)];
+    if (item.m_bLoading != loading) {
+        item.m_bLoading = loading;
+        UpdateSpinner();
+        invalidate(false);
+    }
+    return 0;
+}
+
+int CTabEx::MoveItem(int from, int to) {
+    if (!valid(from) || !valid(to)) {
+        return -2;
+    }
+    if (from == to) {
+        return 0;
+    }
+    std::unique_ptr<CTabExItem> item = std::move(m_items[static_cast<std::size_t>(from)]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(item));
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (m_items[static_cast<std::size_t>(i)]->m_bSelected) {
+            m_nCurSel = i;
+        }
+    }
+    SetHover(-1);
+    SetHotClose(-1);
+    m_nPressedClose = -1;
+    LayoutTabs(-1);
+    invalidate(false);
+    return 0;
+}
+
 int CTabEx::FindItemByData(std::uintptr_t data, int* pIndex) const {
     int found = -1;
     for (int i = 0; i < GetItemCount(); ++i) {
@@ -182,6 +226,18 @@ void CTabEx::Layout(int width) {
             item.m_nVisible = 1;
         } else {
             item.m_nVisible = 0;
+        }
+    }
+    // The dragged tab follows the pointer; its place among the others is
+    // the one it is over.
+    if (m_bDragging && valid(m_nPressedTab)) {
+        CTabExItem& item = *m_items[static_cast<std::size_t>(m_nPressedTab)];
+        if (item.m_nVisible != 0) {
+            const int dx = m_nDragLeft - item.m_rcTab.left;
+            item.m_rcTab = item.m_rcTab.offset(dx, 0);
+            item.m_rcIcon = item.m_rcIcon.offset(dx, 0);
+            item.m_rcText = item.m_rcText.offset(dx, 0);
+            item.m_rcClose = item.m_rcClose.offset(dx, 0);
         }
     }
 }
@@ -260,7 +316,9 @@ void CTabEx::PaintTab(platform::CDC& dc, const CTabExItem& item) {
         return;
     }
     const platform::Image* icon = item.m_hIcon ? platform::icon_from_handle(item.m_hIcon) : nullptr;
-    if (icon) {
+    if (item.m_bLoading) {
+        PaintSpinner(dc, item.m_rcIcon);
+    } else if (icon) {
         dc.draw_image(*icon, item.m_rcIcon.left, item.m_rcIcon.top, 16, 16);
     } else {
         DrawIconResource(&dc, IDI_PAGE, item.m_rcIcon.left, item.m_rcIcon.top);
@@ -271,15 +329,30 @@ void CTabEx::PaintTab(platform::CDC& dc, const CTabExItem& item) {
                  platform::DT_SINGLELINE | platform::DT_VCENTER | platform::DT_END_ELLIPSIS);
 }
 
+void CTabEx::PaintSpinner(platform::CDC& dc, const platform::Rect& icon) const {
+    // A faint ring with a turning arc on it, in the skin's accent.
+    constexpr platform::Color kAccent = platform::RGB(47, 111, 219);
+    const double cx = icon.left + icon.width() / 2.0;
+    const double cy = icon.top + icon.height() / 2.0;
+    const double from = m_nSpinStep * (360.0 / kSpinSteps) - 90.0;
+    dc.arc(cx, cy, 5.5, 0, 360, 2.0, kAccent, 0.2);
+    dc.arc(cx, cy, 5.5, from, from + 110.0, 2.0, kAccent);
+}
+
 void CTabEx::OnPaint(platform::CDC& dc) {
     platform::Rect r = client_rect();
     DrawBitmapResource(&dc, 0, 0, resources::IDB_TAB_ROW, true, r.width(), r.height());
     dc.line(0, r.height() - 1, r.width(), r.height() - 1, platform::RGB(108, 122, 137));
+    const CTabExItem* dragged = m_bDragging ? GetItem(m_nPressedTab) : nullptr;
     for (const auto& item : m_items) {
         // Tabs scrolled past the right edge would only be clipped away.
-        if (item->m_nVisible != 0 && item->m_rcTab.left < r.width()) {
+        if (item.get() != dragged && item->m_nVisible != 0 && item->m_rcTab.left < r.width()) {
             PaintTab(dc, *item);
         }
+    }
+    // The dragged tab lies over its neighbours.
+    if (dragged && dragged->m_nVisible != 0) {
+        PaintTab(dc, *dragged);
     }
     platform::Rect plus = PlusRect();
     int face = m_bPlusPressed ? resources::IDB_NEW_TAB_PRESSED
@@ -301,6 +374,28 @@ void CTabEx::OnSize(int width) {
         m_nFirstVisible = std::max(0, m_nFirstVisible - free / m_nTabWidth);
     }
     LayoutTabs(m_nCurSel);
+}
+
+void CTabEx::UpdateSpinner() {
+    const bool any = std::any_of(m_items.begin(), m_items.end(),
+                                 [](const auto& item) { return item->m_bLoading; });
+    if (any == m_bSpinning || !has_window()) {
+        return;
+    }
+    m_bSpinning = any;
+    if (any) {
+        platform::set_timer(this, kSpinTimer, kSpinMs);
+    } else {
+        platform::kill_timer(this, kSpinTimer);
+    }
+}
+
+void CTabEx::OnTimer(unsigned id) {
+    if (id != kSpinTimer) {
+        return;
+    }
+    m_nSpinStep = (m_nSpinStep + 1) % kSpinSteps;
+    invalidate(false);
 }
 
 void CTabEx::OnWheel(int delta) {
@@ -339,10 +434,25 @@ void CTabEx::SetHotClose(int index) {
     }
 }
 
-void CTabEx::OnMouseMove(platform::Point p) {
+void CTabEx::OnMouseMove(platform::Point p, bool buttonDown) {
     if (!m_bTracking) {
         track_mouse_leave();
         m_bTracking = true;
+    }
+    if (valid(m_nPressedTab) && buttonDown) {
+        if (!m_bDragging && std::abs(p.x - m_ptPress.x) >= kDragDistance) {
+            // A drag is no click: its release closes nothing.
+            m_bDragging = true;
+            m_nPressedClose = -1;
+            SetHotClose(-1);
+        }
+        if (m_bDragging) {
+            DragTo(p);
+            return;
+        }
+    } else if (m_nPressedTab != -1) {
+        // The release went elsewhere (another window took the pointer).
+        EndDrag();
     }
     m_bPlusHover = PlusHitTest(p);
     if (!m_bPlusHover) {
@@ -351,6 +461,46 @@ void CTabEx::OnMouseMove(platform::Point p) {
     SetHover(TabAt(p));
     SetHotClose(CloseBoxAt(p));
     invalidate(false);
+}
+
+void CTabEx::DragTo(platform::Point p) {
+    const int n = GetItemCount();
+    const int w = std::max(1, m_nTabWidth);
+    const int width = client_rect().width();
+    // The tab stays within the places of the tabs shown.
+    const int last = std::max(m_nFirstVisible, std::min(n - 1, m_nFirstVisible + width / w - 1));
+    const int max_left = (last - m_nFirstVisible) * w;
+    m_nDragLeft = std::clamp(p.x - m_nGrabOffset, 0, max_left);
+    const int over = std::clamp(m_nFirstVisible + (m_nDragLeft + w / 2) / w, m_nFirstVisible, last);
+    if (over != m_nPressedTab) {
+        const int from = m_nPressedTab;
+        m_nPressedTab = over;
+        MoveItem(from, over);
+    }
+    LayoutTabs(-1);
+    SetHover(m_nPressedTab);
+    invalidate(false);
+}
+
+void CTabEx::EndDrag() {
+    const bool dragged = m_bDragging;
+    m_bDragging = false;
+    m_nPressedTab = -1;
+    if (dragged) {
+        LayoutTabs(m_nCurSel);
+        invalidate(false);
+    }
+}
+
+bool CTabEx::tooltip_at(platform::Point client, std::string& text, platform::Rect& area) {
+    const int index = m_bDragging ? -1 : TabAt(client);
+    if (!valid(index)) {
+        return false;
+    }
+    const CTabExItem& item = *m_items[static_cast<std::size_t>(index)];
+    text = item.m_strTitle;
+    area = item.m_rcTab;
+    return true;
 }
 
 void CTabEx::OnMouseLeave() {
@@ -376,6 +526,13 @@ void CTabEx::OnLButtonDown(platform::Point p) {
         return;
     }
     SelectAt(TabAt(p), p);
+    // The tab pressed may be dragged to another place before the release.
+    m_nPressedTab = TabAt(p);
+    m_bDragging = false;
+    m_ptPress = p;
+    if (const CTabExItem* item = GetItem(m_nPressedTab)) {
+        m_nGrabOffset = p.x - item->m_rcTab.left;
+    }
 }
 
 void CTabEx::SelectAt(int index, platform::Point p) {
@@ -393,6 +550,7 @@ void CTabEx::SelectAt(int index, platform::Point p) {
 }
 
 void CTabEx::OnLButtonUp(platform::Point p) {
+    EndDrag();
     if (m_bPlusPressed) {
         m_bPlusPressed = false;
         invalidate(false);
@@ -453,7 +611,11 @@ platform::LResult CTabEx::window_proc(unsigned msg, platform::WParam wp, platfor
     switch (msg) {
         case WM_CREATE:
             LayoutTabs(m_nCurSel);
+            enable_tooltips();
             return default_proc(msg, wp, lp);
+        case WM_TIMER:
+            OnTimer(static_cast<unsigned>(wp));
+            return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
@@ -464,7 +626,7 @@ platform::LResult CTabEx::window_proc(unsigned msg, platform::WParam wp, platfor
             OnSize(GET_X_LPARAM(lp));
             return 0;
         case WM_MOUSEMOVE:
-            OnMouseMove(p);
+            OnMouseMove(p, (wp & MK_LBUTTON) != 0);
             return 0;
         case WM_MOUSELEAVE:
             OnMouseLeave();

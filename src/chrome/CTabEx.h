@@ -26,6 +26,8 @@ struct CTabExItem {
     bool m_bCloseHot = false;
     bool m_bHover = false;
     std::uint32_t m_hIcon = 0;  // a loaded site icon, 0 for the default page icon
+    // The page loads: a turning arc stands in the icon's place.
+    bool m_bLoading = false;
 };
 
 // The record every notification carries (WM_NOTIFY's lParam).
@@ -53,6 +55,10 @@ class CTabEx : public platform::Window {
     int RefreshItem(int index, const std::string& text);
     // Gives a tab another page (0 while the last tab waits for its blank page).
     int SetItemData(int index, std::uintptr_t data);
+    // Shows the tab loading, or no longer.
+    int SetItemLoading(int index, bool loading);
+    // Moves a tab to another place, the current tab staying current.
+    int MoveItem(int from, int to);
     int FindItemByData(std::uintptr_t data, int* pIndex = nullptr) const;
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
     const CTabExItem* GetItem(int index) const;
@@ -62,6 +68,13 @@ class CTabEx : public platform::Window {
     bool PlusHitTest(platform::Point p) const { return PlusRect().contains(p); }
     int TabAt(platform::Point p) const;
     int CloseBoxAt(platform::Point p) const;
+
+    // A press on a tab moved this far sideways drags the tab.
+    static constexpr int kDragDistance = 6;
+    // The loading arc turns one step each tick.
+    static constexpr unsigned kSpinTimer = 1;
+    static constexpr unsigned kSpinMs = 60;
+    static constexpr int kSpinSteps = 12;
 
     static constexpr int kMaxTabWidth = 170;
     // Tabs shrink no further than the close box (18 pixels, 5 from the right
@@ -84,19 +97,37 @@ class CTabEx : public platform::Window {
     // Who receives the notifications; the main frame unless set (a strip
     // standing alone in a test).
     platform::Window* m_pNotifyTarget = nullptr;
+    // The tab held down by a press, and whether it is being dragged: where
+    // the press was, and how far from its tab's left edge.
+    int m_nPressedTab = -1;
+    bool m_bDragging = false;
+    platform::Point m_ptPress;
+    int m_nGrabOffset = 0;
+    int m_nDragLeft = 0;
+    int m_nSpinStep = 0;
+    bool m_bSpinning = false;
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
     // The wheel over the strip scrolls through the tabs.
     bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+    // A tab's whole title, which its width may cut short.
+    bool tooltip_at(platform::Point client, std::string& text, platform::Rect& area) override;
 
   private:
     bool valid(int index) const { return index >= 0 && index < GetItemCount(); }
     void Layout(int width);
     void PaintTab(platform::CDC& dc, const CTabExItem& item);
+    void PaintSpinner(platform::CDC& dc, const platform::Rect& icon) const;
     void OnPaint(platform::CDC& dc);
     void OnSize(int width);
     void OnWheel(int delta);
-    void OnMouseMove(platform::Point p);
+    void OnTimer(unsigned id);
+    // Starts or stops the loading arcs' timer as tabs start or stop loading.
+    void UpdateSpinner();
+    void OnMouseMove(platform::Point p, bool buttonDown);
+    // Moves the dragged tab with the pointer, into the place it is over.
+    void DragTo(platform::Point p);
+    void EndDrag();
     void OnMouseLeave();
     void OnLButtonDown(platform::Point p);
     void OnLButtonUp(platform::Point p);

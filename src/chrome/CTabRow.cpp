@@ -1,5 +1,7 @@
 #include "chrome/CTabRow.h"
 
+#include <algorithm>
+
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
 #include "common/CURLRecords.h"
@@ -48,6 +50,34 @@ void CTabRow::AddTab(CCorvaneView* view, const std::string& title, bool reuseFir
         m_tab.SetItemText(0, text);
         m_tab.SelectItem(0, "yes", true);
     }
+}
+
+void CTabRow::AddTabAt(CCorvaneView* view, const std::string& title, int index, bool select) {
+    std::string text = title == "about:blank" ? resources::text::kBlankPage : title;
+    const int at = m_tab.InsertItem(std::clamp(index, 0, m_tab.GetItemCount()), text,
+                                    reinterpret_cast<std::uintptr_t>(view));
+    if (select && at >= 0) {
+        m_tab.SelectItem(at, "", true);
+    }
+}
+
+CCorvaneView* CTabRow::PageAt(int index) const {
+    const CTabExItem* item = m_tab.GetItem(index);
+    return item ? reinterpret_cast<CCorvaneView*>(item->m_dwData) : nullptr;
+}
+
+int CTabRow::IndexOf(const CCorvaneView* view) const {
+    return m_tab.FindItemByData(reinterpret_cast<std::uintptr_t>(view));
+}
+
+void CTabRow::SelectTabAt(int index) {
+    if (index >= 0 && index < m_tab.GetItemCount()) {
+        m_tab.SelectItem(index, "yes", true);
+    }
+}
+
+void CTabRow::ShowLoading(const CCorvaneView* view, bool loading) {
+    m_tab.SetItemLoading(IndexOf(view), loading);
 }
 
 void CTabRow::RemoveTab(CCorvaneView* view) {

@@ -26,8 +26,21 @@ class CTabRow : public CSkinRow {
     // Gives a page a tab: a new one right of the current tab, or tab 0 when
     // the blank page replaces the last closed tab. The tab becomes current.
     void AddTab(CCorvaneView* view, const std::string& title, bool reuseFirst);
+    // Gives a page a tab at `index`: made current when `select`, otherwise
+    // opened behind the current tab.
+    void AddTabAt(CCorvaneView* view, const std::string& title, int index, bool select);
     // Removes a page's tab; the last tab stays and a blank page takes it over.
     void RemoveTab(CCorvaneView* view);
+    int TabCount() const { return m_tab.GetItemCount(); }
+    // The page of the tab at `index`, left to right; none for no such tab.
+    CCorvaneView* PageAt(int index) const;
+    // The place of the page's tab, -1 when it has none.
+    int IndexOf(const CCorvaneView* view) const;
+    // Makes the tab at `index` current, as a click would; nothing for no
+    // such tab.
+    void SelectTabAt(int index);
+    // Shows the page's tab loading, or no longer.
+    void ShowLoading(const CCorvaneView* view, bool loading);
     void ShowRecycleBin();
     // The page of the current tab; none while no tab is current.
     CCorvaneView* SelectedPage() const;

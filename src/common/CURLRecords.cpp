@@ -65,6 +65,14 @@ struct FavoritesWalk {
         if (!platform::list_folder(folder, entries)) {
             return;
         }
+        // The favourites come in name order, files and folders mixed, as a
+        // folder search lists them on the file system they were made for:
+        // names compared in upper case, character by character. The order
+        // this system lists them in is the order they were made in.
+        std::sort(entries.begin(), entries.end(),
+                  [](const platform::FolderEntry& a, const platform::FolderEntry& b) {
+                      return platform::ascii_upper(a.name) < platform::ascii_upper(b.name);
+                  });
         for (const platform::FolderEntry& entry : entries) {
             // A dot-file is what a hidden file is here; a name of only ".url"
             // is one too.

@@ -25,6 +25,20 @@ inline constexpr int ID_FOCUS_ADDRESS = 32835;
 inline constexpr int ID_NEXT_TAB = 32836;
 inline constexpr int ID_PREV_TAB = 32837;
 inline constexpr int ID_REOPEN_CLOSED = 32838;
+// The developer's tools of the selected page: the engine's inspector and the
+// page's source in a tab of its own.
+inline constexpr int ID_DEV_TOOLS = 32839;
+inline constexpr int ID_VIEW_SOURCE = 32840;
+
+// Ctrl+1 to Ctrl+8 select the tab of that place; Ctrl+9 the last tab.
+inline constexpr int ID_SELECT_TAB_1 = 32841;
+inline constexpr int ID_SELECT_TAB_8 = ID_SELECT_TAB_1 + 7;
+inline constexpr int ID_SELECT_LAST_TAB = 32849;
+
+// The pop-up bar's buttons: allow the page's site to open windows, and
+// close the bar.
+inline constexpr int ID_ALLOW_POPUPS = 32850;
+inline constexpr int ID_CLOSE_POPUP_BAR = 32851;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

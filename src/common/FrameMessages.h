@@ -2,6 +2,8 @@
 // The frame message protocol: every window of the chrome, every page and every
 // worker tells the main frame what happened with one of these messages, and
 // the frame acts on the selected page. The numbers are fixed.
+#include <string>
+
 #include "platform/core/WindowMessages.h"
 
 // Messages to the main frame.
@@ -25,6 +27,15 @@ inline constexpr unsigned WM_HIDE_STATUS_TIP = WM_USER + 112;  // sent; wParam 0
 inline constexpr unsigned WM_OPEN_NEW_WINDOW = WM_USER + 113;
 // The find row asks the frame to search the selected page (sent; wParam: FindCode).
 inline constexpr unsigned WM_FIND_COMMAND = WM_USER + 114;
+// A page asks for a link in a tab of its own (sent; wParam: the view;
+// lParam: a const LinkInNewTab*).
+inline constexpr unsigned WM_OPEN_LINK_IN_TAB = WM_USER + 115;
+// A page took the screen (lParam 1) or gave it back (0). Sent; wParam:
+// the view.
+inline constexpr unsigned WM_PAGE_FULL_SCREEN = WM_USER + 116;
+// A page would send a form again: the frame asks the person and answers
+// the page (posted; wParam: the view).
+inline constexpr unsigned WM_RESUBMIT_FORM = WM_USER + 117;
 
 // Messages to other windows.
 // To a view; wParam: the window id of the frame's background window.
@@ -38,9 +49,10 @@ inline constexpr unsigned WM_CLEAN_CALL = WM_USER + 2001;
 namespace detail {
 // The frame tells its messages apart by number alone.
 inline constexpr unsigned kFrameMessages[] = {
-    WM_PAGE_CLOSED,    WM_OPEN_ADDRESS,    WM_POPUP_CHOSEN,    WM_ENGINE_CHOSEN,
-    WM_PAGE_COMMAND,   WM_PAGE_CHANGED,    WM_RUN_UPDATE,      WM_EXTERNAL_CALL,
-    WM_RECORDS_LOADED, WM_HIDE_STATUS_TIP, WM_OPEN_NEW_WINDOW, WM_FIND_COMMAND,
+    WM_PAGE_CLOSED,      WM_OPEN_ADDRESS,     WM_POPUP_CHOSEN,    WM_ENGINE_CHOSEN,
+    WM_PAGE_COMMAND,     WM_PAGE_CHANGED,     WM_RUN_UPDATE,      WM_EXTERNAL_CALL,
+    WM_RECORDS_LOADED,   WM_HIDE_STATUS_TIP,  WM_OPEN_NEW_WINDOW, WM_FIND_COMMAND,
+    WM_OPEN_LINK_IN_TAB, WM_PAGE_FULL_SCREEN, WM_RESUBMIT_FORM,
 };
 constexpr bool frame_messages_are_distinct() {
     for (unsigned a : kFrameMessages) {
@@ -83,6 +95,8 @@ enum PageFlag : int {
     kPageNavState = 0x4,  // back and forward buttons, selected page only
     kPageStatus = 0x8,    // status tip, selected page only
     kPageFind = 0x10,     // the find row's match count, the page it searches only
+    kPageLoad = 0x20,     // loading: the tab's animation; the stop button, selected page only
+    kPagePopups = 0x40,   // the bar of refused pop-ups, selected page only
 };
 
 // What a view posts for each browser event.
@@ -90,6 +104,22 @@ inline constexpr int kFlagsOnProgress = kPageTab;
 inline constexpr int kFlagsOnTitle = kPageAddress | kPageTab;
 inline constexpr int kFlagsOnStatus = kPageStatus;
 inline constexpr int kFlagsOnCommandState = kPageNavState;
+// Loading starts with what the person typed left in the address box, and
+// ends with the address of the page shown, which a stopped load leaves as
+// it was.
+inline constexpr int kFlagsOnLoadStart = kPageLoad | kPageTab;
+inline constexpr int kFlagsOnLoadEnd = kPageLoad | kPageAddress | kPageTab;
+
+// What WM_OPEN_LINK_IN_TAB's lParam points to.
+struct LinkInNewTab {
+    std::string url;
+    // In front: the new tab is selected; otherwise it opens behind the page.
+    bool foreground = false;
+};
+
+// lParam of WM_PLACE_PAGE: the page lies over the whole background window
+// (full screen) rather than inside the window's border (0).
+inline constexpr int kPlaceWhole = 1;
 
 // wParam of WM_FIND_COMMAND.
 enum FindCode : int {

@@ -5,14 +5,20 @@
 namespace settings {
 namespace {
 
+#ifndef TARNEL_UPDATE_PUBLIC_KEY
+#error "TARNEL_UPDATE_PUBLIC_KEY must be defined by the build (it may be empty)"
+#endif
+
 struct SettingInfo {
     Setting setting;
     std::string_view name;
     std::string_view fallback;
+    // Written into the store at the first start, for the user to see.
+    bool seeded = true;
 };
 
-// The public key of the update channel is filled in when update packages are
-// first signed; until then no package can pass the check.
+// The public key of the update channel is the build's (a release carries
+// the key its files are signed with); without one no update is offered.
 constexpr SettingInfo kSettings[] = {
     {Setting::HomePage, "HomePage", "https://www.hao123.com/"},
     {Setting::GoogleHost, "GoogleHost", "www.google.com"},
@@ -20,11 +26,15 @@ constexpr SettingInfo kSettings[] = {
     {Setting::TaobaoHost, "TaobaoHost", "s.taobao.com"},
     {Setting::TaobaoPartnerId, "TaobaoPartnerId", "tarnel"},
     {Setting::UpdateBaseUrl, "UpdateBaseUrl", "https://update.tarnel.example.org/update/"},
-    {Setting::UpdatePublicKey, "UpdatePublicKey", ""},
+    {Setting::UpdatePublicKey, "UpdatePublicKey", TARNEL_UPDATE_PUBLIC_KEY, false},
     // A package of a few hundred megabytes must get through a slow link.
     {Setting::UpdateConnectTimeout, "UpdateConnectTimeout", "30"},
     {Setting::UpdateCheckTimeout, "UpdateCheckTimeout", "60"},
     {Setting::UpdateDownloadTimeout, "UpdateDownloadTimeout", "3600"},
+    // A server that trickles must not hold the dialog for the whole hour.
+    {Setting::UpdateLowSpeedTime, "UpdateLowSpeedTime", "30"},
+    {Setting::UpdateRedirectHosts, "UpdateRedirectHosts", ""},
+    {Setting::UpdateCaFile, "UpdateCaFile", ""},
 };
 
 const SettingInfo& info(Setting s) {
@@ -47,6 +57,9 @@ std::string_view setting_default(Setting s) {
 
 std::string read_setting(Setting s) {
     auto v = platform::RegistryStore::user().get_value(kSettingsKey, info(s).name);
+    if (v && v->empty() && !info(s).seeded) {
+        return std::string(info(s).fallback);
+    }
     return v ? *v : std::string(info(s).fallback);
 }
 
@@ -54,7 +67,12 @@ bool seed_settings() {
     platform::RegistryStore& store = platform::RegistryStore::user();
     bool ok = true;
     for (const auto& i : kSettings) {
-        if (!store.get_value(kSettingsKey, i.name)) {
+        auto stored = store.get_value(kSettingsKey, i.name);
+        if (!i.seeded) {
+            if (stored && stored->empty()) {
+                ok = store.delete_value(kSettingsKey, i.name) && ok;
+            }
+        } else if (!stored) {
             ok = store.set_value(kSettingsKey, i.name, i.fallback) && ok;
         }
     }

@@ -14,6 +14,7 @@
 #include "platform/services/UrlHistoryStore.h"
 #include "resources/Dialogs.h"
 #include "resources/ImageTable.h"
+#include "resources/Texts.h"
 
 CNavRow::CNavRow() : CSkinRow(*resources::dialog(resources::IDD_NAV_ROW)) {}
 CNavRow::~CNavRow() = default;
@@ -35,7 +36,7 @@ void CNavRow::do_data_exchange() {
 bool CNavRow::on_init_dialog() {
     using namespace resources;
     ShowBackForward(true, true);
-    m_btnStop.SetBitmaps(IDB_STOP, IDB_STOP_HOVER, IDB_STOP_PRESSED, "");
+    ShowLoading(true);
     m_btnRefresh.SetBitmaps(IDB_REFRESH, IDB_REFRESH_HOVER, IDB_REFRESH_PRESSED, "");
     m_btnHome.SetBitmaps(IDB_HOME, IDB_HOME_HOVER, IDB_HOME_PRESSED, "");
     m_btnAddBookmark.SetBitmaps(IDB_ADD_BOOKMARK, IDB_ADD_BOOKMARK, IDB_ADD_BOOKMARK_PRESSED, "");
@@ -63,6 +64,38 @@ void CNavRow::ShowBackForward(bool canGoBack, bool canGoForward) {
         m_btnForward.SetBitmaps(IDB_FORWARD_DISABLED, IDB_FORWARD_DISABLED, IDB_FORWARD_DISABLED,
                                 "");
     }
+}
+
+void CNavRow::ShowLoading(bool loading) {
+    using namespace resources;
+    m_btnStop.enable_window(loading);
+    if (loading) {
+        m_btnStop.SetBitmaps(IDB_STOP, IDB_STOP_HOVER, IDB_STOP_PRESSED, "");
+    } else {
+        m_btnStop.SetBitmaps(IDB_STOP_DISABLED, IDB_STOP_DISABLED, IDB_STOP_DISABLED, "");
+    }
+}
+
+void CNavRow::ShowSecurity(platform::PageSecurity security) {
+    using platform::PageSecurity;
+    struct Mark {
+        PageSecurity security;
+        int icon;
+        const char* tip;
+    };
+    static constexpr Mark kMarks[] = {
+        {PageSecurity::Secure, resources::IDI_SECURE, resources::text::kSecureConnection},
+        {PageSecurity::Plain, resources::IDI_PLAIN, resources::text::kPlainConnection},
+        {PageSecurity::CertificatePassed, resources::IDI_CERTIFICATE_PASSED,
+         resources::text::kCertificatePassed},
+    };
+    for (const Mark& mark : kMarks) {
+        if (mark.security == security) {
+            m_editAddress.set_mark(mark.icon, mark.tip);
+            return;
+        }
+    }
+    m_editAddress.set_mark(0, "");
 }
 
 std::string CNavRow::AddressText() const {
@@ -170,14 +203,25 @@ std::vector<std::string> CNavRow::Completions(const std::string& typed) {
     return found;
 }
 
+int CNavRow::SearchGivesUp(int cx) {
+    const int address = cx - 554;
+    return std::clamp(kMinAddressWidth - address, 0, kSearchWidth - kMinSearchWidth);
+}
+
 void CNavRow::OnSize(int cx) {
     if (!m_editAddress.has_window()) {
         return;
     }
-    m_editAddress.move_window(220, 10, cx - 554, 18, true);
-    m_btnAddressList.move_window(cx - 329, 5, 25, 25, true);
-    m_btnEngine.move_window(cx - 284, 5, 35, 25, true);
-    m_editSearch.move_window(cx - 246, 10, 180, 18, true);
+    // In a wide row the address box is the only part that grows; in a narrow
+    // one (a small window, or a 640-pixel screen at twice the density) it
+    // would shrink to a few characters while the search box kept its 180, so
+    // the search box gives it part of its width and everything between them
+    // moves right by as much.
+    const int g = SearchGivesUp(cx);
+    m_editAddress.move_window(220, 10, cx - 554 + g, 18, true);
+    m_btnAddressList.move_window(cx - 329 + g, 5, 25, 25, true);
+    m_btnEngine.move_window(cx - 284 + g, 5, 35, 25, true);
+    m_editSearch.move_window(cx - 246 + g, 10, kSearchWidth - g, 18, true);
     m_btnSearch.move_window(cx - 64, 5, 48, 25, true);
 }
 
@@ -187,12 +231,13 @@ void CNavRow::OnEraseBkgnd(platform::CDC* dc) {
     }
     platform::Rect r = client_rect();
     int cx = r.width(), cy = r.height();
+    const int g = SearchGivesUp(cx);
     // The strip and the two box frames are composed off screen and copied
     // in one go, so the boxes never flicker over a half-drawn background.
     if (auto mem = platform::CDC::create_memory(cx, cy)) {
         DrawBitmapResource(mem.get(), 0, 0, resources::IDB_NAV_ROW, true, cx, cy);
-        DrawBitmapResource(mem.get(), cx - 254, 5, resources::IDB_BOX_FRAME, true, 224, 25);
-        DrawBitmapResource(mem.get(), 215, 5, resources::IDB_BOX_FRAME, true, cx - 534, 25);
+        DrawBitmapResource(mem.get(), cx - 254 + g, 5, resources::IDB_BOX_FRAME, true, 224 - g, 25);
+        DrawBitmapResource(mem.get(), 215, 5, resources::IDB_BOX_FRAME, true, cx - 534 + g, 25);
         dc->bit_blt(0, 0, cx, cy, *mem, 0, 0);
     }
     DrawBorders(dc, 0, resources::IDB_EDGE_RIGHT, resources::kWindowBorder);

@@ -7,6 +7,7 @@
 #include "chrome/CPopWnd.h"
 #include "chrome/CSkinButton.h"
 #include "chrome/CSkinRow.h"
+#include "platform/engine/BrowserControl.h"
 #include "platform/window/Controls.h"
 #include "platform/window/Dialog.h"
 
@@ -72,6 +73,10 @@ class CNavRow : public CSkinRow {
     void LoadTypedUrls();
     // Enables or disables the back and forward buttons, each with its faces.
     void ShowBackForward(bool canGoBack, bool canGoForward);
+    // The stop button can be pressed only while the page loads.
+    void ShowLoading(bool loading);
+    // The mark at the start of the address box: how the page shown came.
+    void ShowSecurity(platform::PageSecurity security);
     void ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
                        const platform::Rect& rc);
     // What the address box offers for a text typed so far: matching typed
@@ -93,6 +98,16 @@ class CNavRow : public CSkinRow {
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
     bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+
+    // The address box keeps at least this width in a narrow row (about
+    // twenty characters of an address); below it the search box gives up
+    // width for it, down to its own least width.
+    static constexpr int kMinAddressWidth = 180;
+    static constexpr int kSearchWidth = 180;
+    static constexpr int kMinSearchWidth = 80;
+    // How many pixels the search box gives the address box in a row `cx`
+    // wide: none while the address box has kMinAddressWidth.
+    static int SearchGivesUp(int cx);
 
   protected:
     void do_data_exchange() override;

@@ -55,7 +55,8 @@ CCleanRcd::CCleanRcd(CLogoList& logos, CNavRow* navRow)
           [&logos] { return ClearHistoryRecords(logos); },
           [this] { return ClearEngineData(platform::WebsiteCache); },
           [this] {
-              return ClearEngineData(platform::WebsiteCookies | platform::WebsiteSiteStores);
+              return ClearEngineData(platform::WebsiteCookies | platform::WebsiteSiteStores |
+                                     platform::WebsitePermissions);
           },
           [this, navRow] {
               bool done = false;

@@ -20,6 +20,10 @@ std::string ProgramVersionText() {
            platform::format_int(ProgramBuildNumber()) + ")";
 }
 
+std::string ProgramRelease() {
+    return TARNEL_RELEASE;
+}
+
 bool RecordProgramVersion() {
     const std::string build = platform::format_int(ProgramBuildNumber());
     if (GetInstalledVersion() == build) {

@@ -7,6 +7,10 @@
 int ProgramBuildNumber();
 // "Tarnel浏览器 <release> (build <number>)".
 std::string ProgramVersionText();
+// The release ("1.0"), and the name the browser gives itself to web sites
+// beside it, in the letters a user agent allows.
+std::string ProgramRelease();
+inline constexpr const char* kProgramAgentName = "Tarnel";
 // Writes the build number into the registry value the update check reads
 // (HKEY_CURRENT_USER\Software\tarnel, "version") when it holds another
 // value, so the check compares against what is running. False when the

@@ -13,7 +13,6 @@
 #include "platform/core/MessageQueue.h"
 #include "platform/core/Process.h"
 #include "platform/services/Http.h"
-#include "platform/services/Minisign.h"
 #include "resources/Texts.h"
 #include "system/CCallback.h"
 #include "system/CUpdateDialog.h"
@@ -70,9 +69,11 @@ platform::HttpProgress ReportTo(CCallback& callback, bool movesBar) {
 }
 
 // Downloads the package and its signature and checks one against the
-// other. A package that fails any step is deleted, so nothing unverified
-// stays behind; one that passes is made executable for this user alone.
-bool DownloadVerifiedPackage(const std::string& url, const std::string& package,
+// other: the key's signature over these bytes, for this product's package
+// of the version the signed version file named. A package that fails any
+// step is deleted, so nothing unverified stays behind; one that passes is
+// made executable for this user alone.
+bool DownloadVerifiedPackage(const std::string& url, const std::string& package, int version,
                              CCallback& callback) {
     const std::string signature = package + kUpdateSignatureSuffix;
     bool ok =
@@ -85,10 +86,7 @@ bool DownloadVerifiedPackage(const std::string& url, const std::string& package,
                                  ReportTo(callback, false)) &&
          platform::read_file(signature, signatureText);
     platform::delete_file(signature);
-    ok = ok &&
-         platform::verify_minisign(package, signatureText,
-                                   settings::read_setting(settings::Setting::UpdatePublicKey)) ==
-             platform::SignatureCheck::Good;
+    ok = ok && VerifyReleaseFile(package, signatureText, kUpdatePackageFile, version);
     ok = ok && platform::set_file_mode(package, 0700);
     if (!ok) {
         platform::delete_file(package);
@@ -102,34 +100,43 @@ unsigned long UpdateWorker(CUpdateDialog* pDlg) {
     CCallback callback;
     callback.m_pDlg = pDlg;
 
-    const std::string folder = UpdateFolder();
-    const std::string base = settings::read_setting(settings::Setting::UpdateBaseUrl);
-    const std::string versionFile = folder + kUpdateVersionFile;
-    if (!folder.empty()) {
-        platform::delete_file(versionFile);
-    }
-    if (folder.empty() ||
-        !platform::http_download(base + kUpdateVersionFile, versionFile, UpdateHttpOptions(false),
-                                 ReportTo(callback, true))) {
-        Finish(pDlg, resources::text::kUpdateCheckFailed);
-        CloseSoon(pDlg);
-        return 0;
-    }
-    if (!IsNewerVersionAvailable()) {
-        // No timer: the dialog waits for "确定".
-        Finish(pDlg, resources::text::kUpToDate);
-        return 0;
+    const UpdateCheckResult found =
+        CheckServer(ReportTo(callback, true), ReportTo(callback, false));
+    switch (found.finding) {
+        case UpdateFinding::NoKey:
+        case UpdateFinding::BadKey:
+            // Nothing was fetched. Like the answer below, the reason waits
+            // for "确定": it is what the person asked to learn.
+            Finish(pDlg, found.finding == UpdateFinding::NoKey ? resources::text::kUpdateNoKey
+                                                               : resources::text::kUpdateBadKey);
+            return 0;
+        case UpdateFinding::CheckFailed:
+            Finish(pDlg, resources::text::kUpdateCheckFailed);
+            CloseSoon(pDlg);
+            return 0;
+        case UpdateFinding::UpToDate:
+            // No timer: the dialog waits for "确定".
+            Finish(pDlg, resources::text::kUpToDate);
+            return 0;
+        case UpdateFinding::Newer:
+            break;
     }
     Report(pDlg, resources::text::kNewerVersionFound);
+    if (const char* why = WhyNotUpdatedHere(GetInstallKind())) {
+        // A newer version exists, but nothing is downloaded or started here.
+        Finish(pDlg, why);
+        return 0;
+    }
     Report(pDlg, resources::text::kUpdating);
 
-    const std::string package = folder + kUpdatePackageFile;
+    const std::string base = settings::read_setting(settings::Setting::UpdateBaseUrl);
+    const std::string package = UpdateFolder() + kUpdatePackageFile;
     platform::delete_file(package);
     if (pDlg->m_bStop) {
         CloseSoon(pDlg);
         return 0;
     }
-    if (!DownloadVerifiedPackage(base + kUpdatePackageFile, package, callback)) {
+    if (!DownloadVerifiedPackage(base + kUpdatePackageFile, package, found.version, callback)) {
         Finish(pDlg, resources::text::kUpdateDownloadFailed);
         CloseSoon(pDlg);
         return 0;

@@ -214,18 +214,74 @@ void CCorvaneView::on_find_result(unsigned matches) {
     PostChanged(kPageFind);
 }
 
-void CCorvaneView::OnPlacePage(platform::WindowId backgroundId) {
+void CCorvaneView::on_open_in_new_tab(const std::string& url, bool foreground) {
+    const LinkInNewTab request{url, foreground};
+    platform::send_message(App().m_pMainWnd, WM_OPEN_LINK_IN_TAB,
+                           reinterpret_cast<platform::WParam>(this),
+                           reinterpret_cast<platform::LParam>(&request));
+}
+
+void CCorvaneView::on_loading_change(bool loading) {
+    m_bLoading = loading;
+    int flags = loading ? kFlagsOnLoadStart : kFlagsOnLoadEnd;
+    if (loading) {
+        // A new load: what the last one refused is no longer offered.
+        if (!m_arrBlockedPopups.empty()) {
+            m_arrBlockedPopups.clear();
+            flags |= kPagePopups;
+        }
+    } else if (m_browser) {
+        // Loading ended, also when it was stopped before the new page came:
+        // the address box shows the page that is shown.
+        m_strPageURL = m_browser->location_url();
+    }
+    PostChanged(flags);
+}
+
+void CCorvaneView::on_security_change(platform::PageSecurity security) {
+    m_nSecurity = security;
+    PostChanged(kPageAddress);
+}
+
+void CCorvaneView::on_enter_full_screen() {
+    platform::send_message(App().m_pMainWnd, WM_PAGE_FULL_SCREEN,
+                           reinterpret_cast<platform::WParam>(this), 1);
+}
+
+void CCorvaneView::on_leave_full_screen() {
+    platform::send_message(App().m_pMainWnd, WM_PAGE_FULL_SCREEN,
+                           reinterpret_cast<platform::WParam>(this), 0);
+}
+
+void CCorvaneView::on_resubmit_form() {
+    // Asked from the frame's own loop, not from inside the engine's call.
+    platform::post_message(App().m_pMainWnd, WM_RESUBMIT_FORM,
+                           reinterpret_cast<platform::WParam>(this), 0);
+}
+
+void CCorvaneView::on_popup_blocked(const std::string& url) {
+    // A page that opens windows in a loop gets one bar, with a bounded list.
+    if (m_arrBlockedPopups.size() < kMaxBlockedPopups) {
+        m_arrBlockedPopups.push_back(url);
+    }
+    PostChanged(kPagePopups);
+}
+
+void CCorvaneView::OnPlacePage(platform::WindowId backgroundId, bool whole) {
     // The message names the background window by id: one closed since it was
     // posted is no longer found.
     auto* background = dynamic_cast<platform::Window*>(platform::find_target(backgroundId));
     if (!background || !background->has_window() || !parent()) {
         return;
     }
-    // Inside the window's border, which the background window paints.
+    // Inside the window's border, which the background window paints; in
+    // full screen over all of it.
     platform::Rect r = background->client_rect();
-    r.left += resources::kWindowBorder;
-    r.right -= resources::kWindowBorder;
-    r.bottom -= resources::kWindowBorder;
+    if (!whole) {
+        r.left += resources::kWindowBorder;
+        r.right -= resources::kWindowBorder;
+        r.bottom -= resources::kWindowBorder;
+    }
     platform::Point tl = parent()->screen_to_client(background->client_to_screen({r.left, r.top}));
     move_window(tl.x, tl.y, r.width(), r.height(), true);
 }
@@ -240,7 +296,7 @@ platform::LResult CCorvaneView::window_proc(unsigned msg, platform::WParam wp,
                                             platform::LParam lp) {
     switch (msg) {
         case WM_PLACE_PAGE:
-            OnPlacePage(static_cast<platform::WindowId>(wp));
+            OnPlacePage(static_cast<platform::WindowId>(wp), lp == kPlaceWhole);
             return 0;
         case WM_ERASEBKGND:
             return 1;

@@ -4,8 +4,10 @@
 // reports every change to the frame with WM_PAGE_CHANGED; it catches the
 // generated pages' paging links, opens new windows as new tabs and hands a
 // script's window.close to the frame.
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/BrowserControl.h"
 #include "platform/window/Window.h"
@@ -57,6 +59,15 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     bool m_bTrackingLeave = false;
     // The number of matches the page's last search reported.
     unsigned m_nFindMatches = 0;
+    bool m_bLoading = false;
+    platform::PageSecurity m_nSecurity = platform::PageSecurity::None;
+    // The addresses of the windows the page opened that were refused since
+    // its load began, oldest first: the pop-up bar offers to allow them.
+    std::vector<std::string> m_arrBlockedPopups;
+    static constexpr std::size_t kMaxBlockedPopups = 10;
+    // The page whose link this page was opened from in a tab of its own,
+    // while that page is open: the next such tab goes after this one.
+    CCorvaneView* m_pOpenedFrom = nullptr;
 
     platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
@@ -71,10 +82,17 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void on_window_closed() override;
     void on_external_call(const std::string& name) override;
     void on_find_result(unsigned matches) override;
+    void on_open_in_new_tab(const std::string& url, bool foreground) override;
+    void on_loading_change(bool loading) override;
+    void on_security_change(platform::PageSecurity security) override;
+    void on_enter_full_screen() override;
+    void on_leave_full_screen() override;
+    void on_resubmit_form() override;
+    void on_popup_blocked(const std::string& url) override;
 
   private:
     void PostChanged(int flags);
-    void OnPlacePage(platform::WindowId backgroundId);
+    void OnPlacePage(platform::WindowId backgroundId, bool whole);
     void OnClose();
 
     std::unique_ptr<platform::WebBrowser> m_browser;

@@ -12,7 +12,10 @@ docs="$HOME/Documents/tarnel"
 [ -d "$docs" ] || fail "data folder $docs was not created"
 reg="$XDG_CONFIG_HOME/tarnel/registry.ini"
 grep -q '^Disable Script Debugger=yes$' "$reg" || fail "script debugger switch not written"
-grep -q '^UpdatePublicKey=' "$reg" || fail "built-in settings not seeded"
+grep -q '^TaobaoPartnerId=' "$reg" || fail "built-in settings not seeded"
+# The update key is never written: the key a later release carries must
+# reach this profile.
+grep -q '^UpdatePublicKey=' "$reg" && fail "the update key was stored"
 grep -q '^HomePage=http://127.0.0.1:9/$' "$reg" || fail "a stored setting was overwritten"
 
 close_with_alt_f4

@@ -287,6 +287,11 @@ void LoopbackServer::serve(int fd) {
     ::close(fd);
 }
 
+bool LoopbackServer::stopping() const {
+    std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
 HttpReply LoopbackServer::reply_for(const HttpRequest& request) const {
     std::lock_guard lock(mutex_);
     auto it = replies_.find(request.target);
@@ -327,14 +332,45 @@ bool LoopbackServer::answer(int fd, const HttpRequest& request, bool keep_alive)
     if (!has_type && !reply.body.empty()) {
         head += "Content-Type: text/html; charset=utf-8\r\n";
     }
-    if (reply.status != 204 && reply.status != 304) {
-        head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    const bool generated = reply.generated_bytes >= 0;
+    if (generated && reply.unannounced) {
+        keep_alive = false;
+    } else if (reply.status != 204 && reply.status != 304) {
+        head += "Content-Length: " +
+                std::to_string(generated ? reply.generated_bytes
+                                         : static_cast<long long>(reply.body.size())) +
+                "\r\n";
     }
     head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (!send_all(fd, head)) {
         return false;
     }
     if (no_body) {
+        return keep_alive;
+    }
+    if (generated) {
+        const std::string chunk(64 * 1024, '#');
+        for (long long left = reply.generated_bytes; left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<long long>(left, static_cast<long long>(chunk.size())));
+            if (stopping() || !send_all(fd, std::string_view(chunk).substr(0, n))) {
+                return false;
+            }
+            left -= static_cast<long long>(n);
+        }
+        return keep_alive;
+    }
+    if (reply.trickle_ms > 0) {
+        for (char c : reply.body) {
+            if (!send_all(fd, std::string_view(&c, 1))) {
+                return false;
+            }
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_for(lock, std::chrono::milliseconds(reply.trickle_ms),
+                                  [&] { return stopping_; })) {
+                return false;
+            }
+        }
         return keep_alive;
     }
     const long part = reply.stall_after >= 0 ? reply.stall_after : reply.cut_after;

@@ -6,6 +6,7 @@
 // blocks the others; stop() (or the destructor) ends and joins them all.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
@@ -32,6 +33,14 @@ struct HttpReply {
     // (cut). -1 sends the whole body.
     long stall_after = -1;
     long cut_after = -1;
+    // A trickling server: the body goes out one byte at a time, this many
+    // milliseconds apart (until stop()).
+    int trickle_ms = 0;
+    // A huge body, made as it is sent instead of `body`: this many bytes of
+    // '#', announced by Content-Length unless `unannounced` (then the
+    // connection's end ends it). Sending stops when the client goes.
+    long long generated_bytes = -1;
+    bool unannounced = false;
 
     static HttpReply html(std::string body, int status = 200);
     static HttpReply redirect(std::string location, int status = 302);
@@ -85,6 +94,7 @@ class LoopbackServer {
     // False when the connection is to be closed.
     bool answer(int fd, const HttpRequest& request, bool keep_alive);
     HttpReply reply_for(const HttpRequest& request) const;
+    bool stopping() const;
 
     int listen_fd_ = -1;
     int port_ = 0;

@@ -33,12 +33,15 @@ inline MinisignKeys make_minisign_keys(const std::string& folder, const std::str
     return keys;
 }
 
-// Signs `file` into `signature_file`, prehashed unless `legacy`.
+// Signs `file` into `signature_file`, prehashed unless `legacy`, with
+// `trusted_comment` (no quotes in it) or, when that is empty, the tool's own.
 inline bool minisign_sign(const MinisignKeys& keys, const std::string& file,
-                          const std::string& signature_file, bool legacy = false) {
-    const std::string command = std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" +
-                                keys.secret_file + "' -m '" + file + "' -x '" + signature_file +
-                                "' >/dev/null 2>&1";
+                          const std::string& signature_file, bool legacy = false,
+                          const std::string& trusted_comment = "") {
+    const std::string command =
+        std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" + keys.secret_file + "' -m '" +
+        file + "' -x '" + signature_file + "'" +
+        (trusted_comment.empty() ? "" : " -t '" + trusted_comment + "'") + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 

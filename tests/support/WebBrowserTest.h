@@ -44,6 +44,14 @@ struct EventLog : platform::BrowserEvents {
     std::vector<std::string> external;
     int new_windows = 0;
     int closed = 0;
+    // Links asked for in tabs of their own, with whether in front.
+    std::vector<std::pair<std::string, bool>> new_tabs;
+    std::vector<bool> loading;
+    std::vector<platform::PageSecurity> security;
+    int entered_full_screen = 0;
+    int left_full_screen = 0;
+    int resubmits_asked = 0;
+    std::vector<std::string> popups_blocked;
     // Cancels the navigations it answers true for.
     std::function<bool(const std::string&)> cancel_if;
     // Makes the control for a new window, or returns null to cancel it.
@@ -72,6 +80,15 @@ struct EventLog : platform::BrowserEvents {
         }
     }
     void on_external_call(const std::string& name) override { external.push_back(name); }
+    void on_open_in_new_tab(const std::string& url, bool foreground) override {
+        new_tabs.emplace_back(url, foreground);
+    }
+    void on_loading_change(bool now) override { loading.push_back(now); }
+    void on_security_change(platform::PageSecurity now) override { security.push_back(now); }
+    void on_enter_full_screen() override { ++entered_full_screen; }
+    void on_leave_full_screen() override { ++left_full_screen; }
+    void on_resubmit_form() override { ++resubmits_asked; }
+    void on_popup_blocked(const std::string& url) override { popups_blocked.push_back(url); }
 
     bool navigated_to(const std::string& url) const {
         return std::find(navigations.begin(), navigations.end(), url) != navigations.end();

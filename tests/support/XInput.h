@@ -53,11 +53,13 @@ inline std::string at(platform::Point p) {
 // process `pid`, as xdotool names them; empty when none shows within
 // `timeout_ms`. The search is tried again and again, with the main loop
 // running in between: xdotool's walk over the windows fails outright when
-// one of them vanishes under it, as pop-ups and closing windows do.
+// one of them vanishes under it, as pop-ups and closing windows do. Without
+// --all xdotool takes a window that meets either condition, so any window
+// of the process would do.
 inline std::vector<std::string> find_windows(const std::string& title, pid_t pid = ::getpid(),
                                              int timeout_ms = 10000) {
     const std::string args =
-        "search --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title + "$'";
+        "search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title + "$'";
     std::vector<std::string> found;
     auto next_try = std::chrono::steady_clock::now();
     auto search = [&] {
@@ -92,7 +94,8 @@ inline std::string find_window(const std::string& title, pid_t pid = ::getpid(),
 }
 
 // Where the X server shows a window: "X", "Y", "WIDTH", "HEIGHT" as xdotool
-// reports them; nothing when it cannot tell.
+// reports them, in the toolkit's logical pixels (the server counts device
+// pixels, the desktop's scale times as many); nothing when it cannot tell.
 inline std::optional<platform::Rect> server_geometry(const std::string& id) {
     const auto shell = xdotool_output("getwindowgeometry --shell " + id);
     if (!shell) {
@@ -109,7 +112,8 @@ inline std::optional<platform::Rect> server_geometry(const std::string& id) {
     if (!x || !y || !w || !h) {
         return std::nullopt;
     }
-    return platform::Rect{*x, *y, *x + *w, *y + *h};
+    const int scale = platform::Window::scale_factor();
+    return platform::Rect{*x / scale, *y / scale, (*x + *w) / scale, (*y + *h) / scale};
 }
 
 // The server's id of one of this process's shown top-level windows. Pop-ups
@@ -229,8 +233,10 @@ class Pointer {
             return false;
         }
         const platform::Rect r = top_.window_rect();
+        // The server counts device pixels.
+        const int scale = platform::Window::scale_factor();
         return xdotool("mousemove --window " + id + " " +
-                       at({screen.x - r.left, screen.y - r.top}) + " " + then);
+                       at({(screen.x - r.left) * scale, (screen.y - r.top) * scale}) + " " + then);
     }
     bool click(platform::Point screen, int button = 1, int repeat = 1) {
         return move_to(screen, "click --repeat " + std::to_string(repeat) + " --delay 80 " +

@@ -26,6 +26,8 @@
 #include "system/CUpdateDialog.h"
 #include "system/UpdateCheck.h"
 #include "tests/support/UpdateServer.h"
+#include "tests/support/core/DpkgRoot.h"
+#include "tests/support/core/Unprivileged.h"
 
 using test_support::HttpReply;
 using test_support::UpdateServer;
@@ -70,6 +72,9 @@ class UpdateWorkerTest : public ::testing::Test {
         program_ = update_.folder + "/program folder/";
         program_folder_.emplace(program_);
         ASSERT_TRUE(program_folder_->ok());
+        // No package runs as root: the worker runs as an ordinary user.
+        user_.emplace();
+        ASSERT_TRUE(user_->ok());
     }
 
     // Runs the dialog's start as its window would, then answers the worker
@@ -92,6 +97,7 @@ class UpdateWorkerTest : public ::testing::Test {
     test_support::LoopbackServer& server_{update_.server};
     std::string program_;
     std::optional<test_support::ScopedProgramFolder> program_folder_;
+    std::optional<test_support::Unprivileged> user_;
 };
 
 TEST_F(UpdateWorkerTest, SignedNewerPackageRunsWithTheProgramFolderAsItsOneArgument) {
@@ -111,6 +117,7 @@ TEST_F(UpdateWorkerTest, SignedNewerPackageRunsWithTheProgramFolderAsItsOneArgum
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(platform::folder_private(UpdateFolder()));
     EXPECT_EQ(server_.count(UpdateServer::kVersionPath), 1u);
+    EXPECT_EQ(server_.count(UpdateServer::kVersionSignaturePath), 1u);
     EXPECT_EQ(server_.count(UpdateServer::kSignaturePath), 1u);
 }
 
@@ -126,7 +133,7 @@ TEST_F(UpdateWorkerTest, EveryOtherOutcomeEndsWithItsTextAndStartsNothing) {
         {"up to date (5 vs 5)",
          [&] {
              SetInstalledVersion("5");
-             server_.set(UpdateServer::kVersionPath, UpdateServer::bytes("[Update]\nVersion=5\n"));
+             update_.publish_version_file("[Update]\nVersion=5\n", 5);
          },
          "当前已经是最新版本！"},
         {"version file missing",
@@ -153,7 +160,10 @@ TEST_F(UpdateWorkerTest, EveryOtherOutcomeEndsWithItsTextAndStartsNothing) {
          },
          "下载更新包失败！"},
         {"no key configured", [&] { UpdateServer::set(settings::Setting::UpdatePublicKey, ""); },
-         "下载更新包失败！"},
+         "没有设置升级公钥，不能升级！"},
+        {"a key that cannot be read",
+         [&] { UpdateServer::set(settings::Setting::UpdatePublicKey, "RWQ"); },
+         "升级公钥无效，不能升级！"},
         {"package cut short", [&] { server_.set(UpdateServer::kPackagePath, cut); },
          "下载更新包失败！"},
         {"package missing",
@@ -175,6 +185,145 @@ TEST_F(UpdateWorkerTest, EveryOtherOutcomeEndsWithItsTextAndStartsNothing) {
         EXPECT_EQ(dlg.m_strButton, "确定") << c.name;
         expect_no_package_left(c.name);
     }
+}
+
+TEST_F(UpdateWorkerTest, ReleasesNotVouchedForOrFetchedOffTheirPathStartNothing) {
+    const std::string file = "[Update]\nVersion=12\n";
+    const std::string versionComment = UpdateServer::release_comment(12, kUpdateVersionFile);
+    const std::string versionSignature = update_.sign(file, versionComment);
+    // The last line cut in half: still four lines, no longer a signature.
+    const std::string truncated = versionSignature.substr(0, versionSignature.size() - 40) + "\n";
+    const std::string oldPackage = update_.package + "# release 5\n";
+    HttpReply huge = UpdateServer::bytes("");
+    huge.generated_bytes = 2LL * 1024 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        const char* path;  // what is served differently
+        HttpReply reply;
+        const char* text;
+    };
+    std::vector<Case> cases = {
+        {"version file signed for another product", UpdateServer::kVersionSignaturePath,
+         UpdateServer::bytes(update_.sign(file, "otherbrowser update version=12 file=setting.inf")),
+         "检测更新失败！"},
+        {"version file signed without the release's comment", UpdateServer::kVersionSignaturePath,
+         UpdateServer::bytes(update_.sign(file, "")), "检测更新失败！"},
+        {"version file's comment malformed", UpdateServer::kVersionSignaturePath,
+         UpdateServer::bytes(update_.sign(file, "tarnel update version=12file=setting.inf")),
+         "检测更新失败！"},
+        {"version file's comment names the package", UpdateServer::kVersionSignaturePath,
+         UpdateServer::bytes(update_.sign(file, "tarnel update version=12 file=TarnelUpdate.exe")),
+         "检测更新失败！"},
+        {"version file's signature truncated", UpdateServer::kVersionSignaturePath,
+         UpdateServer::bytes(truncated), "检测更新失败！"},
+        {"version file unsigned", UpdateServer::kVersionSignaturePath, HttpReply::html("", 404),
+         "检测更新失败！"},
+        {"version file sent to another host", UpdateServer::kVersionPath,
+         HttpReply::redirect(update_.url_on("localhost", "/update/elsewhere")), "检测更新失败！"},
+        // The replay: an old release's package, signed by the key for its own
+        // version, under a newer signed version file.
+        {"an old signed package", UpdateServer::kSignaturePath,
+         UpdateServer::bytes(
+             update_.sign(update_.package, UpdateServer::release_comment(5, kUpdatePackageFile))),
+         "下载更新包失败！"},
+        {"package signed for another product", UpdateServer::kSignaturePath,
+         UpdateServer::bytes(
+             update_.sign(update_.package, "otherbrowser update version=12 file=TarnelUpdate.exe")),
+         "下载更新包失败！"},
+        {"package's comment names the version file", UpdateServer::kSignaturePath,
+         UpdateServer::bytes(update_.sign(update_.package, versionComment)), "下载更新包失败！"},
+        {"package signed without the release's comment", UpdateServer::kSignaturePath,
+         UpdateServer::bytes(update_.sign(update_.package, "")), "下载更新包失败！"},
+        {"the version file's signature for the package", UpdateServer::kSignaturePath,
+         UpdateServer::bytes(versionSignature), "下载更新包失败！"},
+        {"package sent to another host", UpdateServer::kPackagePath,
+         HttpReply::redirect(update_.url_on("localhost", "/update/elsewhere")), "下载更新包失败！"},
+        {"package of 2 GB", UpdateServer::kPackagePath, huge, "下载更新包失败！"},
+    };
+    if (update_.https) {
+        // The plain server behind the TLS one is the same machine's, over
+        // plain http.
+        cases.push_back({"version file sent from https to http", UpdateServer::kVersionPath,
+                         HttpReply::redirect(server_.url("/update/elsewhere")), "检测更新失败！"});
+        cases.push_back({"package sent from https to http", UpdateServer::kPackagePath,
+                         HttpReply::redirect(server_.url("/update/elsewhere")),
+                         "下载更新包失败！"});
+    }
+    server_.set("/update/elsewhere", UpdateServer::bytes(update_.package));
+    for (const Case& c : cases) {
+        update_.arrange();
+        server_.set(UpdateServer::kVersionSignaturePath, UpdateServer::bytes(versionSignature));
+        if (std::string(c.name) == "an old signed package") {
+            server_.set(UpdateServer::kPackagePath, UpdateServer::bytes(oldPackage));
+            server_.set(UpdateServer::kSignaturePath,
+                        UpdateServer::bytes(update_.sign(
+                            oldPackage, UpdateServer::release_comment(5, kUpdatePackageFile))));
+        } else {
+            server_.set(c.path, c.reply);
+        }
+        const std::size_t packages = server_.count(UpdateServer::kPackagePath);
+        CUpdateDialog dlg;
+        run(dlg);
+        EXPECT_EQ(dlg.m_staticInfo.label(), c.text) << c.name;
+        EXPECT_EQ(dlg.m_strButton, "确定") << c.name;
+        expect_no_package_left(c.name);
+        if (std::string(c.text) == "检测更新失败！") {
+            EXPECT_EQ(server_.count(UpdateServer::kPackagePath), packages) << c.name;
+        }
+    }
+    // Nothing was fetched from an address refused.
+    EXPECT_EQ(server_.count("/update/elsewhere"), 0u);
+}
+
+TEST_F(UpdateWorkerTest, TricklingPackageEndsInItsFailureText) {
+    // Time enough for the whole package at a byte a second: only the speed
+    // limit ends it early.
+    UpdateServer::set(settings::Setting::UpdateDownloadTimeout, "600");
+    UpdateServer::set(settings::Setting::UpdateLowSpeedTime, "1");
+    HttpReply trickle = UpdateServer::bytes(update_.package);
+    trickle.trickle_ms = 1000;
+    server_.set(UpdateServer::kPackagePath, trickle);
+    CUpdateDialog dlg;
+    run(dlg);
+    EXPECT_EQ(dlg.m_staticInfo.label(), "下载更新包失败！");
+    expect_no_package_left("trickle");
+}
+
+TEST_F(UpdateWorkerTest, InstalledByDpkgIsToldToUseThePackageManager) {
+    const std::string root = update_.folder + "/dpkg-root";
+    ASSERT_TRUE(test_support::install_into_dpkg_root(root, "/usr/bin/tarnel", "#!/bin/sh\n"));
+    test_support::ScopedProgramFolder installed(root + "/usr/bin/", "tarnel");
+    // As root too: the package manager is the way, for anyone.
+    for (bool asRoot : {false, true}) {
+        if (asRoot) {
+            user_.reset();
+            if (::geteuid() != 0) {
+                break;
+            }
+        }
+        RecordingDialog dlg;
+        run(dlg);
+        EXPECT_EQ(dlg.infos, (std::vector<std::string>{"服务器有最新版本更新包！",
+                                                       "请用系统的软件包管理器升级！"}))
+            << asRoot;
+        EXPECT_EQ(dlg.m_strButton, "确定");
+        EXPECT_EQ(server_.count(UpdateServer::kPackagePath), 0u);
+        expect_no_package_left("dpkg");
+    }
+}
+
+TEST_F(UpdateWorkerTest, AsRootTheNewerVersionIsNamedAndNothingIsFetchedOrStarted) {
+    user_.reset();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "the test runs as an ordinary user";
+    }
+    RecordingDialog dlg;
+    run(dlg);
+    EXPECT_EQ(dlg.infos,
+              (std::vector<std::string>{"服务器有最新版本更新包！", "不能以root身份升级！"}));
+    EXPECT_EQ(dlg.m_strButton, "确定");
+    EXPECT_EQ(server_.count(UpdateServer::kPackagePath), 0u);
+    expect_no_package_left("root");
 }
 
 TEST_F(UpdateWorkerTest, StopOrAVanishedDialogEndsEachDownloadAtItsNextReport) {

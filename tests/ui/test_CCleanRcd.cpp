@@ -23,6 +23,7 @@
 #include "common/CURLRecords.h"
 #include "common/Settings.h"
 #include "platform/core/Files.h"
+#include "platform/core/PopupSites.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
@@ -315,6 +316,8 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     ASSERT_TRUE(reg.set_value(user_ps + "\\other", "entry", "kept"));
     ASSERT_TRUE(reg.set_value(machine_ps + form, "entry", "form"));
     const auto home = reg.get_value(settings::kSettingsKey, "HomePage");
+    // A site allowed pop-ups is the site's data too.
+    ASSERT_TRUE(platform::PopupSites::user().allow("http://popups.test:80"));
 
     CCleanRcd dlg(theApp.m_logoList, nullptr);
     Later act([&] {
@@ -347,6 +350,8 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     EXPECT_FALSE(reg.key_exists(machine_ps + form));
     EXPECT_EQ(reg.get_value(user_ps + "\\other", "entry"), std::optional<std::string>("kept"));
     EXPECT_EQ(reg.get_value(settings::kSettingsKey, "HomePage"), home);
+    EXPECT_FALSE(platform::PopupSites::user().allowed("http://popups.test:80"));
+    EXPECT_FALSE(file_exists(platform::PopupSites::user().file()));
 }
 
 // ---------------------------------------------------------------------------

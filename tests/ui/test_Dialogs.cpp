@@ -120,6 +120,35 @@ TEST_F(DialogTest, PromptQuestionsFitTheirTextControls) {
     }
 }
 
+// The pop-up bar and the question before a form is sent again show their
+// texts whole at their font, buttons included.
+TEST_F(DialogTest, ThePopupBarAndTheResubmitQuestionShowTheirTextsWhole) {
+    for (int id : {resources::IDD_POPUP_ROW, resources::IDD_RESUBMIT}) {
+        SCOPED_TRACE(id);
+        Dialog dlg(*resources::dialog(id));
+        ASSERT_TRUE(dlg.create(&owner_));
+        const DialogTemplate& t = dlg.dialog_template();
+        auto dc = CDC::create_memory(16, 16);
+        dc->select_font(Font{t.font_face, t.point_size, 400});
+        int checked = 0;
+        for (const ControlTemplate& c : t.controls) {
+            SCOPED_TRACE(c.text);
+            const int width = dlg.map_dialog_rect(c.x, c.y, c.cx, c.cy).width();
+            if (c.kind == ControlKind::Static) {
+                EXPECT_LE(dc->text_extent(c.text).cx, width);
+                ++checked;
+            } else if (c.id != resources::IDC_STATIC) {
+                auto* b = dynamic_cast<Button*>(dlg.item(c.id));
+                ASSERT_NE(b, nullptr);
+                EXPECT_LE(b->natural_width(), width);
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, id == resources::IDD_POPUP_ROW ? 3 : 4);
+        dlg.destroy_window();
+    }
+}
+
 TEST_F(DialogTest, ModalRunEndsWithTheResultOfWhatEndedIt) {
     struct Case {
         const char* name;

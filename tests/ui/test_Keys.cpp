@@ -423,6 +423,37 @@ TEST_F(KeysTest, FindCountsMatchesStepsRoundAndCloses) {
     ASSERT_TRUE(wait([&] { return !find_shown() && page_focused(); }));
 }
 
+// The find box takes the clipboard's keys as the other boxes do, while the
+// page holds a selection of its own that the keys must leave alone.
+TEST_F(KeysTest, ClipboardKeysActOnTheFindBox) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(go("/find"));
+    script("getSelection().selectAllChildren(document.body)");
+    platform::Edit& box = frame_->m_wndFindRow.m_editText;
+    key("ctrl+f");
+    ASSERT_TRUE(wait([&] { return find_shown() && focused(box); }));
+    type("banana");
+    ASSERT_TRUE(wait([&] { return box.text() == "banana"; })) << box.text();
+    struct Step {
+        const char* keys;
+        const char* box;  // what the box then holds
+    };
+    const Step steps[] = {
+        // Copied from the box, not from the page, and pasted into the box.
+        {"ctrl+a ctrl+c End ctrl+v", "bananabanana"},
+        {"ctrl+a ctrl+x", ""},
+        {"ctrl+v", "bananabanana"},
+        {"ctrl+a ctrl+Insert End shift+Insert", "bananabananabananabanana"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.keys);
+        key(s.keys);
+        ASSERT_TRUE(wait([&] { return box.text() == s.box; })) << box.text();
+    }
+    EXPECT_TRUE(focused(box));
+    EXPECT_EQ(url(), server_.url("/find"));
+}
+
 TEST_F(KeysTest, TheFindRowGoesWhenAnotherPageIsShown) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(go("/find"));

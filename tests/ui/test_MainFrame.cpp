@@ -3,6 +3,7 @@
 // rows' sizing borders, the main menu and the information-bar command.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "app/CMainFrame.h"
 #include "chrome/CPopWnd.h"
 #include "common/FrameCommands.h"
+#include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/window/Menu.h"
 #include "platform/window/Ui.h"
@@ -258,9 +260,9 @@ TEST_F(MainFrameTest, DraggingTheCaptionRowMovesTheFrame) {
     EXPECT_EQ(after.width(), 800);
 }
 
-TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
-    ASSERT_TRUE(platform::profile_write_string("TOOLS", "INFORBAR", "1", theApp.m_strConfigIni));
-    // Reads the open menu from inside its nested loop, then closes it.
+// The items of the main menu as it shows, read from inside its loop; the
+// menu is then closed without choosing anything.
+std::vector<platform::ShownMenuItem> open_main_menu(CMainFrame& frame) {
     std::vector<platform::ShownMenuItem> items;
     test_support::Every reader(50, [&] {
         items = platform::shown_menu_items();
@@ -271,8 +273,24 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         return true;
     });
     test_support::Guard guard([] { platform::choose_shown_menu_item(0); });
-    frame_->m_wndTitleRow.window_proc(WM_COMMAND, resources::IDC_TITLE_MENU, 0);
+    frame.m_wndTitleRow.window_proc(WM_COMMAND, resources::IDC_TITLE_MENU, 0);
     EXPECT_FALSE(guard.fired());
+    return items;
+}
+
+bool info_bar_checked(const std::vector<platform::ShownMenuItem>& items) {
+    for (const auto& item : items) {
+        if (item.command == ID_INFO_BAR) {
+            return item.checked;
+        }
+    }
+    ADD_FAILURE() << "no 信息栏 item";
+    return false;
+}
+
+TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
+    ASSERT_TRUE(platform::profile_write_string("TOOLS", "INFORBAR", "1", theApp.m_strConfigIni));
+    const std::vector<platform::ShownMenuItem> items = open_main_menu(*frame_);
     ASSERT_FALSE(items.empty());
     std::vector<std::pair<int, std::string>> seen;
     bool info_checked = false;
@@ -306,6 +324,37 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
     EXPECT_TRUE(disabled.empty());
     EXPECT_TRUE(info_checked);
     EXPECT_EQ(theApp.m_bInfoBar, 1);
+}
+
+// The check mark is what the file says each time the menu opens, whatever
+// the run last wrote: a hand edit that took the key (or the file) away
+// reads as the default, 0.
+TEST_F(MainFrameTest, InfoBarCheckReadsTheFileEachTimeTheMenuOpens) {
+    struct Case {
+        const char* what;
+        const char* file;  // nullptr: no file
+        bool checked;
+    } cases[] = {
+        {"the key set", "[TOOLS]\nINFORBAR=1\n", true},
+        {"the key in other letter case", "[tools]\ninforbar=2\n", true},
+        {"the key cleared", "[TOOLS]\nINFORBAR=0\nSETDEFWND=1\n", false},
+        {"the key removed", "[TOOLS]\nSETDEFWND=1\n", false},
+        {"the section removed", "[SERACH]\nENGINE=1\n", false},
+        {"the file removed", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The run turned the bar on and wrote it.
+        theApp.m_bInfoBar = 0;
+        frame_->window_proc(WM_COMMAND, ID_INFO_BAR, 0);
+        ASSERT_EQ(theApp.m_bInfoBar, 1);
+        std::remove(theApp.m_strConfigIni.c_str());
+        if (c.file) {
+            ASSERT_TRUE(platform::write_file_atomic(theApp.m_strConfigIni, c.file));
+        }
+        EXPECT_EQ(info_bar_checked(open_main_menu(*frame_)), c.checked);
+        EXPECT_EQ(theApp.m_bInfoBar != 0, c.checked);
+    }
 }
 
 TEST_F(MainFrameTest, InfoBarCommandTogglesAndWritesAtOnce) {

@@ -86,6 +86,62 @@ class NavRowTest : public test_support::FrameTest<Frame> {
     }
 };
 
+// Where a control of the row lies, in the row's client coordinates.
+Rect in_row(CNavRow& row, const platform::Window& w) {
+    return row.screen_to_client(w.window_rect());
+}
+
+// A wide row keeps the template's layout, where only the address box grows;
+// a narrow one takes width from the search box for the address box, down to
+// the search box's least width, and keeps every control in its order.
+TEST_F(NavRowTest, NarrowRowKeepsTheAddressBoxUsable) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    struct Case {
+        int cx;
+        int address, search;  // their widths
+    } cases[] = {
+        {1092, 538, 180}, {734, 180, 180}, {700, 180, 146},
+        {634, 180, 80},   {600, 146, 80},  {516, 62, 80},
+    };
+    const int cy = row().client_rect().height();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cx);
+        row().window_proc(WM_SIZE, 0, MAKELPARAM(c.cx, cy));
+        const Rect address = in_row(row(), row().m_editAddress);
+        const Rect list = in_row(row(), row().m_btnAddressList);
+        const Rect engine = in_row(row(), row().m_btnEngine);
+        const Rect search = in_row(row(), row().m_editSearch);
+        const Rect button = in_row(row(), row().m_btnSearch);
+        EXPECT_EQ(address.left, 220);
+        EXPECT_EQ(address.width(), c.address);
+        EXPECT_EQ(search.width(), c.search);
+        EXPECT_LE(address.right, list.left);
+        EXPECT_LE(list.right, engine.left);
+        EXPECT_LE(engine.right, search.left);
+        EXPECT_LE(search.right, button.left);
+        EXPECT_EQ(button.right, c.cx - 16);
+    }
+}
+
+// The window at its narrowest useful width, 640 pixels (a 1280-pixel screen
+// at twice the density), keeps an address box as wide as the search box.
+TEST_F(NavRowTest, NarrowRowAtTheWidthOfASmallScreen) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const Rect work = platform::Window::work_area();
+    frame_->move_window(Rect{work.left, work.top, work.left + 640, work.top + 380});
+    // Laid out for the new width: the search button at the row's right end.
+    ASSERT_TRUE(platform::run_until(
+        [&] {
+            return frame_->window_rect().width() == 640 &&
+                   in_row(row(), row().m_btnSearch).right == row().client_rect().width() - 16;
+        },
+        5000));
+    EXPECT_LE(row().client_rect().width(), 640);
+    EXPECT_GE(row().m_editAddress.window_rect().width(), CNavRow::kMinAddressWidth);
+    EXPECT_GE(row().m_editSearch.window_rect().width(), CNavRow::kMinSearchWidth);
+    EXPECT_LE(row().m_editSearch.window_rect().right, row().m_btnSearch.window_rect().left);
+}
+
 TEST_F(NavRowTest, StoringBeforeTheListWasLoadedKeepsWhatTheFileHeld) {
     write_typed(3, 3);
     start();

@@ -32,6 +32,7 @@
 #include "tests/support/TestWindows.h"
 #include "tests/support/UpdateServer.h"
 #include "tests/support/XInput.h"
+#include "tests/support/core/Unprivileged.h"
 
 extern char** environ;
 
@@ -86,7 +87,7 @@ using Guard = test_support::ModalGuard;
 
 TEST_F(UpdateDialogTest, UpToDateWaitsForOkAndOkClosesIt) {
     SetInstalledVersion("5");
-    update_.server.set(UpdateServer::kVersionPath, UpdateServer::bytes("[Update]\nVersion=5\n"));
+    update_.publish_version_file("[Update]\nVersion=5\n", 5);
     WatchedUpdateDialog dlg;
     Guard guard;
     bool stayed = false;
@@ -142,7 +143,11 @@ TEST_F(UpdateDialogTest, FailuresShowTheirTextWithOkThenCloseByThemselves) {
     };
     // Long enough that only the stop can end the stalled download.
     UpdateServer::set(settings::Setting::UpdateDownloadTimeout, "60");
+    UpdateServer::set(settings::Setting::UpdateLowSpeedTime, "60");
     update_.server.set(UpdateServer::kSignaturePath, HttpReply::html("", 404));
+    // The packages would be started: not as root.
+    test_support::Unprivileged user;
+    ASSERT_TRUE(user.ok());
     for (const Case& c : cases) {
         update_.server.set(UpdateServer::kVersionPath, c.version);
         update_.server.set(UpdateServer::kPackagePath, c.package);
@@ -271,15 +276,15 @@ TEST_F(UpdateFrameTest, MenuCommandGoesStraightToTheUpdateDialog) {
     EXPECT_EQ(checks(), 1u);
 }
 
-// The built browser as a user starts it.
+// The built browser as a user starts it. A superuser's browser names the
+// newer version but never fetches or starts the package; the browser stays.
 TEST(UpdateProgram, SilentCheckOffersTheUpdateRunsTheSignedPackageAndTheBrowserEnds) {
     ASSERT_TRUE(platform::ui_init());
     UpdateServer update;
     ASSERT_TRUE(update.start()) << "the minisign tool is needed";
     update.arrange();
-    update.server.set(UpdateServer::kVersionPath,
-                      UpdateServer::bytes("[Update]\nVersion=" +
-                                          platform::format_int(ProgramBuildNumber() + 1) + "\n"));
+    ASSERT_TRUE(update.publish_release(ProgramBuildNumber() + 1));
+    const bool root = ::geteuid() == 0;
     const std::string browser = std::string(TARNEL_BINARY_DIR) + "/tarnel";
     std::vector<char*> argv{const_cast<char*>(browser.c_str()), const_cast<char*>("about:blank"),
                             nullptr};
@@ -300,16 +305,38 @@ TEST(UpdateProgram, SilentCheckOffersTheUpdateRunsTheSignedPackageAndTheBrowserE
         return !offer.empty() && test_support::find_window("版本更新", pid, 100) == offer;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string progress;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
+        // The progress dialog that stays for the superuser must not get a
+        // Return meant for the offer.
+        if (root && !(progress = test_support::find_window("正在更新", pid, 100)).empty()) {
+            break;
+        }
         if (offer_up()) {
             test_support::press_in(offer, "Return");
             platform::run_until([&] { return !offer_up(); }, 5000);
         }
         ended = platform::run_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 1000);
     }
+    if (root) {
+        // The dialog has checked the server again and says why not; nothing
+        // was fetched, and the browser goes on.
+        EXPECT_FALSE(progress.empty()) << "the update dialog never showed";
+        EXPECT_TRUE(platform::run_until(
+            [&] { return update.server.count(UpdateServer::kVersionSignaturePath) >= 2; }, 10000));
+        // Time for a package request that must not come.
+        platform::run_for(500);
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(update.server.count(UpdateServer::kPackagePath), 0u);
+        EXPECT_TRUE(update.started_with().empty());
+    }
     if (!ended) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
+    }
+    if (root) {
+        return;
     }
     ASSERT_TRUE(ended) << "the browser did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -220,6 +220,25 @@ TEST_F(BookmarkTest, FavouritesAreTheVisibleShortcutsOfTheFolderAndItsSubFolders
     EXPECT_EQ(records_.m_nFavoriteBookmarks, 8);
 }
 
+// The walk lists a folder's entries in name order, letter case aside and
+// files and folders mixed, each folder's shortcuts where its name falls,
+// whatever order they were made in (the order this system would list them).
+TEST_F(BookmarkTest, FavouritesComeInNameOrderDepthFirst) {
+    const char* made[] = {"zeta.url", "Beta/b2.url", "alpha.url", "Beta/B1.url", "Gamma.url",
+                          "a_b.url",  "aab.url",     "中文.url",  "Beta/a.url"};
+    for (const char* name : made) {
+        put_shortcut(name, std::string("http://") + name + "/");
+    }
+    records_.ImportFavorites(favorites_);
+    std::vector<std::string> titles;
+    for (const CURLItem& item : records_.m_arrBookmarks) {
+        titles.push_back(item.m_strTitle);
+    }
+    // In upper case "_" comes after the letters: "AAB" and "ALPHA" before "A_B".
+    EXPECT_EQ(titles, (std::vector<std::string>{"aab", "alpha", "a_b", "a", "B1", "b2", "Gamma",
+                                                "zeta", "中文"}));
+}
+
 TEST_F(BookmarkTest, TheWalkStopsAtItsDepthAndAnEmptyPathWalksNothing) {
     std::string deep;
     for (int depth = 1; depth <= CURLRecords::kMaxFavoritesDepth + 3; ++depth) {

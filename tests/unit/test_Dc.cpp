@@ -696,8 +696,25 @@ TEST(DcText, WeightAndSizeChangeLatinMetrics) {
     // A 9-point line of Latin text is 12 pixels high plus the line gap.
     EXPECT_GE(normal.cy, 13);
     EXPECT_LE(normal.cy, 17);
+    // Bold is at least as wide and darker: the sans that stands in for the
+    // dialog fonts has no bold face of its own, so its bold is the regular
+    // face thickened, on the same advances.
     canvas.dc().select_font({"Tahoma", 9, 700});
-    EXPECT_GT(canvas.dc().text_extent(text).cx, normal.cx);
+    EXPECT_GE(canvas.dc().text_extent(text).cx, normal.cx);
+    auto ink = [&](int weight) {
+        Canvas c(120, 20);
+        c.dc().select_font({"Tahoma", 9, weight});
+        c.dc().set_text_color(RGB(0, 0, 0));
+        c.dc().draw_text(text, {0, 0, 120, 20}, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        long sum = 0;
+        for (int y = 0; y < c.device_height(); ++y) {
+            for (int x = 0; x < c.device_width(); ++x) {
+                sum += 255 - static_cast<long>(c.at(x, y) & 0xFF);
+            }
+        }
+        return sum;
+    };
+    EXPECT_GT(ink(700), ink(400) * 11 / 10);
     canvas.dc().select_font({"Tahoma", 18, 400});
     const Size big = canvas.dc().text_extent(text);
     EXPECT_NEAR(static_cast<double>(big.cx) / normal.cx, 2.0, 0.25);

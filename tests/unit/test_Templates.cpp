@@ -78,7 +78,7 @@ TEST(TemplatesDialogUnits, TemplateSizeFollowsThePointSize) {
 }
 
 TEST(TemplatesDialogs, LookupFindsEveryTemplateByItsNumberAndNothingElse) {
-    const int known[] = {100, 130, 133, 150, 151, 163, 181, 248, 261, 262, 263};
+    const int known[] = {100, 130, 133, 150, 151, 163, 181, 248, 261, 262, 263, 270, 271};
     for (int id : known) {
         const DialogTemplate* t = resources::dialog(id);
         ASSERT_NE(t, nullptr) << id;
@@ -133,7 +133,7 @@ TEST(TemplatesDialogs, HeadersAndControlIdsInTemplateOrder) {
         {133, "", "MS Shell Dlg", 8, 524, 16, {1014, 1010}},
         {150, "", "MS Shell Dlg", 8, 470, 16, {-1, 1040, 1041, 1042, 1043, 1044}},
         {151, "", "MS Shell Dlg", 8, 521, 17, {1016, 1018, 1017, 1019}},
-        {163, "默认浏览器", "MS Shell Dlg", 9, 166, 71, {1033, -1, 1, 2011, 2}},
+        {163, "默认浏览器", "MS Shell Dlg", 9, 159, 71, {1033, -1, 1, 2011, 2}},
         {181, "正在更新", "MS Shell Dlg", 8, 257, 78, {2, 1016, 1017, -1}},
         {248, "添加到书签管理器", "MS Shell Dlg", 8, 187, 67, {1, 2, -1, 1015}},
         {261, "友情提示", "MS Shell Dlg", 8, 192, 66, {1, -1, -1, -1}},
@@ -145,6 +145,8 @@ TEST(TemplatesDialogs, HeadersAndControlIdsInTemplateOrder) {
          145,
          {2011, 2012, 1034, 1035, 1036, 1037, 1038, 1039, 1009}},
         {263, "版本更新", "MS Shell Dlg", 9, 183, 55, {1014, 1, -1, 2}},
+        {270, "", "MS Shell Dlg", 8, 470, 16, {1045, 1046, 1047}},
+        {271, "Tarnel浏览器", "MS Shell Dlg", 8, 192, 66, {-1, -1, -1, 1, 2}},
     };
     for (const auto& e : cases) {
         SCOPED_TRACE(e.id);
@@ -160,6 +162,33 @@ TEST(TemplatesDialogs, HeadersAndControlIdsInTemplateOrder) {
             ids.push_back(c.id);
         }
         EXPECT_EQ(ids, e.ids);
+    }
+}
+
+// A dialog's row of two buttons lies centred in it, to within a dialog unit.
+TEST(TemplatesDialogs, ButtonPairsLieCentredInTheirDialogs) {
+    struct Case {
+        int dialog;
+        int left, right;  // the two buttons' ids
+    } cases[] = {
+        {163, 1, 2},
+        {248, 1, 2},
+        {263, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        const DialogTemplate* t = resources::dialog(c.dialog);
+        ASSERT_NE(t, nullptr);
+        const ControlTemplate* left = nullptr;
+        const ControlTemplate* right = nullptr;
+        for (const ControlTemplate& control : t->controls) {
+            left = control.id == c.left ? &control : left;
+            right = control.id == c.right ? &control : right;
+        }
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(right, nullptr);
+        EXPECT_EQ(left->y, right->y);
+        EXPECT_NEAR((left->x + right->x + right->cx) / 2.0, t->cx / 2.0, 1.0);
     }
 }
 
@@ -237,7 +266,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     attach_message_queue();
     const AcceleratorTable* table = resources::accelerators(128);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->entries.size(), 39u);
+    EXPECT_EQ(table->entries.size(), 51u);
     EXPECT_EQ(resources::accelerators(129), nullptr);
     const KeyCase cases[] = {
         {"Ctrl+C is copy 32800, not the standard copy", kModControl, 'C', 32800},
@@ -282,6 +311,16 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
         {"Alt+D", kModAlt, 'D', 32835},
         {"F11", 0, VK_F11, 32834},
         {"Ctrl+F", kModControl, 'F', 32830},
+        {"F12 opens the inspector", 0, VK_F12, 32839},
+        {"Ctrl+Shift+I opens the inspector", kModControl | kModShift, 'I', 32839},
+        {"Ctrl+U shows the source", kModControl, 'U', 32840},
+        {"Ctrl+Shift+U has no entry", kModControl | kModShift, 'U', 0},
+        {"Ctrl+1 selects the first tab", kModControl, '1', 32841},
+        {"Ctrl+5 the fifth", kModControl, '5', 32845},
+        {"Ctrl+8 the eighth", kModControl, '8', 32848},
+        {"Ctrl+9 the last", kModControl, '9', 32849},
+        {"1 alone goes to the page", 0, '1', 0},
+        {"Ctrl+Shift+1 has no entry", kModControl | kModShift, '1', 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

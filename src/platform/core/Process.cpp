@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -109,6 +110,31 @@ bool spawn_program(const std::string& path, const std::vector<std::string>& argv
         g_error_free(error);
     }
     return ok;
+}
+
+int run_program(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return -1;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    gint status = 0;
+    GError* error = nullptr;
+    const gboolean ran =
+        g_spawn_sync(nullptr, args.data(), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                              G_SPAWN_STDERR_TO_DEV_NULL),
+                     nullptr, nullptr, nullptr, nullptr, &status, &error);
+    if (error) {
+        g_error_free(error);
+    }
+    if (!ran || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 std::string user_sid_text() {

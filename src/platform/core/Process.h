@@ -23,6 +23,11 @@ bool crash_handlers_installed();
 // three. False when it could not be started.
 bool spawn_program(const std::string& path, const std::vector<std::string>& argv);
 
+// Runs a program found in PATH with this argument vector (argv[0] its name),
+// waits for it and returns its exit status; -1 when it could not be started
+// or did not end by itself. Its output is thrown away; no shell is involved.
+int run_program(const std::vector<std::string>& argv);
+
 // The text form of the user's security identifier, in the form used for Unix
 // users: "S-1-22-1-" followed by the user id.
 std::string user_sid_text();

@@ -106,6 +106,8 @@ constexpr platform::LParam MAKELPARAM(int lo, int hi) {
 // the low word holds MK_CONTROL while Ctrl is held.
 inline constexpr int WHEEL_DELTA = 120;
 inline constexpr unsigned MK_CONTROL = 0x0008;
+// WM_MOUSEMOVE's wParam while the left button is held down.
+inline constexpr unsigned MK_LBUTTON = 0x0001;
 
 // The low and high 16-bit words of a message parameter: a command's id and
 // its notification code, a range's two ends.
@@ -146,6 +148,7 @@ inline constexpr unsigned VK_F1 = 0x70;
 inline constexpr unsigned VK_F5 = 0x74;
 inline constexpr unsigned VK_F6 = 0x75;
 inline constexpr unsigned VK_F11 = 0x7A;
+inline constexpr unsigned VK_F12 = 0x7B;
 // The "=+" and "-_" keys of the main block.
 inline constexpr unsigned VK_OEM_PLUS = 0xBB;
 inline constexpr unsigned VK_OEM_MINUS = 0xBD;

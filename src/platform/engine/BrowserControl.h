@@ -2,6 +2,7 @@
 // The web browser control as the page view sees it: the calls it makes and
 // the events it receives. The layer implements it over one WebKitWebView per
 // page; the view never sees the engine.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,19 @@ class BrowserControl;
 
 // Which command's state changed in on_command_state_change.
 enum class BrowserCommand { Forward = 1, Back = 2 };
+
+// How the page shown came: what the mark in the address box tells.
+enum class PageSecurity {
+    // A page of the browser's own, a local file, or nothing shown yet.
+    None,
+    // Over plain http: anyone on the way can read and change it.
+    Plain,
+    // Over https, with a certificate that passed.
+    Secure,
+    // Over https with a certificate that did not pass, the person having
+    // clicked through its warning.
+    CertificatePassed,
+};
 
 // Events raised on the UI thread, in the order the engine reports them.
 class BrowserEvents {
@@ -35,6 +49,31 @@ class BrowserEvents {
     // The count of a find(): how many matches the page holds (0 when none),
     // at most the limit find() was given.
     virtual void on_find_result(unsigned matches) { (void)matches; }
+    // A link asks to open in a tab of its own: a middle click or a click
+    // with Ctrl on it (`foreground` with Shift as well), or the link menu's
+    // item. The page itself stays where it is.
+    virtual void on_open_in_new_tab(const std::string& url, bool foreground) {
+        (void)url;
+        (void)foreground;
+    }
+    // The page started loading (true) or stopped, whether it finished,
+    // failed or was stopped (false).
+    virtual void on_loading_change(bool loading) { (void)loading; }
+    virtual void on_security_change(PageSecurity security) { (void)security; }
+    // The page fills the screen (a video's full-screen button,
+    // requestFullscreen, which only a click or key press on it may ask).
+    virtual void on_enter_full_screen() {}
+    // The page gave the screen back, by itself or through
+    // leave_full_screen().
+    virtual void on_leave_full_screen() {}
+    // A reload, or a step back or forward, would send a form again. The load
+    // waits for answer_resubmit().
+    virtual void on_resubmit_form() {}
+    // The page opened a window that was refused: without a click on the
+    // page, or more than one for a click, where the site may not open
+    // pop-ups. `url` is the address the window would have shown ("" or
+    // "about:blank" for an empty one).
+    virtual void on_popup_blocked(const std::string& url) { (void)url; }
 };
 
 class BrowserControl {
@@ -74,6 +113,28 @@ class BrowserControl {
     virtual void find(const std::string& text, unsigned limit) = 0;
     virtual void find_next(bool forward) = 0;
     virtual void find_finish() = 0;
+
+    // The developer's tools: the engine's inspector for the page, and the
+    // page's source. keep_source() keeps the source as the page came and then
+    // hands `ready` the address of a page that shows it, to be opened like
+    // any other; it never calls `ready` for a page without a source of its
+    // own (a notice of ours stands in for it, or nothing was loaded), nor
+    // once the control is gone.
+    virtual void show_inspector() = 0;
+    using SourceReady = std::function<void(const std::string& address)>;
+    virtual void keep_source(SourceReady ready) = 0;
+    // Whether the page is loading, as last reported through the events.
+    virtual bool loading() const = 0;
+    virtual PageSecurity security() const = 0;
+    // Ends the page's full screen, if it has the screen.
+    virtual void leave_full_screen() = 0;
+    // The answer to on_resubmit_form: true sends the form again, false
+    // leaves the page as it is.
+    virtual void answer_resubmit(bool send) = 0;
+    // Lets the site of the page shown open windows without a click, from
+    // now on and in later runs. False when the page has no site (a local
+    // page) or the choice could not be stored (it then holds for this run).
+    virtual bool allow_popups() = 0;
 };
 
 }  // namespace platform

@@ -115,7 +115,7 @@ bool show_engine_settings_dialog(Window* owner) {
         resources::text::kOk, GTK_RESPONSE_OK, resources::text::kCancel, GTK_RESPONSE_CANCEL,
         nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    dress_as_dialog(GTK_WINDOW(dialog), parent, false);
     gtk_container_set_border_width(GTK_CONTAINER(dialog), 6);
 
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));

@@ -17,8 +17,9 @@ class Window;
 inline constexpr const char* kInternetOptionsKey =
     "HKEY_CURRENT_USER\\Software\\tarnel\\InternetOptions";
 
-// The script-debugger switch: "yes" (in any letter case) under this key
-// turns the pages' developer extras off. Start-up writes it.
+// The script-debugger switch, which start-up sets to "yes". It stopped the
+// old control's script-error prompts; the engine shows none, and its
+// developer tools stay on whatever the switch says.
 inline constexpr const char* kScriptDebuggerKey =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
 inline constexpr const char* kScriptDebuggerValue = "Disable Script Debugger";

@@ -140,7 +140,7 @@ void ask_login(Window* owner, WebKitAuthenticationRequest* request) {
         resources::text::kCancel, GTK_RESPONSE_CANCEL, resources::text::kLogin, GTK_RESPONSE_OK,
         nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(p->dialog), GTK_RESPONSE_OK);
-    gtk_window_set_resizable(GTK_WINDOW(p->dialog), FALSE);
+    dress_as_dialog(GTK_WINDOW(p->dialog), parent, false);
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(p->dialog));
     GtkWidget* grid = gtk_grid_new();
     gtk_container_set_border_width(GTK_CONTAINER(grid), 12);

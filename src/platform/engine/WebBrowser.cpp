@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/core/Barrier.h"
+#include "platform/core/PopupSites.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowserState.h"
@@ -37,8 +38,18 @@ constexpr const char* kExternalRelay = "web/external-relay.js";
 // and answers "copied", "none" or "unknown" (see the script).
 constexpr const char* kCopyScript = "web/copy.js";
 
-constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",      "about",
-                                             "data", "blob",  "javascript"};
+constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",       "about",
+                                             "data", "blob",  "javascript", kSourceScheme};
+
+// The addresses whose path names a file, for a document without a title.
+constexpr std::string_view kFileSchemes[] = {"http", "https", "file", "ftp"};
+
+// Leaving the page's full screen is asked of the page in a script world of
+// our own, where its own definitions of the document's functions do not
+// reach: a page cannot keep the screen by redefining exitFullscreen.
+constexpr const char* kChromeWorld = "tarnel-chrome";
+constexpr const char* kLeaveFullScreen =
+    "if (document.fullscreenElement) { document.exitFullscreen(); }";
 
 using State = WebBrowser::State;
 
@@ -184,6 +195,8 @@ WebBrowser::~WebBrowser() {
     live_browsers().erase(this);
     State& s = *s_;
     s.destroyed = true;
+    // Held loads are let go while their view still stands.
+    s.answer_resubmits(false);
     g_cancellable_cancel(s.cancellable);
     g_object_unref(s.cancellable);
     disconnect_signals(s);
@@ -262,6 +275,39 @@ std::string WebBrowser::origin_of(std::string_view address) {
     return origin;
 }
 
+std::string WebBrowser::title_from_address(std::string_view address) {
+    GUri* uri = g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (!uri) {
+        return {};
+    }
+    bool named = false;
+    const std::string scheme = ascii_lower(text_of(g_uri_get_scheme(uri)));
+    for (std::string_view kind : kFileSchemes) {
+        named = named || scheme == kind;
+    }
+    const std::string path = text_of(g_uri_get_path(uri));
+    g_uri_unref(uri);
+    const std::size_t slash = path.rfind('/');
+    const std::string segment = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!named || segment.empty()) {
+        return {};
+    }
+    // An escape that does not decode to text is shown as it stands.
+    char* decoded = g_uri_unescape_string(segment.c_str(), nullptr);
+    std::string name = decoded && utf8_valid(decoded) ? std::string(decoded) : segment;
+    g_free(decoded);
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = ' ';
+        }
+    }
+    return trim_blanks(name);
+}
+
+void WebBrowser::set_application(const std::string& name, const std::string& version) {
+    set_user_agent_application(name, version);
+}
+
 std::string WebBrowser::process_origin() const {
     if (!s_->view_alive || s_->process_origin.empty()) {
         return {};
@@ -273,6 +319,7 @@ std::string WebBrowser::process_origin() const {
 
 void WebBrowser::go_back() {
     if (s_->view_alive) {
+        s_->person_reloads = true;
         s_->crash_notice_uri.clear();
         webkit_web_view_go_back(s_->view);
     }
@@ -280,6 +327,7 @@ void WebBrowser::go_back() {
 
 void WebBrowser::go_forward() {
     if (s_->view_alive) {
+        s_->person_reloads = true;
         s_->crash_notice_uri.clear();
         webkit_web_view_go_forward(s_->view);
     }
@@ -301,6 +349,7 @@ void WebBrowser::reload() {
             webkit_web_view_load_uri(s_->view, s_->location.c_str());
         }
     } else {
+        s_->person_reloads = true;
         webkit_web_view_reload(s_->view);
     }
 }
@@ -376,6 +425,31 @@ void WebBrowser::find_finish() {
     if (s_->view_alive) {
         webkit_find_controller_search_finish(webkit_web_view_get_find_controller(s_->view));
     }
+}
+
+bool WebBrowser::loading() const {
+    return s_->loading;
+}
+
+PageSecurity WebBrowser::security() const {
+    return s_->security;
+}
+
+void WebBrowser::leave_full_screen() {
+    if (!s_->view_alive || !s_->full_screen) {
+        return;
+    }
+    webkit_web_view_evaluate_javascript(s_->view, kLeaveFullScreen, -1, kChromeWorld, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void WebBrowser::answer_resubmit(bool send) {
+    s_->answer_resubmits(send);
+}
+
+bool WebBrowser::allow_popups() {
+    const std::string site = origin_of(s_->location);
+    return !site.empty() && PopupSites::user().allow(site);
 }
 
 std::string WebBrowser::title() const {
@@ -488,6 +562,11 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
         {WebsiteServiceWorkers, WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS},
         {WebsiteTrackingData, WEBKIT_WEBSITE_DATA_ITP},
     };
+    // The sources kept for Ctrl+U are pages the engine received, as its
+    // caches are.
+    if (types & WebsiteCache) {
+        forget_kept_sources();
+    }
     int engine_types = 0;
     for (const Kind& k : kKinds) {
         if (types & k.ours) {
@@ -497,13 +576,17 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
     if (!done) {
         done = [](bool) {};
     }
+    // The permissions are the layer's own file, cleared at once.
+    const bool permissions_cleared = !(types & WebsitePermissions) || PopupSites::user().clear();
     if (!engine_types) {
-        done(true);
+        done(permissions_cleared);
         return;
     }
-    webkit_website_data_manager_clear(engine().data,
-                                      static_cast<WebKitWebsiteDataTypes>(engine_types), 0, nullptr,
-                                      on_cleared, new ClearDone(std::move(done)));
+    webkit_website_data_manager_clear(
+        engine().data, static_cast<WebKitWebsiteDataTypes>(engine_types), 0, nullptr, on_cleared,
+        new ClearDone([permissions_cleared, done = std::move(done)](bool ok) {
+            done(ok && permissions_cleared);
+        }));
 }
 
 }  // namespace platform

@@ -38,6 +38,9 @@ enum WebsiteData : unsigned {
     WebsiteSiteStores = WebsiteLocalStorage | WebsiteIndexedDb | WebsiteSessionStorage |
                         WebsiteWebSql | WebsiteDomCache | WebsiteServiceWorkers |
                         WebsiteTrackingData,
+    // What the person allowed sites: the sites that may open windows
+    // without a click (PopupSites).
+    WebsitePermissions = 1u << 9,
 };
 
 class WebBrowser : public BrowserControl {
@@ -57,7 +60,8 @@ class WebBrowser : public BrowserControl {
     WebBrowser& operator=(const WebBrowser&) = delete;
 
     // The address navigate() loads for a typed text: blanks trimmed; kept
-    // when its scheme is http, https, file, about, data, blob or javascript;
+    // when its scheme is http, https, file, about, data, blob, javascript or
+    // view-source;
     // an absolute path becomes a file URI; anything else gets "http://".
     // "" for a blank text.
     static std::string complete_address(std::string_view text);
@@ -85,6 +89,19 @@ class WebBrowser : public BrowserControl {
     void find(const std::string& text, unsigned limit) override;
     void find_next(bool forward) override;
     void find_finish() override;
+    // The inspector opens attached to the page, or in a window of its own
+    // when the person last detached it.
+    void show_inspector() override;
+    void keep_source(SourceReady ready) override;
+    // Whether the page's inspector is open (tests).
+    bool inspector_shown() const;
+    bool loading() const override;
+    PageSecurity security() const override;
+    // Asks the page to give the screen back, as Esc in it would; a page
+    // that does not answer is still reported as having left.
+    void leave_full_screen() override;
+    void answer_resubmit(bool send) override;
+    bool allow_popups() override;
 
     // Tests print into this PDF file instead of asking with the dialog
     // ("" brings the dialog back).
@@ -93,6 +110,15 @@ class WebBrowser : public BrowserControl {
     // "scheme://host:port" of an http or https address, the host in lower
     // case and the default port written out; "" for any other address.
     static std::string origin_of(std::string_view address);
+    // The title of a document that has none of its own: the last part of
+    // the path of an http, https, file or ftp address, its escapes decoded
+    // ("文件.pdf"), control characters as blanks; "" when the path ends in
+    // "/" or the address is of another kind.
+    static std::string title_from_address(std::string_view address);
+
+    // The browser's name and version, given to every site beside the
+    // engine's in the user agent ("… Safari/605.1.15 Tarnel/1.0").
+    static void set_application(const std::string& name, const std::string& version);
     // The origin whose page this control's process holds: the page's last
     // committed one, or for a control that has committed nothing yet, the one
     // its first load goes to. "" while the page is on its way to another

@@ -18,11 +18,13 @@
 #include <utility>
 
 #include "platform/core/ErrorPages.h"
+#include "platform/core/PopupSites.h"
 #include "platform/core/Text.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/engine/WebBrowserState.h"
 #include "platform/engine/WebEngine.h"
 #include "platform/services/UrlHistoryStore.h"
+#include "resources/Texts.h"
 
 namespace platform {
 namespace {
@@ -89,6 +91,25 @@ void proceed_past_warning(State& s, WebKitNavigationAction* action, const std::s
     webkit_web_view_load_uri(s.view, uri.c_str());
 }
 
+// A link that can be opened in a tab of its own: a javascript: link runs in
+// its page and shows nothing.
+bool opens_in_tab(const std::string& uri) {
+    return !uri.empty() && !iequals_ascii(std::string_view(uri).substr(0, 11), "javascript:");
+}
+
+// Whether a link click asks for a tab of its own: a middle click, or a
+// click with Ctrl; with Shift as well the tab comes to the front.
+bool new_tab_click(WebKitNavigationAction* action, bool& foreground) {
+    if (webkit_navigation_action_get_navigation_type(action) !=
+        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        return false;
+    }
+    const guint button = webkit_navigation_action_get_mouse_button(action);
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    foreground = (modifiers & GDK_SHIFT_MASK) != 0;
+    return button == 2 || (button == 1 && (modifiers & GDK_CONTROL_MASK));
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
     auto* s = static_cast<State*>(data);
@@ -115,8 +136,38 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     bool cancel = false;
     auto keep = s->shared_from_this();
     s->raise([&](BrowserEvents& ev) { ev.on_before_navigate(uri, cancel); });
-    if (cancel) {
+    if (cancel || s->destroyed) {
         webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    bool foreground = false;
+    if (new_tab_click(action, foreground)) {
+        webkit_policy_decision_ignore(decision);
+        // Only a person's click counts, once: a page's script dispatching
+        // such clicks would open tab after tab. One that does not count
+        // opens nothing, in this page either.
+        if (opens_in_tab(uri) && webkit_navigation_action_is_user_gesture(action) &&
+            s->gestures != s->gesture_tabbed) {
+            s->gesture_tabbed = s->gestures;
+            s->raise([&](BrowserEvents& ev) { ev.on_open_in_new_tab(uri, foreground); });
+        }
+        return TRUE;
+    }
+    // A reload or a step back or forward to the answer of a form would post
+    // the form again: the load waits for the person's answer. Loads of the
+    // page's frames that come with it wait for the same answer.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        webkit_navigation_action_get_navigation_type(action) ==
+            WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED) {
+        if (!s->person_reloads && s->resubmits.empty()) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        s->person_reloads = false;
+        s->resubmits.push_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
+        if (s->resubmits.size() == 1) {
+            s->raise([](BrowserEvents& ev) { ev.on_resubmit_form(); });
+        }
         return TRUE;
     }
     // Error notices ask for no decision, so a navigation decided here is a
@@ -175,6 +226,18 @@ void on_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
     }
 }
 
+// What the mark in the address box tells of a page just committed.
+PageSecurity security_of(WebKitWebView* view, const std::string& uri) {
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors = static_cast<GTlsCertificateFlags>(0);
+    if (webkit_web_view_get_tls_info(view, &certificate, &errors)) {
+        // A certificate with problems gets this far only past its warning.
+        return errors ? PageSecurity::CertificatePassed : PageSecurity::Secure;
+    }
+    return iequals_ascii(std::string_view(uri).substr(0, 5), "http:") ? PageSecurity::Plain
+                                                                      : PageSecurity::None;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* s = static_cast<State*>(data);
     auto keep = s->shared_from_this();
@@ -196,6 +259,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             }
             break;
         case WEBKIT_LOAD_COMMITTED:
+            s->person_reloads = false;
             if (s->notice == State::Notice::Loading) {
                 s->notice = State::Notice::Shown;
                 s->notice_tries = 0;
@@ -212,11 +276,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                                                    static_cast<std::int64_t>(std::time(nullptr)));
                 }
             }
+            s->set_security(security_of(view, s->location));
             break;
         case WEBKIT_LOAD_FINISHED:
             if (s->notice == State::Notice::None) {
                 s->opening.clear();
-                s->publish_title();
+                s->publish_title(true);
             }
             break;
         case WEBKIT_LOAD_REDIRECTED:
@@ -231,6 +296,21 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 void on_back_forward_changed(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
                              gpointer data) {
     static_cast<State*>(data)->update_commands();
+}
+
+// Loading ends however the load does: finished, failed or stopped. The page
+// shown then is what the address box must tell, and a document still
+// without a title gets its file's name.
+void on_is_loading(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    auto keep = s->shared_from_this();
+    const bool loading = webkit_web_view_is_loading(view);
+    if (!loading && s->notice == State::Notice::None) {
+        s->publish_title(true);
+    }
+    if (!s->destroyed) {
+        s->set_loading(loading);
+    }
 }
 
 gboolean on_input_pressed(GtkWidget*, GdkEvent*, gpointer data) {
@@ -253,24 +333,27 @@ gboolean on_page_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
     return TRUE;
 }
 
-// Whether a window asked for may open. Without a gesture the engine has
-// already applied the pop-up setting. A gesture that has opened its window
-// counts as none: the rest open only where pop-ups without a click are
-// allowed.
+// Whether a window asked for may open. A click or key press on the page
+// opens one window; beyond that, and without one, windows open only where
+// the settings let every site open them or the person let this page's.
 bool may_open_window(State& s, WebKitNavigationAction* action) {
-    if (!action || !webkit_navigation_action_is_user_gesture(action)) {
-        return true;
-    }
-    if (s.gestures != s.gesture_opened) {
+    if (action && webkit_navigation_action_is_user_gesture(action) &&
+        s.gestures != s.gesture_opened) {
         s.gesture_opened = s.gestures;
         return true;
     }
-    return webkit_settings_get_javascript_can_open_windows_automatically(engine().settings);
+    return engine().popups || PopupSites::user().allowed(WebBrowser::origin_of(s.location));
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     auto* s = static_cast<State*>(data);
     if (!may_open_window(*s, action)) {
+        const std::string url =
+            action
+                ? text_of(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))
+                : std::string();
+        auto keep = s->shared_from_this();
+        s->raise([&](BrowserEvents& ev) { ev.on_popup_blocked(url); });
         return nullptr;
     }
     BrowserControl* created = nullptr;
@@ -328,6 +411,14 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 
 namespace {
 
+// The page gave the screen back, or lost it with its process.
+void left_full_screen(State& s) {
+    if (s.full_screen) {
+        s.full_screen = false;
+        s.raise([](BrowserEvents& ev) { ev.on_leave_full_screen(); });
+    }
+}
+
 void on_close(WebKitWebView*, gpointer data) {
     static_cast<State*>(data)->raise([](BrowserEvents& ev) { ev.on_window_closed(); });
 }
@@ -360,6 +451,10 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     s->notice = State::Notice::Loading;
     s->notice_kind = WebBrowser::PageNotice::Crash;
     s->set_status_text(std::string());
+    // The engine gives the screen back with the process.
+    if (!s->destroyed) {
+        left_full_screen(*s);
+    }
     if (retitle && !s->destroyed) {
         s->title = s->location;
         s->title_uri = s->location;
@@ -439,6 +534,70 @@ void on_counted_matches(WebKitFindController*, guint matches, gpointer data) {
     s->raise([&](BrowserEvents& ev) { ev.on_find_result(shown); });
 }
 
+// The engine fills the screen with the page's window. It cannot be told
+// no: a page refused so believes it has the screen all the same.
+gboolean on_enter_fullscreen(WebKitWebView*, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    auto keep = s->shared_from_this();
+    s->full_screen = true;
+    s->raise([](BrowserEvents& ev) { ev.on_enter_full_screen(); });
+    return FALSE;
+}
+
+gboolean on_leave_fullscreen(WebKitWebView*, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    auto keep = s->shared_from_this();
+    left_full_screen(*s);
+    return FALSE;
+}
+
+// The link the menu was opened on, for its item that opens it in a new tab.
+struct MenuLink {
+    std::weak_ptr<State> state;
+    std::string uri;
+};
+
+void on_menu_new_tab(GSimpleAction*, GVariant*, gpointer data) {
+    auto* link = static_cast<MenuLink*>(data);
+    auto s = link->state.lock();
+    if (s && !s->destroyed) {
+        s->raise([&](BrowserEvents& ev) { ev.on_open_in_new_tab(link->uri, false); });
+    }
+}
+
+// The engine's own menu, in the language of the desktop's locale, with one
+// item of ours on a link: "在新标签页中打开链接" after the engine's "Open
+// Link". It opens the link behind the page, as a middle click does.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                         WebKitHitTestResult* hit, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    const std::string uri = webkit_hit_test_result_context_is_link(hit)
+                                ? text_of(webkit_hit_test_result_get_link_uri(hit))
+                                : std::string();
+    if (!opens_in_tab(uri)) {
+        return FALSE;
+    }
+    guint position = 0;
+    guint index = 0;
+    for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next, ++index) {
+        if (webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data)) ==
+            WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK) {
+            position = index + 1;
+            break;
+        }
+    }
+    GSimpleAction* action = g_simple_action_new("tarnel-open-in-new-tab", nullptr);
+    g_signal_connect_data(
+        action, "activate", G_CALLBACK(on_menu_new_tab), new MenuLink{s->shared_from_this(), uri},
+        [](gpointer link, GClosure*) { delete static_cast<MenuLink*>(link); }, GConnectFlags(0));
+    webkit_context_menu_insert(menu,
+                               webkit_context_menu_item_new_from_gaction(
+                                   G_ACTION(action), resources::text::kOpenLinkInNewTab, nullptr),
+                               static_cast<gint>(position));
+    g_object_unref(action);
+    return FALSE;
+}
+
 void on_view_destroyed(GtkWidget*, gpointer data) {
     auto* s = static_cast<State*>(data);
     s->view_alive = false;
@@ -456,6 +615,7 @@ void connect_signals(State& s) {
     g_signal_connect(s.view, "notify::title", G_CALLBACK(on_title), data);
     g_signal_connect(s.view, "notify::uri", G_CALLBACK(on_uri), data);
     g_signal_connect(s.view, "load-changed", G_CALLBACK(on_load_changed), data);
+    g_signal_connect(s.view, "notify::is-loading", G_CALLBACK(on_is_loading), data);
     g_signal_connect(s.view, "create", G_CALLBACK(on_create), data);
     g_signal_connect(s.view, "close", G_CALLBACK(on_close), data);
     g_signal_connect(s.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), data);
@@ -463,6 +623,9 @@ void connect_signals(State& s) {
     g_signal_connect(s.view, "load-failed-with-tls-errors",
                      G_CALLBACK(on_load_failed_with_tls_errors), data);
     g_signal_connect(s.view, "authenticate", G_CALLBACK(on_authenticate), data);
+    g_signal_connect(s.view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), data);
+    g_signal_connect(s.view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), data);
+    g_signal_connect(s.view, "context-menu", G_CALLBACK(on_context_menu), data);
     g_signal_connect(s.view, "destroy", G_CALLBACK(on_view_destroyed), data);
     g_signal_connect(s.view, "button-press-event", G_CALLBACK(on_input_pressed), data);
     g_signal_connect(s.view, "key-press-event", G_CALLBACK(on_input_pressed), data);

@@ -2,8 +2,9 @@
 // The state of one WebBrowser and what its files share. The control is
 // spread over a few files of this layer, which alone include this header:
 // WebBrowser.cpp (the public methods), WebBrowserSignals.cpp (the engine's
-// signals), WebBrowserSpare.cpp (the view warmed up before the window shows)
-// and WebBrowserPrintSave.cpp (printing and saving a page).
+// signals), WebBrowserSpare.cpp (the view warmed up before the window shows),
+// WebBrowserPrintSave.cpp (printing and saving a page) and
+// WebBrowserTools.cpp (the inspector and the page's source).
 #include <webkit2/webkit2.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/core/Barrier.h"
 #include "platform/core/ErrorPages.h"
@@ -83,6 +85,10 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     long progress = -1;
     bool can_go_back = false;
     bool can_go_forward = false;
+    bool loading = false;
+    PageSecurity security = PageSecurity::None;
+    // The page has the screen (requestFullscreen, a video's button).
+    bool full_screen = false;
 
     // The load under way ------------------------------------------------------
     // The address of the load under way, from its start until it commits or
@@ -90,6 +96,12 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     std::string opening;
     // Redirects the load under way has followed.
     int redirects = 0;
+    // Loads that would send a form again, held (one reference each) until
+    // the person answers whether to; and whether the person asked for the
+    // load under way (reload, back or forward): a page's own script may not
+    // send a form again, nor ask the person again and again.
+    std::vector<WebKitPolicyDecision*> resubmits;
+    bool person_reloads = false;
 
     // The notice in place of the page, and the crash --------------------------
     // A page of ours in place of the page: loading, then shown. It stands
@@ -122,6 +134,8 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // through, so one gesture is allowed one new window here.
     unsigned long gestures = 0;
     unsigned long gesture_opened = 0;
+    // The gesture that last opened a link in a new tab, likewise.
+    unsigned long gesture_tabbed = 0;
 
     // Find --------------------------------------------------------------------
     // The most matches find() counts; the engine answers more as G_MAXUINT.
@@ -136,7 +150,24 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     bool free_download_used = false;
 
     // Steps the signal handlers and the public methods share ------------------
-    ~State() { forget_warning(); }
+    ~State() {
+        forget_warning();
+        answer_resubmits(false);
+    }
+
+    // Lets the held loads go on, or drops them.
+    void answer_resubmits(bool send) {
+        std::vector<WebKitPolicyDecision*> held;
+        held.swap(resubmits);
+        for (WebKitPolicyDecision* decision : held) {
+            if (send) {
+                webkit_policy_decision_use(decision);
+            } else {
+                webkit_policy_decision_ignore(decision);
+            }
+            g_object_unref(decision);
+        }
+    }
 
     void forget_warning() {
         if (warning.certificate) {
@@ -175,10 +206,31 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         }
     }
 
+    void set_loading(bool now) {
+        if (now != loading) {
+            loading = now;
+            raise([&](BrowserEvents& ev) { ev.on_loading_change(now); });
+        }
+    }
+
+    void set_security(PageSecurity now) {
+        if (now != security) {
+            security = now;
+            raise([&](BrowserEvents& ev) { ev.on_security_change(now); });
+        }
+    }
+
     // The view reads the address at each title change, so a new address with
     // the same title (an untitled page, a pushState) is reported as well.
-    void publish_title() {
+    // A document without a title of its own (a PDF, a picture, a text file)
+    // is named after its file once it has loaded (`loaded`), on the tab and
+    // in the history alike; while a load is under way an empty title is
+    // what the engine says, as it clears the old page's title.
+    void publish_title(bool loaded = false) {
         std::string now = text_of(webkit_web_view_get_title(view));
+        if (now.empty() && (loaded || !webkit_web_view_is_loading(view))) {
+            now = WebBrowser::title_from_address(location);
+        }
         if (now == title && location == title_uri) {
             return;
         }
@@ -216,6 +268,10 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         notice_tries = 0;
         webkit_web_view_load_alternate_html(view, html.c_str(), uri.c_str(), nullptr);
         set_status_text(std::string());
+        // The page of ours is no connection to the site.
+        if (!destroyed) {
+            set_security(PageSecurity::None);
+        }
         if (!destroyed && (title != uri || title_uri != uri)) {
             title = uri;
             title_uri = uri;

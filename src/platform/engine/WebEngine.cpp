@@ -9,7 +9,6 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
-#include "platform/core/RegistryStore.h"
 #include "platform/core/RenderNodes.h"
 #include "platform/core/Text.h"
 
@@ -22,7 +21,10 @@ void apply_to_engine(Engine& e, const EngineSettings& s) {
     // and the selection check of copy().
     webkit_settings_set_enable_javascript_markup(e.settings, s.javascript());
     webkit_settings_set_auto_load_images(e.settings, s.images());
-    webkit_settings_set_javascript_can_open_windows_automatically(e.settings, s.popups());
+    // A window a page opens without a click is refused by the view, which
+    // can then offer to allow the site: the engine would refuse it unseen.
+    webkit_settings_set_javascript_can_open_windows_automatically(e.settings, TRUE);
+    e.popups = s.popups();
     WebKitCookieAcceptPolicy policy = WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
     switch (s.cookies()) {
         case CookiePolicy::AcceptAll:
@@ -40,6 +42,24 @@ void apply_to_engine(Engine& e, const EngineSettings& s) {
 }
 
 namespace {
+
+struct Identity {
+    std::string name;
+    std::string version;
+};
+Identity& identity() {
+    static Identity* id = new Identity;
+    return *id;
+}
+Engine* g_engine = nullptr;
+
+void apply_identity(Engine& e) {
+    const Identity& id = identity();
+    if (!id.name.empty()) {
+        webkit_settings_set_user_agent_with_application_details(
+            e.settings, id.name.c_str(), id.version.empty() ? nullptr : id.version.c_str());
+    }
+}
 
 // A page process is ended once its memory reaches this many MiB: half the
 // machine's memory, and no more than 3 GiB. The engine's own default never
@@ -104,6 +124,7 @@ Engine* make_engine() {
         WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", e->data, "memory-pressure-settings",
         memory, "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr));
     webkit_memory_pressure_settings_free(memory);
+    register_source_scheme(e->context);
     // Emitted just before each page process is started.
     g_signal_connect(e->context, "initialize-web-extensions", G_CALLBACK(on_page_process_starting),
                      e->memory_watch);
@@ -131,18 +152,27 @@ Engine* make_engine() {
     // engine has no plug-ins any more, so there is nothing to switch off.
     webkit_settings_set_allow_file_access_from_file_urls(e->settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(e->settings, FALSE);
-    auto debugger_off = RegistryStore::user().get_value(kScriptDebuggerKey, kScriptDebuggerValue);
-    webkit_settings_set_enable_developer_extras(
-        e->settings, !(debugger_off && iequals_ascii(*debugger_off, "yes")));
+    // The inspector is there in every run, on its keys and in the page's
+    // menu. The script-debugger switch start-up writes only ever stopped
+    // script-error prompts, and the view shows none.
+    webkit_settings_set_enable_developer_extras(e->settings, TRUE);
     apply_to_engine(*e, EngineSettings::load());
+    apply_identity(*e);
     return e;
 }
 
 }  // namespace
 
 Engine& engine() {
-    static Engine* e = make_engine();
+    static Engine* e = g_engine = make_engine();
     return *e;
+}
+
+void set_user_agent_application(const std::string& name, const std::string& version) {
+    identity() = Identity{name, version};
+    if (g_engine) {
+        apply_identity(*g_engine);
+    }
 }
 
 }  // namespace platform

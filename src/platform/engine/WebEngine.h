@@ -3,6 +3,8 @@
 // only the layer's sources include this.
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 #include "platform/core/PageMemoryWatch.h"
 #include "platform/engine/EngineSettings.h"
 
@@ -22,6 +24,9 @@ struct Engine {
     // Ends a page process at its memory limit, also while its page runs a
     // script that never yields to the engine's own watch.
     PageMemoryWatch* memory_watch = nullptr;
+    // The setting that lets every site open windows without a click. The
+    // engine itself lets them all through to its views, which decide.
+    bool popups = false;
 };
 
 // The one engine, made with its private data and cache folders, the sandbox,
@@ -40,7 +45,21 @@ void take_download(WebKitDownload* download, Window* owner);
 // Stops a download a page started that may not be, leaving nothing saved.
 void refuse_download(WebKitDownload* download);
 
+// The scheme of the pages that show another page's source
+// ("view-source:" and the page's address), served from what
+// WebBrowser::keep_source kept; pages of other schemes can neither show nor
+// reach them.
+inline constexpr const char* kSourceScheme = "view-source";
+void register_source_scheme(WebKitWebContext* context);
+// Lets go of every source kept; their pages then show that they cannot be
+// loaded.
+void forget_kept_sources();
+
 // Gives every view of `e` the script, image, pop-up and cookie settings.
 void apply_to_engine(Engine& e, const EngineSettings& s);
+
+// The name and version the browser gives itself beside the engine's in the
+// user agent: kept until the engine is made, or applied to it at once.
+void set_user_agent_application(const std::string& name, const std::string& version);
 
 }  // namespace platform

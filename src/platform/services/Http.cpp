@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/core/Barrier.h"
 #include "platform/core/Files.h"
 #include "platform/core/Holder.h"
+#include "platform/core/Text.h"
 
 namespace platform {
 
@@ -120,11 +122,18 @@ struct DownloadState {
     std::int64_t received = 0;
     std::int64_t max_bytes = 0;
     bool checked_status = false;
+    // Redirects are followed by the caller's loop: their bodies are let
+    // through unwritten, so the answer's Location can still be read.
+    bool redirects_are_ours = false;
     const HttpProgress* progress = nullptr;
 };
 
 bool is_success(long code) {
     return code >= 200 && code <= 299;
+}
+
+bool is_redirect(long code) {
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
 
 size_t download_body(char* data, size_t size, size_t count, void* user) {
@@ -134,6 +143,12 @@ size_t download_body(char* data, size_t size, size_t count, void* user) {
         // An error page is not worth receiving, let alone storing.
         long code = 0;
         curl_easy_getinfo(state->curl, CURLINFO_RESPONSE_CODE, &code);
+        if (state->redirects_are_ours && is_redirect(code)) {
+            // Counted against the cap all the same, so an endless redirect
+            // body cannot hold the download.
+            state->received += static_cast<std::int64_t>(n);
+            return state->max_bytes > 0 && state->received > state->max_bytes ? 0 : n;
+        }
         if (!is_success(code)) {
             return 0;
         }
@@ -208,40 +223,121 @@ bool http_download(const std::string& url, const std::string& file_path, const H
     if (!apply_common(curl.get(), url, options, headers)) {
         return false;
     }
+    // A caller that judges each address follows the redirects itself, one at
+    // a time, so that no request ever reaches an address it refused.
+    const bool judged = static_cast<bool>(options.accept_address);
+    if (judged && !options.accept_address(std::string(), url)) {
+        return false;
+    }
     std::string temp_path;
     DownloadState state;
     state.curl = curl.get();
     state.max_bytes = options.max_bytes;
     state.progress = &progress;
+    state.redirects_are_ours = judged;
     state.fd = create_temporary(file_path, temp_path);
     if (state.fd < 0) {
         return false;
     }
     curl_easy_setopt(curl.get(), CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, judged ? 0L : 1L);
     curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, static_cast<long>(options.max_redirects));
     if (options.max_bytes > 0) {
         // Refuses at once when the announced length is already too large.
         curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(options.max_bytes));
     }
+    if (options.low_speed_bytes > 0 && options.low_speed_seconds > 0) {
+        curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes);
+        curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, options.low_speed_seconds);
+    }
+    bool ok = options.ca_file.empty() ||
+              curl_easy_setopt(curl.get(), CURLOPT_CAINFO, options.ca_file.c_str()) == CURLE_OK;
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, download_body);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, download_progress);
     curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode res = curl_easy_perform(curl.get());
+    // The total time-out covers every redirect, not each request.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(options.total_timeout_ms);
+    std::string current = url;
+    CURLcode res = CURLE_OK;
     long code = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code);
+    for (int redirects = 0; ok; ++redirects) {
+        if (judged && options.total_timeout_ms > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0) {
+                ok = false;
+                break;
+            }
+            curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+        }
+        res = curl_easy_perform(curl.get());
+        code = 0;
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &code);
+        if (!judged || !is_redirect(code)) {
+            break;
+        }
+        char* next = nullptr;
+        if (curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next ||
+            redirects >= options.max_redirects || !options.accept_address(current, next)) {
+            ok = false;
+            break;
+        }
+        current = next;
+        // A redirect's own body was never written, but start the file afresh
+        // all the same.
+        state.received = 0;
+        state.checked_status = false;
+        ok = ::ftruncate(state.fd, 0) == 0 &&
+             curl_easy_setopt(curl.get(), CURLOPT_URL, current.c_str()) == CURLE_OK;
+    }
     // A close error means the data may not all have reached the file.
     const bool closed = ::close(state.fd) == 0;
-    const bool ok = res == CURLE_OK && is_success(code) && closed &&
-                    std::rename(temp_path.c_str(), file_path.c_str()) == 0;
+    ok = ok && res == CURLE_OK && is_success(code) && closed &&
+         std::rename(temp_path.c_str(), file_path.c_str()) == 0;
     if (!ok) {
         ::unlink(temp_path.c_str());
     }
     return ok;
+}
+
+std::optional<UrlParts> parse_url(const std::string& url) {
+    using CurlUrlPtr = Holder<CURLU, curl_url_cleanup>;
+    CurlUrlPtr parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK || !text) {
+            return std::nullopt;
+        }
+        std::string value(text);
+        curl_free(text);
+        return value;
+    };
+    std::optional<std::string> scheme = part(CURLUPART_SCHEME, 0);
+    std::optional<std::string> host = part(CURLUPART_HOST, 0);
+    std::optional<std::string> port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port || host->empty()) {
+        return std::nullopt;
+    }
+    UrlParts parts;
+    parts.scheme = ascii_lower(*scheme);
+    parts.host = ascii_lower(*host);
+    if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']') {
+        parts.host = parts.host.substr(1, parts.host.size() - 2);
+    }
+    parts.port = wtoi(*port);
+    if (parts.scheme != "http" && parts.scheme != "https") {
+        return std::nullopt;
+    }
+    return parts;
 }
 
 }  // namespace platform

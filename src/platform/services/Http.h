@@ -1,10 +1,11 @@
 #pragma once
-// HTTP for the browser's own small fetches (site icons): a status query that
-// does not follow redirects, and a download into a file that does. Only http
-// and https are spoken, also across redirects, and the environment's proxy
-// settings (http_proxy, https_proxy, no_proxy) apply.
+// HTTP for the browser's own small fetches (site icons, the update): a status
+// query that does not follow redirects, and a download into a file that does.
+// Only http and https are spoken, also across redirects, and the
+// environment's proxy settings (http_proxy, https_proxy, no_proxy) apply.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -23,7 +24,29 @@ struct HttpOptions {
     bool no_cache = true;
     // Empty sends no User-Agent header.
     std::string user_agent;
+    // When set, a download asks it about every address it is to reach: the
+    // first (`from` empty) and each redirect's target (`from` the address
+    // that redirected). An address it refuses ends the download as a
+    // failure before anything is sent there.
+    std::function<bool(const std::string& from, const std::string& to)> accept_address;
+    // A transfer slower than `low_speed_bytes` a second for
+    // `low_speed_seconds` fails; 0 turns the check off.
+    long low_speed_bytes = 0;
+    long low_speed_seconds = 0;
+    // A file of CA certificates trusted instead of the system's; empty uses
+    // the system's.
+    std::string ca_file;
 };
+
+// The parts of an absolute http or https address that decide where it
+// goes: the scheme and the host in lower case (an IPv6 host without its
+// brackets), and the port (the scheme's default when none is given).
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    int port = 0;
+};
+std::optional<UrlParts> parse_url(const std::string& url);
 
 // Called while a download runs with the bytes received so far and the
 // expected total (0 when unknown); returning false aborts the download.

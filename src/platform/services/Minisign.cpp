@@ -157,7 +157,7 @@ std::optional<MinisignSignature> parse_minisign_signature(std::string_view text)
 }
 
 SignatureCheck verify_minisign(const std::string& file, std::string_view signature_text,
-                               std::string_view public_key_text) {
+                               std::string_view public_key_text, std::string* trusted_comment) {
     if (trim_blanks(public_key_text).empty()) {
         return SignatureCheck::NoKey;
     }
@@ -195,6 +195,9 @@ SignatureCheck verify_minisign(const std::string& file, std::string_view signatu
     if (crypto_sign_verify_detached(sig->global_signature.data(), global.data(), global.size(),
                                     key->key.data()) != 0) {
         return SignatureCheck::BadTrustedComment;
+    }
+    if (trusted_comment) {
+        *trusted_comment = sig->trusted_comment;
     }
     return SignatureCheck::Good;
 }

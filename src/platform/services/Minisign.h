@@ -44,8 +44,11 @@ enum class SignatureCheck {
     Unreadable,         // the file cannot be read
 };
 
-// Checks `file` against the signature text and the public key text.
+// Checks `file` against the signature text and the public key text. When
+// the check is Good and `trusted_comment` is given, it receives the
+// signature's trusted comment, which the key vouches for as well.
 SignatureCheck verify_minisign(const std::string& file, std::string_view signature_text,
-                               std::string_view public_key_text);
+                               std::string_view public_key_text,
+                               std::string* trusted_comment = nullptr);
 
 }  // namespace platform

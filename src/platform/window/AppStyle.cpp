@@ -33,6 +33,7 @@ button.tarnel-button {
 checkbutton.tarnel-check {
     min-height: 0;
     padding: 0;
+    outline-offset: -1px;
 }
 checkbutton.tarnel-check check {
     min-width: 13px;

@@ -115,6 +115,48 @@ void tarnel_box_get_preferred_height(GtkWidget*, gint* min, gint* nat) {
     *min = *nat = 1;
 }
 
+// Tab and Shift+Tab walk the children in the order they were added, which
+// is the template's order, as the dialog manager walks its controls; the
+// toolkit's own walk would sort them by position, so a check box above two
+// buttons would come first, or be skipped from the first button. A child
+// window that is no tab stop is passed over. Arrows keep the toolkit's walk.
+bool is_tab_stop(GtkWidget* child) {
+    Window* w = TARNEL_IS_BOX(child) ? TARNEL_BOX(child)->owner : nullptr;
+    return !w || w->native()->tab_stop;
+}
+
+gboolean tarnel_box_focus(GtkWidget* widget, GtkDirectionType direction) {
+    if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) {
+        return GTK_WIDGET_CLASS(tarnel_box_parent_class)->focus(widget, direction);
+    }
+    std::vector<GtkWidget*> order;
+    for (auto& c : *TARNEL_BOX(widget)->children) {
+        order.push_back(c.widget);
+    }
+    if (direction == GTK_DIR_TAB_BACKWARD) {
+        std::reverse(order.begin(), order.end());
+    }
+    GtkWidget* inside = gtk_container_get_focus_child(GTK_CONTAINER(widget));
+    bool past = inside == nullptr;
+    for (GtkWidget* child : order) {
+        if (!past) {
+            if (child != inside) {
+                continue;
+            }
+            past = true;
+            // The focus moves on inside the child first (a row's controls).
+            if (gtk_widget_child_focus(child, direction)) {
+                return TRUE;
+            }
+            continue;
+        }
+        if (is_tab_stop(child) && gtk_widget_child_focus(child, direction)) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 void tarnel_box_add(GtkContainer* container, GtkWidget* child) {
     TARNEL_BOX(container)->children->push_back({child, Rect{0, 0, 1, 1}});
     gtk_widget_set_parent(child, GTK_WIDGET(container));
@@ -329,7 +371,8 @@ gboolean tarnel_box_motion(GtkWidget* widget, GdkEventMotion* ev) {
         show_cursor(w, cursor_for_hit(static_cast<int>(hit), w->native()->cursor));
     }
     if (hit == HTCLIENT || hit == HTNOWHERE) {
-        send_to(w, WM_MOUSEMOVE, 0, client_lparam(ev->x, ev->y));
+        const WParam keys = (ev->state & GDK_BUTTON1_MASK) ? MK_LBUTTON : 0;
+        send_to(w, WM_MOUSEMOVE, keys, client_lparam(ev->x, ev->y));
     }
     return TRUE;
 }
@@ -399,6 +442,7 @@ void tarnel_box_class_init(TarnelBoxClass* klass) {
     wc->enter_notify_event = tarnel_box_crossing;
     wc->leave_notify_event = tarnel_box_crossing;
     wc->grab_broken_event = tarnel_box_grab_broken;
+    wc->focus = tarnel_box_focus;
     GtkContainerClass* cc = GTK_CONTAINER_CLASS(klass);
     cc->add = tarnel_box_add;
     cc->remove = tarnel_box_remove;

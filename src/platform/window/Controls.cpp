@@ -40,6 +40,31 @@ void on_native_clicked(GtkButton*, gpointer data) {
     send_clicked(static_cast<Button*>(data));
 }
 
+// What lies under a control: its parent's own background, painted by the
+// parent's erase shifted to the control's place. Static texts and the
+// toolkit's buttons and bars are see-through, as on a themed dialog, so on a
+// row they show the row's skin instead of a grey box; on a dialog they show
+// the dialog's colour.
+void erase_as_parent(Window& w, CDC& dc) {
+    Window* p = w.parent();
+    bool painted = false;
+    if (p && p->has_window()) {
+        const Rect place = w.native()->rect;
+        auto* cr = static_cast<cairo_t*>(dc.cairo());
+        cairo_save(cr);
+        // The context reaches past the control: the toolkit paints the whole
+        // top level in one go and leaves each window to keep to its own.
+        cairo_rectangle(cr, 0, 0, place.width(), place.height());
+        cairo_clip(cr);
+        cairo_translate(cr, -place.left, -place.top);
+        painted = p->deliver(WM_ERASEBKGND, reinterpret_cast<WParam>(&dc), 0) != 0;
+        cairo_restore(cr);
+    }
+    if (!painted) {
+        dc.fill_solid_rect(w.client_rect(), kDialogBackground);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -198,7 +223,7 @@ LResult Button::default_proc(unsigned msg, WParam wp, LParam lp) {
         case WM_ERASEBKGND:
             if (is_native_button(kind_) && wp) {
                 // Shows around the theme's rounded corners.
-                reinterpret_cast<CDC*>(wp)->fill_solid_rect(client_rect(), kDialogBackground);
+                erase_as_parent(*this, *reinterpret_cast<CDC*>(wp));
             }
             // An owner-drawn face paints every pixel in draw_item.
             return 1;
@@ -283,6 +308,12 @@ void ProgressBar::show_fraction() {
 
 LResult ProgressBar::default_proc(unsigned msg, WParam wp, LParam lp) {
     switch (msg) {
+        case WM_ERASEBKGND:
+            // Around the bar's trough.
+            if (wp) {
+                erase_as_parent(*this, *reinterpret_cast<CDC*>(wp));
+            }
+            return 1;
         case PBM_SETRANGE: {
             const LResult previous = MAKELPARAM(lower_, upper_);
             set_range(static_cast<int>(LOWORD(lp)), static_cast<int>(HIWORD(lp)));
@@ -332,9 +363,8 @@ void Static::set_label(const std::string& text) {
 LResult Static::default_proc(unsigned msg, WParam wp, LParam lp) {
     switch (msg) {
         case WM_ERASEBKGND:
-            // Statics sit on dialogs, so their background is the dialog's.
             if (wp) {
-                reinterpret_cast<CDC*>(wp)->fill_solid_rect(client_rect(), kDialogBackground);
+                erase_as_parent(*this, *reinterpret_cast<CDC*>(wp));
             }
             return 1;
         case WM_PAINT: {

@@ -113,6 +113,11 @@ class Edit : public Window {
     bool can_undo() const { return !undo_.empty(); }
     // Called after each change of the text that the user made.
     void set_change_handler(std::function<void()> handler) { changed_ = std::move(handler); }
+    // A small picture at the start of the box (icon resource `icon`, 0 for
+    // none), with a tip when the pointer rests on it.
+    void set_mark(int icon, const std::string& tip);
+    int mark() const { return mark_; }
+    const std::string& mark_tip() const { return mark_tip_; }
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
@@ -133,6 +138,8 @@ class Edit : public Window {
 
     CompletionSource completion_;
     std::function<void()> changed_;
+    int mark_ = 0;
+    std::string mark_tip_;
     bool modified_ = false;
     bool setting_text_ = false;
     bool undoing_ = false;

@@ -264,6 +264,23 @@ void CDC::line(int x1, int y1, int x2, int y2, Color pen) {
     cairo_restore(cr);
 }
 
+void CDC::arc(double cx, double cy, double radius, double from, double to, double width, Color pen,
+              double alpha) {
+    if (!cr_ || radius <= 0 || width <= 0) {
+        return;
+    }
+    constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+    cairo_t* cr = as_cairo(cr_);
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, pen.r / 255.0, pen.g / 255.0, pen.b / 255.0, alpha);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_new_path(cr);
+    cairo_arc(cr, cx, cy, radius, from * kRadiansPerDegree, to * kRadiansPerDegree);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 void CDC::set_text_color(Color c) {
     text_color_ = c;
 }

@@ -73,6 +73,11 @@ class CDC {
     void rectangle(const Rect& r, Color pen, const Color* brush);
     // A 1-pixel line from (x1, y1) up to, not including, (x2, y2).
     void line(int x1, int y1, int x2, int y2, Color pen);
+    // An arc of the circle round (cx, cy), from angle `from` to `to` in
+    // degrees (0 at three o'clock, growing clockwise), `width` wide with
+    // round ends; `alpha` from 0 (unseen) to 1.
+    void arc(double cx, double cy, double radius, double from, double to, double width, Color pen,
+             double alpha = 1.0);
 
     void set_text_color(Color c);
     void select_font(const Font& f);

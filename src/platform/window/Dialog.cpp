@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/window/AppStyle.h"
 #include "platform/window/Controls.h"
@@ -103,7 +104,95 @@ void on_modal_destroy(GtkWidget*, gpointer data) {
     g_main_loop_quit(run->loop);
 }
 
+// The caption's buttons follow the window's Motif hints, which the toolkit
+// can only set on a realized window.
+void set_dialog_functions(GtkWidget* widget, bool resizable) {
+    GdkWindow* gw = gtk_widget_get_window(widget);
+    if (!gw) {
+        return;
+    }
+    gdk_window_set_functions(gw, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE |
+                                                            (resizable ? GDK_FUNC_RESIZE : 0)));
+    gdk_window_set_decorations(
+        gw, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU |
+                                         (resizable ? GDK_DECOR_RESIZEH : 0)));
+}
+
+void on_dialog_realize(GtkWidget* widget, gpointer resizable) {
+    set_dialog_functions(widget, GPOINTER_TO_INT(resizable) != 0);
+}
+
+// The sizes of the caption and borders the window manager gave the last
+// dialog: the next one is placed with them from the start, so it does not
+// move once shown.
+struct FrameExtents {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+FrameExtents g_last_extents;
+
+// What a window covers on screen with its frame, and the frame's sizes.
+bool outer_rect(GtkWidget* top, Rect& outer, FrameExtents& extents) {
+    GdkWindow* gw = gtk_widget_get_window(top);
+    if (!gw || !gtk_widget_get_mapped(top)) {
+        return false;
+    }
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gw, &frame);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gw, &x, &y);
+    const int width = gdk_window_get_width(gw), height = gdk_window_get_height(gw);
+    outer = Rect{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
+    extents = FrameExtents{x - frame.x, y - frame.y, outer.right - (x + width),
+                           outer.bottom - (y + height)};
+    return true;
+}
+
+// The rectangle a dialog is centred on: its owner's frame, else the work area.
+Rect centre_of_placement(GtkWindow* top) {
+    GtkWindow* owner = gtk_window_get_transient_for(top);
+    Rect around;
+    FrameExtents unused;
+    if (owner && outer_rect(GTK_WIDGET(owner), around, unused)) {
+        return around;
+    }
+    return Window::work_area();
+}
+
+// Once shown, the window manager has told the frame's sizes: the frame is
+// moved, if it must, so that it lies centred, caption and all.
+gboolean on_dialog_mapped(GtkWidget* widget, GdkEvent*, gpointer) {
+    g_signal_handlers_disconnect_by_func(widget, gpointer(on_dialog_mapped), nullptr);
+    Rect outer;
+    FrameExtents extents;
+    if (!outer_rect(widget, outer, extents)) {
+        return FALSE;
+    }
+    g_last_extents = extents;
+    const Rect around = centre_of_placement(GTK_WINDOW(widget));
+    const int x = around.left + (around.width() - outer.width()) / 2;
+    const int y = around.top + (around.height() - outer.height()) / 2;
+    if (std::abs(x - outer.left) > 1 || std::abs(y - outer.top) > 1) {
+        gtk_window_move(GTK_WINDOW(widget), x, y);
+    }
+    return FALSE;
+}
+
 }  // namespace
+
+void dress_as_dialog(GtkWindow* top, GtkWindow* owner, bool resizable) {
+    gtk_window_set_type_hint(top, GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_resizable(top, resizable);
+    if (owner) {
+        gtk_window_set_transient_for(top, owner);
+        gtk_window_set_skip_taskbar_hint(top, TRUE);
+    }
+    gtk_window_set_position(top, owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    g_signal_connect(top, "realize", G_CALLBACK(on_dialog_realize), GINT_TO_POINTER(resizable));
+    g_signal_connect(top, "map-event", G_CALLBACK(on_dialog_mapped), nullptr);
+    if (gtk_widget_get_realized(GTK_WIDGET(top))) {
+        set_dialog_functions(GTK_WIDGET(top), resizable);
+    }
+}
 
 Dialog::Dialog(const DialogTemplate& t) : template_(t) {}
 
@@ -162,6 +251,7 @@ bool Dialog::create_controls() {
         if (c.style & kStyleHidden) {
             w->show_window(false);
         }
+        w->native()->tab_stop = (c.style & kStyleTabStop) != 0;
         // Statics share the id -1; item() gives the first.
         items_.emplace(c.id, w);
     }
@@ -200,26 +290,28 @@ int Dialog::do_modal(Window* owner) {
     }
     install_app_style();
     Size s = template_size();
+    GtkWindow* owner_top = owner ? gtk_window_of(owner) : nullptr;
     Rect around = Window::work_area();
-    if (owner && owner->top_level() && owner->top_level()->has_window()) {
+    FrameExtents owner_extents;
+    if (owner_top && !outer_rect(GTK_WIDGET(owner_top), around, owner_extents) &&
+        owner->top_level()->has_window()) {
         around = owner->top_level()->window_rect();
     }
-    int x = around.left + (around.width() - s.cx) / 2;
-    int y = around.top + (around.height() - s.cy) / 2;
+    // The frame's top-left corner goes where the whole window, frame and
+    // all, lies centred; the client area lies inside the frame.
+    const FrameExtents e = g_last_extents;
+    const int x = around.left + (around.width() - (s.cx + e.left + e.right)) / 2;
+    const int y = around.top + (around.height() - (s.cy + e.top + e.bottom)) / 2;
 
     // Like a frame, a top level holding a client box; unlike the frame it
     // keeps the desktop's caption and border, and its size is the template's.
     native_->kind = WindowKind::Dialog;
     parent_ = nullptr;
     GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    native_->rect = Rect{x, y, x + s.cx, y + s.cy};
+    native_->rect = Rect{x + e.left, y + e.top, x + e.left + s.cx, y + e.top + s.cy};
     gtk_window_set_title(GTK_WINDOW(top), template_.caption ? template_.caption : "");
-    gtk_window_set_type_hint(GTK_WINDOW(top), GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_resizable(GTK_WINDOW(top), FALSE);
+    dress_as_dialog(GTK_WINDOW(top), owner_top, false);
     gtk_window_set_modal(GTK_WINDOW(top), TRUE);
-    if (GtkWindow* owner_top = owner ? gtk_window_of(owner) : nullptr) {
-        gtk_window_set_transient_for(GTK_WINDOW(top), owner_top);
-    }
     gtk_window_move(GTK_WINDOW(top), x, y);
     attach_toplevel(this, top, true);
     gtk_widget_set_size_request(native_->box, s.cx, s.cy);

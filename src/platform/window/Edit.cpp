@@ -5,14 +5,17 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Barrier.h"
 #include "platform/window/AppStyle.h"
+#include "platform/window/Bundle.h"
 #include "platform/window/Controls.h"
 #include "platform/window/WindowNative.h"
+#include "resources/ImageTable.h"
 
 namespace platform {
 
@@ -80,6 +83,37 @@ bool Edit::create(Window* parent, const Rect& r, int id, unsigned style) {
     g_signal_connect(entry, "delete-text", G_CALLBACK(on_edit_delete), this);
     g_signal_connect(entry, "key-press-event", G_CALLBACK(on_edit_key), this);
     return true;
+}
+
+void Edit::set_mark(int icon, const std::string& tip) {
+    if (icon == mark_ && tip == mark_tip_) {
+        return;
+    }
+    mark_ = icon;
+    mark_tip_ = tip;
+    GtkWidget* content = native_->content;
+    if (!content || !GTK_IS_ENTRY(content)) {
+        return;
+    }
+    GtkEntry* entry = GTK_ENTRY(content);
+    // The double-size picture, which the toolkit brings down to the box's
+    // icon size on a plain screen and shows whole on a doubled one.
+    const resources::ImageInfo* info = resources::find_image(icon, resources::ImageKind::Icon);
+    std::optional<std::string> png;
+    if (info) {
+        png = bundled_file(std::string(resources::kImageFolder) +
+                           resources::image_file_name(*info, 2));
+    }
+    if (!png) {
+        gtk_entry_set_icon_from_gicon(entry, GTK_ENTRY_ICON_PRIMARY, nullptr);
+        return;
+    }
+    GBytes* bytes = g_bytes_new(png->data(), png->size());
+    GIcon* gicon = g_bytes_icon_new(bytes);
+    gtk_entry_set_icon_from_gicon(entry, GTK_ENTRY_ICON_PRIMARY, gicon);
+    gtk_entry_set_icon_tooltip_text(entry, GTK_ENTRY_ICON_PRIMARY, tip.c_str());
+    g_object_unref(gicon);
+    g_bytes_unref(bytes);
 }
 
 void Edit::set_text(const std::string& text) {

@@ -8,7 +8,7 @@ std::vector<std::string> font_families(const std::string& family) {
     std::vector<std::string> list;
     if (family.empty() || iequals_ascii(family, "Tahoma") ||
         iequals_ascii(family, "MS Shell Dlg") || iequals_ascii(family, "MS Shell Dlg 2")) {
-        list = {"Tahoma", "DejaVu Sans"};
+        list = {"Tahoma"};
     } else {
         list = {family};
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Barrier.h"
 #include "platform/window/WindowNative.h"
 
 namespace platform {
@@ -80,10 +81,41 @@ LResult Rebar::default_proc(unsigned msg, WParam wp, LParam lp) {
     return Window::default_proc(msg, wp, lp);
 }
 
+namespace {
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* ev, gpointer data) {
+    if (ev->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+        auto* frame = static_cast<FrameWindow*>(data);
+        const bool full = (ev->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        call_guarded("full screen change", [&] { frame->on_full_screen_changed(full); });
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void FrameWindow::set_layout(Rebar* bar, Window* pane) {
+    bar_ = bar;
+    pane_ = pane;
+    GtkWidget* top = native() ? native()->widget : nullptr;
+    if (!watching_ && top && GTK_IS_WINDOW(top)) {
+        watching_ = true;
+        g_signal_connect(top, "window-state-event", G_CALLBACK(on_window_state), this);
+    }
+}
+
+void FrameWindow::show_bar(bool show) {
+    bar_shown_ = show;
+    if (bar_ && bar_->has_window()) {
+        bar_->show_window(show);
+    }
+    recalc_layout();
+}
+
 void FrameWindow::recalc_layout() {
     Rect client = client_rect();
     int top = 0;
-    if (bar_ && bar_->has_window()) {
+    if (bar_ && bar_->has_window() && bar_shown_) {
         top = bar_->bar_height();
         bar_->move_window(0, 0, client.width(), top, true);
     }

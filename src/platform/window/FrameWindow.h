@@ -46,10 +46,13 @@ class Rebar : public Window {
 
 class FrameWindow : public Window {
   public:
-    void set_layout(Rebar* bar, Window* pane) {
-        bar_ = bar;
-        pane_ = pane;
-    }
+    // The bar and the pane the frame lays out. From then on
+    // on_full_screen_changed follows the window's full screen, whoever puts
+    // it there or takes it back.
+    void set_layout(Rebar* bar, Window* pane);
+    // Hides the bar (full screen), or shows it again, and lays out anew.
+    void show_bar(bool show);
+    bool bar_shown() const { return bar_shown_; }
     void recalc_layout();
     // Full screen: the frame covers the whole monitor, above the desktop's
     // panels. is_full_screen answers what the window manager has done.
@@ -58,9 +61,14 @@ class FrameWindow : public Window {
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
+    // The window went into full screen or came out of it.
+    virtual void on_full_screen_changed(bool full) { (void)full; }
+
   private:
     Rebar* bar_ = nullptr;
     Window* pane_ = nullptr;
+    bool watching_ = false;
+    bool bar_shown_ = true;
 };
 
 }  // namespace platform

@@ -177,6 +177,64 @@ void choose_shown_menu_item(int command) {
     }
 }
 
+namespace {
+
+// The menu the toolkit shows that is not the one track_popup_menu made.
+GtkMenu* toolkit_menu() {
+    GtkMenu* found = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t && !found; t = t->next) {
+        GtkWidget* top = GTK_WIDGET(t->data);
+        GtkWidget* child = GTK_IS_BIN(top) ? gtk_bin_get_child(GTK_BIN(top)) : nullptr;
+        if (gtk_widget_get_visible(top) && child && GTK_IS_MENU(child) &&
+            gtk_widget_get_visible(child) && (!g_open || child != g_open->menu)) {
+            found = GTK_MENU(child);
+        }
+    }
+    g_list_free(tops);
+    return found;
+}
+
+}  // namespace
+
+std::vector<ToolkitMenuItem> shown_toolkit_menu_items() {
+    std::vector<ToolkitMenuItem> items;
+    GtkMenu* menu = toolkit_menu();
+    if (!menu) {
+        return items;
+    }
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(menu));
+    GdkWindow* top_window = gtk_widget_get_window(top);
+    int ox = 0, oy = 0;
+    if (top_window) {
+        gdk_window_get_origin(top_window, &ox, &oy);
+    }
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* c = children; c; c = c->next) {
+        GtkWidget* item = GTK_WIDGET(c->data);
+        if (!GTK_IS_MENU_ITEM(item) || !gtk_widget_get_visible(item)) {
+            continue;
+        }
+        const char* label = GTK_IS_SEPARATOR_MENU_ITEM(item)
+                                ? nullptr
+                                : gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+        GtkAllocation a{};
+        gtk_widget_get_allocation(item, &a);
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(item, top, 0, 0, &x, &y);
+        items.push_back(ToolkitMenuItem{label ? label : "", gtk_widget_is_sensitive(item) != FALSE,
+                                        Rect{ox + x, oy + y, ox + x + a.width, oy + y + a.height}});
+    }
+    g_list_free(children);
+    return items;
+}
+
+void close_toolkit_menu() {
+    if (GtkMenu* menu = toolkit_menu()) {
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+    }
+}
+
 int find_accelerator(const AcceleratorTable& table, WParam wp, LParam lp) {
     unsigned mods = static_cast<unsigned>(lp) & (kModShift | kModControl | kModAlt);
     for (const Accelerator& a : table.entries) {

@@ -26,6 +26,19 @@ std::vector<ShownMenuItem> shown_menu_items();
 // Chooses an item of the open menu (0 closes it without a choice).
 void choose_shown_menu_item(int command);
 
+// The items of a menu the toolkit shows that is not one of ours (the
+// engine's menu on a page), as the toolkit holds them: each item's label,
+// its mnemonic's "_" included ("" for a separator), whether it can be
+// chosen, and where it lies on the screen. Empty when none shows. For tests.
+struct ToolkitMenuItem {
+    std::string label;
+    bool enabled;
+    Rect rect;
+};
+std::vector<ToolkitMenuItem> shown_toolkit_menu_items();
+// Closes such a menu without a choice.
+void close_toolkit_menu();
+
 // The command of the first entry for a key (WM_KEYDOWN's wParam and
 // lParam), or 0 when none matches.
 int find_accelerator(const AcceleratorTable& table, WParam wp, LParam lp);

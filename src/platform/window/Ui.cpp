@@ -93,12 +93,42 @@ void set_cursor_pos(int x, int y) {
     gdk_display_flush(display);
 }
 
+namespace {
+
+// The window a message box belongs to: the active one of ours, else a
+// shown frame, else none.
+GtkWindow* message_box_owner() {
+    GtkWindow* owner = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWindow* top = GTK_WINDOW(l->data);
+        auto* w = static_cast<Window*>(g_object_get_data(G_OBJECT(top), "tarnel-window"));
+        if (!w || !gtk_widget_get_visible(GTK_WIDGET(top)) ||
+            w->native()->kind == WindowKind::Popup) {
+            continue;
+        }
+        if (gtk_window_is_active(top)) {
+            owner = top;
+            break;
+        }
+        if (!owner && w->native()->kind == WindowKind::Frame) {
+            owner = top;
+        }
+    }
+    g_list_free(tops);
+    return owner;
+}
+
+}  // namespace
+
 void message_box(const std::string& text, const std::string& caption) {
     if (!g_initialized) {
         return;
     }
-    GtkWidget* dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+    GtkWindow* owner = message_box_owner();
+    GtkWidget* dlg = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                             GTK_BUTTONS_NONE, "%s", text.c_str());
+    dress_as_dialog(GTK_WINDOW(dlg), owner, false);
     gtk_dialog_add_button(GTK_DIALOG(dlg), resources::text::kOk, GTK_RESPONSE_OK);
     gtk_window_set_title(GTK_WINDOW(dlg), caption.c_str());
     g_boxes.push_back({++g_boxes_shown, text});
@@ -109,6 +139,41 @@ void message_box(const std::string& text, const std::string& caption) {
 
 std::vector<MessageBoxShowing> message_boxes_showing() {
     return g_boxes;
+}
+
+namespace {
+
+// The text of the first label inside `widget`, depth first.
+std::string first_label(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget)) {
+        const char* text = gtk_label_get_text(GTK_LABEL(widget));
+        return text ? text : "";
+    }
+    std::string found;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* c = children; c && found.empty(); c = c->next) {
+            found = first_label(GTK_WIDGET(c->data));
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string shown_tooltip() {
+    std::string text;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* t = tops; t && text.empty(); t = t->next) {
+        GtkWidget* top = GTK_WIDGET(t->data);
+        if (gtk_widget_get_visible(top) &&
+            g_strcmp0(G_OBJECT_TYPE_NAME(top), "GtkTooltipWindow") == 0) {
+            text = first_label(top);
+        }
+    }
+    g_list_free(tops);
+    return text;
 }
 
 }  // namespace platform

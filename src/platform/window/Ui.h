@@ -38,4 +38,8 @@ struct MessageBoxShowing {
 // The boxes showing, the first opened first (for tests).
 std::vector<MessageBoxShowing> message_boxes_showing();
 
+// The text of the tip the toolkit shows now over one of our windows, ""
+// when none shows (for tests).
+std::string shown_tooltip();
+
 }  // namespace platform

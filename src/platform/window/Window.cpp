@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/Barrier.h"
 #include "platform/window/WindowNative.h"
 
 namespace platform {
@@ -135,6 +136,10 @@ Window::~Window() {
         // widget is taken down.
         g_signal_handlers_disconnect_matched(native_->widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
                                              nullptr, this);
+        if (native_->box && native_->box != native_->widget) {
+            g_signal_handlers_disconnect_matched(native_->box, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                 nullptr, this);
+        }
         if (native_->box) {
             tarnel_box_set_owner(native_->box, nullptr);
         }
@@ -466,6 +471,43 @@ void Window::set_cursor(Cursor c) {
 
 void Window::track_mouse_leave() {
     native_->track_leave = true;
+}
+
+namespace {
+
+gboolean on_query_tooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip,
+                          gpointer data) {
+    if (keyboard) {
+        return FALSE;
+    }
+    auto* w = static_cast<Window*>(data);
+    std::string text;
+    Rect area;
+    if (!call_guarded("tooltip", false,
+                      [&] {
+                          return w->tooltip_at(Point{x, y}, text, area);
+                      }) ||
+        text.empty()) {
+        return FALSE;
+    }
+    gtk_tooltip_set_text(tooltip, text.c_str());
+    const GdkRectangle tip_area{area.left, area.top, area.width(), area.height()};
+    gtk_tooltip_set_tip_area(tooltip, &tip_area);
+    return TRUE;
+}
+
+}  // namespace
+
+void Window::enable_tooltips() {
+    if (!native_->box) {
+        return;
+    }
+    gtk_widget_set_has_tooltip(native_->box, TRUE);
+    g_signal_connect(native_->box, "query-tooltip", G_CALLBACK(on_query_tooltip), this);
+}
+
+bool Window::tooltip_at(Point, std::string&, Rect&) {
+    return false;
 }
 
 LResult Window::window_proc(unsigned msg, WParam wp, LParam lp) {

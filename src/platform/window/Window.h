@@ -124,6 +124,11 @@ class Window : public MessageTarget {
     void set_cursor(Cursor c);
     // Asks for one WM_MOUSELEAVE when the pointer next leaves the window.
     void track_mouse_leave();
+    // Shows a tip where the pointer rests on the window: tooltip_at gives its
+    // text for a client point, and the client area over which that text
+    // holds (moving out of it asks again).
+    void enable_tooltips();
+    virtual bool tooltip_at(Point client, std::string& text, Rect& area);
 
     LResult window_proc(unsigned msg, WParam wp, LParam lp) override;
     virtual LResult default_proc(unsigned msg, WParam wp, LParam lp);

@@ -22,6 +22,8 @@ struct Window::Native {
     Rect rect;
     bool visible = false;
     bool enabled = true;
+    // Whether Tab stops at the window's control (a template's WS_TABSTOP).
+    bool tab_stop = true;
     bool track_leave = false;
     bool pointer_inside = false;
     Cursor cursor = Cursor::Arrow;
@@ -64,5 +66,12 @@ void install_event_hook();
 
 // Shared by the layer's sources: the toplevel GtkWindow of a Window.
 GtkWindow* gtk_window_of(Window* w);
+
+// Tells the window manager that `top` is a dialog of `owner` (may be null):
+// transient for it and left out of the task bar, with a close box but no
+// minimise or maximise, sized by the user only when `resizable`, and its
+// frame centred where the window is placed (over the owner, unless the
+// caller moves it).
+void dress_as_dialog(GtkWindow* top, GtkWindow* owner, bool resizable);
 
 }  // namespace platform
