@@ -5,6 +5,7 @@
 // check boxes and framed edit boxes are tab stops.
 #include "platform/window/Templates.h"
 #include "resources/ImageTable.h"
+#include "resources/Texts.h"
 
 namespace resources {
 
@@ -30,6 +31,7 @@ inline constexpr int IDD_CLEAN_RECORDS = 262;
 inline constexpr int IDD_UPDATE_TIP = 263;
 inline constexpr int IDD_POPUP_ROW = 270;
 inline constexpr int IDD_RESUBMIT = 271;
+inline constexpr int IDD_RESTORE_ROW = 272;
 
 // A control that nothing binds.
 inline constexpr int IDC_STATIC = -1;
@@ -93,6 +95,11 @@ inline constexpr int IDC_UPDATETIP_ICON = 1014;
 inline constexpr int IDC_POPUP_TEXT = 1045;
 inline constexpr int IDC_POPUP_ALLOW = 1046;
 inline constexpr int IDC_POPUP_CLOSE = 1047;
+
+// Restore bar (272): the notice and its two buttons.
+inline constexpr int IDC_RESTORE_TEXT = 1048;
+inline constexpr int IDC_RESTORE_KEEP = 1049;
+inline constexpr int IDC_RESTORE_DISCARD = 1050;
 
 namespace detail {
 
@@ -216,6 +223,14 @@ inline constexpr ControlTemplate kPopupRowControls[] = {
     {kPush, IDC_POPUP_CLOSE, "关闭", 218, 1, 30, 14, kPushStyle},
 };
 
+// The bar under the navigation row over the pages of a run that ended
+// without the window being closed.
+inline constexpr ControlTemplate kRestoreRowControls[] = {
+    {kStatic, IDC_RESTORE_TEXT, text::kRestoredNotice, 8, 4, 140, 8},
+    {kPush, IDC_RESTORE_KEEP, text::kKeepRestored, 152, 1, 30, 14, kPushStyle},
+    {kPush, IDC_RESTORE_DISCARD, text::kDiscardRestored, 188, 1, 30, 14, kPushStyle},
+};
+
 // The question before a form is sent again: "重新提交" (IDOK) sends it.
 inline constexpr ControlTemplate kResubmitControls[] = {
     {kIcon, IDC_STATIC, "", 10, 10, 20, 20, 0, IDI_PROGRAM},
@@ -252,6 +267,8 @@ inline constexpr DialogTemplate kDialogUpdateTip{
     IDD_UPDATE_TIP, "版本更新", "MS Shell Dlg", 9, 183, 55, detail::kUpdateTipControls};
 inline constexpr DialogTemplate kDialogPopupRow{IDD_POPUP_ROW, "", "MS Shell Dlg",           8,
                                                 470,           16, detail::kPopupRowControls};
+inline constexpr DialogTemplate kDialogRestoreRow{
+    IDD_RESTORE_ROW, "", "MS Shell Dlg", 8, 470, 16, detail::kRestoreRowControls};
 inline constexpr DialogTemplate kDialogResubmit{
     IDD_RESUBMIT, "Tarnel浏览器", "MS Shell Dlg", 8, 192, 66, detail::kResubmitControls};
 
@@ -259,7 +276,7 @@ inline constexpr const DialogTemplate* kDialogs[] = {
     &kDialogAbout,       &kDialogNavRow,       &kDialogTabRow,    &kDialogFindRow,
     &kDialogTitleRow,    &kDialogSetDefault,   &kDialogUpdate,    &kDialogAddBookmark,
     &kDialogCleanBoxTip, &kDialogCleanRecords, &kDialogUpdateTip, &kDialogPopupRow,
-    &kDialogResubmit,
+    &kDialogResubmit,    &kDialogRestoreRow,
 };
 
 // The template with this number, or nullptr.

@@ -193,4 +193,16 @@ inline constexpr const char* kPerSecond = "/秒";
 inline constexpr const char* kSpeedSeparator = "，";
 inline constexpr const char* kDownloadFallbackName = "下载";
 
+// The bar over the pages brought back after a run that did not end by
+// closing the window, and its two buttons.
+inline constexpr const char* kRestoredNotice = "上次浏览器未正常关闭，已恢复网页。";
+inline constexpr const char* kKeepRestored = "保留";
+inline constexpr const char* kDiscardRestored = "丢弃";
+
+// The settings dialog's group of what a start opens, its two choices in
+// the order of their stored values, and the sleeping tabs' choice.
+inline constexpr const char* kStartPagesLabel = "启动时打开：";
+inline constexpr const char* kStartHomePage = "主页";
+inline constexpr const char* kStartLastPages = "上次打开的网页";
+
 }  // namespace resources::text

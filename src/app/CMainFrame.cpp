@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/CCorvaneApp.h"
+#include "app/SessionKeeper.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "platform/core/Process.h"
@@ -86,6 +87,13 @@ int CMainFrame::OnCreate() {
     m_wndReBar.add_band(&m_wndPopupRow);
     m_wndReBar.set_band_min_size(kPopupBand, 200, 30);
     m_wndReBar.show_band(kPopupBand, false);
+    m_wndRestoreRow.create(&m_wndReBar);
+    m_wndReBar.add_band(&m_wndRestoreRow);
+    m_wndReBar.set_band_min_size(kRestoreBand, 200, 30);
+    m_wndReBar.show_band(kRestoreBand, false);
+    if (!theApp.SessionFile().empty()) {
+        m_pSession = std::make_unique<SessionKeeper>(theApp.SessionFile());
+    }
 
     m_wndStatusTip.m_nStyle = CPopWnd::kTipStyle;
     m_wndStatusTip.CreatePopup();
@@ -135,6 +143,9 @@ void CMainFrame::OnTimer(unsigned id) {
         case kFindTimer:
             platform::kill_timer(this, id);
             OnFindCommand(kFindText);
+            break;
+        case kSessionTimer:
+            OnSessionTimer();
             break;
         default:
             break;
@@ -257,8 +268,10 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
         case WM_CLOSE:
             // Every setting is written when it changes, so there is nothing to
             // save: the process ends at once, whatever is loading or open.
-            // Only an unfinished download's part is removed first, so no file
-            // is left that looks whole.
+            // The session file only learns that the person closed the window,
+            // and an unfinished download's part is removed, so no file is
+            // left that looks whole.
+            WriteLastSession();
             platform::abandon_downloads();
             platform::terminate_process(0);
         case WM_COMMAND:

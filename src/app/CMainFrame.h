@@ -2,7 +2,10 @@
 // The browser's only top-level window: a captionless frame whose chrome is
 // three rows in a rebar, with a background pane below on which the pages lie.
 // Its methods lie in CMainFrame.cpp (the window and its messages' dispatch),
-// FramePageSet.cpp, FrameProtocol.cpp and FrameCommandHandlers.cpp.
+// FramePageSet.cpp, FrameProtocol.cpp, FrameCommandHandlers.cpp and
+// FrameSession.cpp.
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,14 +13,17 @@
 #include "chrome/CFindRow.h"
 #include "chrome/CPopWnd.h"
 #include "chrome/CPopupRow.h"
+#include "chrome/CRestoreRow.h"
 #include "chrome/CTabRow.h"
 #include "chrome/CTitleRow.h"
 #include "chrome/CToolsDock.h"
 #include "navbar/CNavRow.h"
+#include "platform/core/SessionFile.h"
 #include "platform/window/FrameWindow.h"
 #include "records/RecordsLoader.h"
 
 class CCorvaneView;
+class SessionKeeper;
 
 class CMainFrame : public platform::FrameWindow {
   public:
@@ -72,6 +78,9 @@ class CMainFrame : public platform::FrameWindow {
     CFindRow m_wndFindRow;
     // The fifth band, shown while the selected page's pop-ups were refused.
     CPopupRow m_wndPopupRow;
+    // The sixth band, shown over the pages brought back after a run that did
+    // not end by closing the window.
+    CRestoreRow m_wndRestoreRow;
     CBKView m_wndBKView;
     platform::Rebar::Margins m_bandMargins;
     // Set while an update dialog is open; a further request is then dropped.
@@ -90,6 +99,21 @@ class CMainFrame : public platform::FrameWindow {
     bool m_bUserFullScreen = false;
     CCorvaneView* m_pFullScreenPage = nullptr;
 
+    // The session (FrameSession.cpp). Something the session file keeps
+    // changed: the file is written within a second, off the interface thread.
+    void NoteSessionChange();
+    // The open pages as the session file keeps them, in the tabs' order.
+    platform::Session CurrentSession(bool closedByPerson) const;
+    // Writes the session now, and nothing after it: the window closes.
+    void WriteLastSession();
+    // The keeper of the session file; none without a data folder.
+    SessionKeeper* Keeper() const { return m_pSession.get(); }
+    // The pages brought back at the start that the restore bar may close.
+    std::vector<CCorvaneView*> m_arrRestored;
+    // The back and forward lists of the pages in the recycle bin, by address
+    // (the bin keeps one page an address).
+    std::map<std::string, std::string> m_mapClosedStates;
+
   private:
     // The frame's timers. More than one of the files the frame's methods lie
     // in uses them, so they belong to the class rather than to one file.
@@ -99,10 +123,12 @@ class CMainFrame : public platform::FrameWindow {
         kDefaultBrowserTimer = 3,
         kUpdateCheckTimer = 4,
         kFindTimer = 5,
+        kSessionTimer = 6,
     };
     // The find row's band, below the three rows, and the pop-up bar's.
     static constexpr int kFindBand = 3;
     static constexpr int kPopupBand = 4;
+    static constexpr int kRestoreBand = 5;
 
     int OnCreate();
     void OnTimer(unsigned id);
@@ -149,9 +175,25 @@ class CMainFrame : public platform::FrameWindow {
     // A new page of the frame's own (Ctrl+T, Ctrl+N, the new-tab button):
     // its empty address box takes what is typed next.
     void OpenNewTab();
-    // Opens a closed page again as a new page and takes it out of the
-    // recycle bin; nothing when the bin no longer holds it.
+    // Opens a closed page again as a new page, at the place it was at in its
+    // back and forward list, and takes it out of the recycle bin; nothing
+    // when the bin no longer holds it.
     void ReopenClosedPage(const std::string& url);
+    // The start's pages: those brought back from the session file, then
+    // the addresses of the command line; or the start page alone.
+    void OpenStartPages();
+    // A page of the session as a tab at the end of the strip, not loaded
+    // until it is shown.
+    CCorvaneView* OpenRestoredPage(const platform::SessionPage& page);
+    void ShowRestoreBar(bool show);
+    // The restore bar's buttons.
+    void OnKeepRestored();
+    void OnDiscardRestored();
+    // The session timer: the pages as they now are go to the keeper.
+    void OnSessionTimer();
+    // The recycle bin's back and forward lists of pages no longer in it
+    // (reopened, or the bin cleared) are dropped.
+    void PruneClosedStates();
     // Ctrl+F: the find row opens for the selected page, with its box focused.
     void OnFind();
     void OnFindCommand(int code);
@@ -194,4 +236,11 @@ class CMainFrame : public platform::FrameWindow {
     // when it has.
     std::vector<int> m_arrPendingPages;
     RecordsLoader m_loader;
+
+    std::unique_ptr<SessionKeeper> m_pSession;
+    // The session is written only once the start's pages are open, so a
+    // start that fails before never replaces the last run's file.
+    bool m_bSessionReady = false;
+    bool m_bSessionTimer = false;
+    bool m_bDiscardingRestored = false;
 };

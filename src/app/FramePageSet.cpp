@@ -27,6 +27,7 @@ CCorvaneView* CMainFrame::OpenPage(const std::string& address, bool reuseFirstTa
     if (!address.empty() && view->Browser()) {
         view->Browser()->navigate(address);
     }
+    NoteSessionChange();
     return view;
 }
 
@@ -61,6 +62,7 @@ CCorvaneView* CMainFrame::OpenLinkInTab(CCorvaneView* from, const std::string& u
     if (view->Browser()) {
         view->Browser()->navigate(url);
     }
+    NoteSessionChange();
     return view;
 }
 
@@ -130,7 +132,11 @@ void CMainFrame::ClosePage(CCorvaneView* view) {
         }
     }
     CURLItem record(view->m_strPageTitle, view->m_strPageURL, 0);
+    // Taken while the view still has its page: the bin reopens the page with
+    // its back and forward list.
+    const std::string state = view->SessionState();
     m_arrViews.erase(it);
+    std::erase(m_arrRestored, view);
     for (CCorvaneView* other : m_arrViews) {
         if (other->m_pOpenedFrom == view) {
             other->m_pOpenedFrom = nullptr;
@@ -141,7 +147,10 @@ void CMainFrame::ClosePage(CCorvaneView* view) {
         platform::post_message(view, WM_CLOSE, 0, 0);
     }
     m_wndTabRow.RemoveTab(view);
-    theRecords.AddClosedPage(record);
+    if (theRecords.AddClosedPage(record) == 0) {
+        m_mapClosedStates[record.m_strURL] = state;
+    }
+    NoteSessionChange();
 }
 
 void CMainFrame::ActivatePage(CCorvaneView* view) {
@@ -163,7 +172,13 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
     }
     view->show_window(true);
     view->bring_to_top();
+    // A page brought back loads when it is first shown; pages the restore
+    // bar is closing never load.
+    if (!m_bDiscardingRestored) {
+        view->LoadIfPending();
+    }
     view->FocusPage();
+    NoteSessionChange();
     platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), PlaceMode());
     if (!view->has_window()) {
         return;
@@ -217,6 +232,9 @@ void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
     }
     if ((flags & kPagePopups) && selected) {
         ShowPopupBar(view);
+    }
+    if (flags & (kPageAddress | kPageTab | kPageNavState)) {
+        NoteSessionChange();
     }
     if (view == m_pFindView) {
         if ((flags & kPageAddress) && view->m_strPageURL != m_strFindURL) {

@@ -15,6 +15,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SessionFile.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
@@ -222,6 +223,10 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
     logos.ClearIconFiles();
     if (!App().m_strDataFolder.empty()) {
         platform::delete_file(App().m_strDataFolder + kHistoryPage.file);
+        // The session file keeps each open page's back and forward list;
+        // the frame writes it again without them.
+        platform::delete_file(App().m_strDataFolder + platform::kSessionFileName);
+        platform::delete_file(App().m_strDataFolder + platform::kSessionFileName + ".old");
     }
     return store;
 }

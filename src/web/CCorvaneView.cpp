@@ -47,6 +47,34 @@ std::string CCorvaneView::ProcessOrigin() const {
     return m_browser ? m_browser->process_origin() : std::string();
 }
 
+std::string CCorvaneView::SessionState() const {
+    if (m_bForgetHistory) {
+        return {};
+    }
+    if (m_bRestorePending) {
+        return m_strRestoreState;
+    }
+    return m_browser ? m_browser->session_state() : std::string();
+}
+
+void CCorvaneView::RestoreState(const std::string& state) {
+    m_bRestorePending = false;
+    m_strRestoreState.clear();
+    if (!m_browser) {
+        return;
+    }
+    if (!m_browser->restore_session_state(state) && !m_strPageURL.empty()) {
+        m_browser->navigate(m_strPageURL);
+    }
+}
+
+void CCorvaneView::LoadIfPending() {
+    if (m_bRestorePending) {
+        const std::string state = std::move(m_strRestoreState);
+        RestoreState(state);
+    }
+}
+
 platform::BrowserControl* CCorvaneView::Browser() const {
     return m_browser.get();
 }

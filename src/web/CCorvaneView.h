@@ -65,6 +65,23 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     // its load began, oldest first: the pop-up bar offers to allow them.
     std::vector<std::string> m_arrBlockedPopups;
     static constexpr std::size_t kMaxBlockedPopups = 10;
+    // A page brought back from a session or the recycle bin loads only when
+    // it is first shown: until then it holds its back and forward list as
+    // the engine serialized it, and its address and title for the tab.
+    bool m_bRestorePending = false;
+    std::string m_strRestoreState;
+    // After the history was cleared, the page's back and forward list is
+    // kept out of the session file for the rest of its life.
+    bool m_bForgetHistory = false;
+    // What the session file keeps of the page: its back and forward list as
+    // the engine serializes it ("" for none, or when it must be forgotten).
+    std::string SessionState() const;
+    // Loads the page at the place of `state` in its back and forward list;
+    // a state the engine refuses loads m_strPageURL afresh.
+    void RestoreState(const std::string& state);
+    // The first showing of a pending page loads it.
+    void LoadIfPending();
+
     // The page whose link this page was opened from in a tab of its own,
     // while that page is open: the next such tab goes after this one.
     CCorvaneView* m_pOpenedFrom = nullptr;

@@ -14,6 +14,9 @@
 
 namespace platform {
 
+// The session file's name in the data folder.
+inline constexpr const char* kSessionFileName = "session.dat";
+
 struct SessionPage {
     std::string address;
     std::string title;

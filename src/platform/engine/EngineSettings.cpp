@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string>
 
+#include "platform/core/SessionSettings.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/WindowNative.h"
 #include "resources/Texts.h"
@@ -141,6 +142,22 @@ bool show_engine_settings_dialog(Window* owner) {
     gtk_combo_box_set_active(GTK_COMBO_BOX(cookies), settings.get(EngineSetting::Cookies));
     gtk_box_pack_start(GTK_BOX(cookie_row), cookies, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(rows), cookie_row, FALSE, FALSE, 0);
+
+    // What a start opens is the browser's, not the engine's: a group of its
+    // own under a separator.
+    gtk_box_pack_start(GTK_BOX(rows), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE,
+                       0);
+    SessionSettings session = SessionSettings::load();
+    GtkWidget* start_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(start_row), gtk_label_new(resources::text::kStartPagesLabel), FALSE,
+                       FALSE, 0);
+    GtkWidget* start = gtk_combo_box_text_new();
+    gtk_widget_set_name(start, "start-pages");
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(start), resources::text::kStartHomePage);
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(start), resources::text::kStartLastPages);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(start), static_cast<int>(session.start_pages));
+    gtk_box_pack_start(GTK_BOX(start_row), start, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(rows), start_row, FALSE, FALSE, 0);
     gtk_widget_show_all(dialog);
 
     // Held so the dialog can still be taken down here when its owner went
@@ -154,6 +171,10 @@ bool show_engine_settings_dialog(Window* owner) {
         }
         settings.set(EngineSetting::Cookies, gtk_combo_box_get_active(GTK_COMBO_BOX(cookies)));
         change_engine_settings(settings);
+        session.start_pages = gtk_combo_box_get_active(GTK_COMBO_BOX(start)) == 1
+                                  ? SessionSettings::StartPages::LastPages
+                                  : SessionSettings::StartPages::HomePage;
+        session.save();
     }
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);

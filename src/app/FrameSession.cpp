@@ -1,0 +1,155 @@
+// CMainFrame's session: the open pages kept in the session file as they
+// change, brought back at the next start, and the back and forward lists of
+// the pages in the recycle bin.
+#include <algorithm>
+#include <optional>
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/SessionKeeper.h"
+#include "common/CURLRecords.h"
+#include "common/FrameMessages.h"
+#include "web/CCorvaneView.h"
+
+namespace {
+
+// The keeper is handed the pages at most this often.
+constexpr unsigned kSessionDelayMs = 1000;
+
+}  // namespace
+
+void CMainFrame::NoteSessionChange() {
+    if (!m_bSessionReady || m_bSessionTimer || !m_pSession) {
+        return;
+    }
+    m_bSessionTimer = true;
+    platform::set_timer(this, kSessionTimer, kSessionDelayMs);
+}
+
+void CMainFrame::OnSessionTimer() {
+    platform::kill_timer(this, kSessionTimer);
+    m_bSessionTimer = false;
+    if (m_pSession) {
+        m_pSession->Keep(CurrentSession(false));
+    }
+}
+
+platform::Session CMainFrame::CurrentSession(bool closedByPerson) const {
+    platform::Session session;
+    session.closed_by_person = closedByPerson;
+    const CCorvaneView* selected = GetSelectedView();
+    for (int i = 0; i < m_wndTabRow.TabCount(); ++i) {
+        const CCorvaneView* view = m_wndTabRow.PageAt(i);
+        if (!view || !IsOpenPage(view)) {
+            continue;
+        }
+        if (view == selected) {
+            session.selected = session.pages.size();
+        }
+        session.pages.push_back({view->m_strPageURL, view->m_strPageTitle, view->SessionState()});
+    }
+    return session;
+}
+
+void CMainFrame::WriteLastSession() {
+    if (m_pSession && m_bSessionReady) {
+        m_pSession->WriteLast(CurrentSession(true));
+    }
+}
+
+CCorvaneView* CMainFrame::OpenRestoredPage(const platform::SessionPage& page) {
+    auto* view = new CCorvaneView;
+    if (!view->Create(this, kFirstPaneId + static_cast<int>(m_arrViews.size()))) {
+        delete view;
+        return nullptr;
+    }
+    view->OnInitialUpdate();
+    view->m_strPageURL = page.address;
+    view->m_strPageTitle = page.title;
+    view->m_strRestoreState = page.state;
+    view->m_bRestorePending = true;
+    view->show_window(false);
+    platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), PlaceMode());
+    m_wndTabRow.AddTabAt(view, page.title.empty() ? page.address : page.title,
+                         m_wndTabRow.TabCount(), false);
+    m_arrViews.push_back(view);
+    UpdateTabIcon(view);
+    return view;
+}
+
+void CMainFrame::OpenStartPages() {
+    std::optional<platform::Session> restore = std::move(theApp.m_restore);
+    theApp.m_restore.reset();
+    CCorvaneView* selected = nullptr;
+    if (restore) {
+        for (std::size_t i = 0; i < restore->pages.size(); ++i) {
+            CCorvaneView* view = OpenRestoredPage(restore->pages[i]);
+            if (view) {
+                m_arrRestored.push_back(view);
+                if (i == restore->selected || !selected) {
+                    selected = view;
+                }
+            }
+        }
+    }
+    if (!m_arrRestored.empty() && !theApp.m_strStartURL.empty()) {
+        // The command line's pages go after the last page brought back,
+        // which becomes current without being shown or loaded.
+        m_wndTabRow.m_tab.SelectItem(m_wndTabRow.TabCount() - 1, "", false);
+    }
+    if (m_arrRestored.empty() || !theApp.m_strStartURL.empty()) {
+        // The addresses of the command line open beside the pages brought
+        // back, and the first of them is the one shown.
+        OpenTogether(m_arrRestored.empty() ? theApp.StartAddress() : theApp.m_strStartURL, true);
+        // Further addresses on the command line open as further pages,
+        // one per turn of the main loop: each costs the engine a new
+        // view and the start of its load, and the window keeps painting
+        // in between.
+        if (!theApp.m_arrMoreURLs.empty()) {
+            platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenNextStartPage);
+        }
+    } else if (selected) {
+        m_wndTabRow.SelectPage(selected);
+    }
+    if (!m_arrRestored.empty() && theApp.m_bRestoreUnclean) {
+        ShowRestoreBar(true);
+    }
+    m_bSessionReady = true;
+    NoteSessionChange();
+}
+
+void CMainFrame::ShowRestoreBar(bool show) {
+    if (show != m_wndReBar.is_band_visible(kRestoreBand)) {
+        m_wndReBar.show_band(kRestoreBand, show && !IsChromeHidden());
+        OnSize();
+    }
+}
+
+void CMainFrame::OnKeepRestored() {
+    m_arrRestored.clear();
+    ShowRestoreBar(false);
+}
+
+void CMainFrame::OnDiscardRestored() {
+    std::vector<CCorvaneView*> restored;
+    restored.swap(m_arrRestored);
+    ShowRestoreBar(false);
+    m_bDiscardingRestored = true;
+    for (CCorvaneView* view : restored) {
+        // The last tab is taken over by a blank page, as for any close.
+        if (IsOpenPage(view)) {
+            ClosePage(view);
+        }
+    }
+    m_bDiscardingRestored = false;
+    // The page shown after the closes may be one of the command line's.
+    if (CCorvaneView* shown = GetSelectedView()) {
+        shown->LoadIfPending();
+    }
+}
+
+void CMainFrame::PruneClosedStates() {
+    auto lock = theRecords.Lock();
+    std::erase_if(m_mapClosedStates,
+                  [](const auto& entry) { return theRecords.FindClosedPage(entry.first) < 0; });
+}

@@ -1,0 +1,234 @@
+// Sessions in the running frame with the real engine: the open pages reach
+// the session file as they change; a start after a run that did not end by
+// closing the window brings them back with their back and forward lists,
+// loading only the page shown, under a bar that keeps or discards them; a
+// page reopened from the recycle bin comes back with its history.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/CCorvaneApp.h"
+#include "app/CMainFrame.h"
+#include "app/SessionKeeper.h"
+#include "common/CURLRecords.h"
+#include "common/FrameCommands.h"
+#include "common/Settings.h"
+#include "platform/core/Files.h"
+#include "platform/core/RegistryStore.h"
+#include "platform/core/SessionFile.h"
+#include "platform/core/SessionSettings.h"
+#include "platform/engine/WebBrowser.h"
+#include "tests/support/FrameTest.h"
+#include "tests/support/Loop.h"
+#include "web/CCorvaneView.h"
+
+using test_support::page;
+
+namespace {
+
+class SessionTest : public test_support::FrameTest<> {
+  protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        for (const char* name : {"a", "b", "c", "d", "home"}) {
+            server_.set_html(std::string("/") + name, page(std::string("Page ") + name));
+        }
+        platform::RegistryStore::user().set_value(settings::kSettingsKey, "HomePage",
+                                                  server_.url("/home"));
+        theApp.m_strStartURL.clear();
+        theApp.m_arrMoreURLs.clear();
+        {
+            auto lock = theRecords.Lock();
+            theRecords.m_arrClosed.clear();
+        }
+        platform::delete_file(theApp.SessionFile());
+    }
+
+    bool wait(const std::function<bool()>& done, int ms = test_support::kPageWait) {
+        return platform::run_until(done, ms);
+    }
+    platform::WebBrowser* web(int tab) {
+        CCorvaneView* v = frame_->m_wndTabRow.PageAt(tab);
+        return v ? dynamic_cast<platform::WebBrowser*>(v->Browser()) : nullptr;
+    }
+    void go(int tab, const char* path) {
+        web(tab)->navigate(server_.url(path));
+        ASSERT_TRUE(wait_tab_title(tab, std::string("Page ") + (path + 1)));
+    }
+    // Waits until the keeper wrote a session that `done` accepts.
+    std::optional<platform::Session> wait_file(
+        const std::function<bool(const platform::Session&)>& done) {
+        std::optional<platform::Session> read;
+        wait([&] {
+            read = platform::read_session_file(theApp.SessionFile());
+            return read && done(*read);
+        });
+        return read;
+    }
+    // The run ends without the window being closed, as a kill ends it, and
+    // the next start reads what it left.
+    void restart() {
+        close_frame();
+        theApp.ReadSession();
+        ASSERT_NO_FATAL_FAILURE(open_frame());
+    }
+    bool restore_bar_shown() {
+        return frame_->m_wndReBar.is_band_visible(5) && frame_->m_wndRestoreRow.is_visible();
+    }
+    // Two pages: tab 0 went a, b, c and back to b; tab 1 shows d, selected.
+    void open_two_pages_with_history() {
+        theApp.m_strStartURL = server_.url("/a");
+        ASSERT_NO_FATAL_FAILURE(open_frame());
+        ASSERT_TRUE(wait_tab_title(0, "Page a"));
+        go(0, "/b");
+        go(0, "/c");
+        web(0)->go_back();
+        ASSERT_TRUE(wait_tab_title(0, "Page b"));
+        open_page(server_.url("/d"));
+        ASSERT_TRUE(wait_tab_title(1, "Page d"));
+        theApp.m_strStartURL.clear();
+        const auto kept = wait_file([&](const platform::Session& s) {
+            return s.pages.size() == 2 && s.selected == 1 &&
+                   s.pages[0].address == server_.url("/b") && !s.pages[0].state.empty();
+        });
+        ASSERT_TRUE(kept) << "the session file never held both pages";
+        EXPECT_FALSE(kept->closed_by_person);
+        EXPECT_EQ(kept->pages[1].title, "Page d");
+    }
+};
+
+TEST_F(SessionTest, AfterAnUncleanEndThePagesComeBackWithTheirHistoriesLoadingOnlyTheOneShown) {
+    ASSERT_NO_FATAL_FAILURE(open_two_pages_with_history());
+    const std::size_t b_before = server_.count("/b");
+    ASSERT_NO_FATAL_FAILURE(restart());
+
+    ASSERT_EQ(tabs().GetItemCount(), 2);
+    EXPECT_EQ(tabs().m_nCurSel, 1);
+    EXPECT_EQ(tab_title(0), "Page b");
+    // Loaded by the engine, from the network or its cache.
+    ASSERT_TRUE(wait([&] { return web(1)->title() == "Page d"; }));
+    EXPECT_TRUE(wait([&] { return restore_bar_shown(); }));
+    EXPECT_EQ(server_.count("/home"), 0u);
+    // The hidden page waits to be shown; its tab already has its title.
+    test_support::flush_queue();
+    EXPECT_EQ(server_.count("/b"), b_before);
+
+    tabs().SelectItem(0, "", true);
+    ASSERT_TRUE(wait([&] { return server_.count("/b") > b_before; }));
+    ASSERT_TRUE(wait([&] { return web(0)->can_go_back() && web(0)->can_go_forward(); }));
+    web(0)->go_back();
+    ASSERT_TRUE(wait_tab_title(0, "Page a"));
+    web(0)->go_forward();
+    ASSERT_TRUE(wait_tab_title(0, "Page b"));
+    web(0)->go_forward();
+    ASSERT_TRUE(wait_tab_title(0, "Page c"));
+
+    frame_->window_proc(WM_COMMAND, ID_KEEP_RESTORED, 0);
+    EXPECT_FALSE(frame_->m_wndReBar.is_band_visible(5));
+    EXPECT_EQ(tabs().GetItemCount(), 2);
+}
+
+TEST_F(SessionTest, DiscardingClosesThePagesBroughtBackIntoTheRecycleBinWithoutLoadingThem) {
+    ASSERT_NO_FATAL_FAILURE(open_two_pages_with_history());
+    const std::size_t b_before = server_.count("/b");
+    // The next start is given an address too: it opens beside them, shown.
+    theApp.m_strStartURL = server_.url("/c");
+    close_frame();
+    theApp.ReadSession();
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    ASSERT_TRUE(wait_tab_title(2, "Page c"));
+    EXPECT_EQ(tabs().m_nCurSel, 2);
+    EXPECT_EQ(tab_title(0), "Page b");
+    EXPECT_EQ(tab_title(1), "Page d");
+    ASSERT_TRUE(wait([&] { return restore_bar_shown(); }));
+
+    frame_->window_proc(WM_COMMAND, ID_DISCARD_RESTORED, 0);
+    ASSERT_EQ(tabs().GetItemCount(), 1);
+    EXPECT_EQ(tab_title(0), "Page c");
+    EXPECT_FALSE(frame_->m_wndReBar.is_band_visible(5));
+    test_support::flush_queue();
+    EXPECT_EQ(server_.count("/b"), b_before);
+    // Nothing is lost: the bin has them, with their histories.
+    EXPECT_GE(theRecords.FindClosedPage(server_.url("/b")), 0);
+    frame_->window_proc(WM_COMMAND, ID_REOPEN_CLOSED, 0);
+    frame_->window_proc(WM_COMMAND, ID_REOPEN_CLOSED, 0);
+    ASSERT_TRUE(wait([&] { return frame_->FindPage(server_.url("/b"), "Page b") != nullptr; }));
+    auto* b = dynamic_cast<platform::WebBrowser*>(
+        frame_->FindPage(server_.url("/b"), "Page b")->Browser());
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(wait([&] { return b->can_go_back() && b->can_go_forward(); }));
+}
+
+// What a start opens after a run whose window was closed: the home page, or
+// the last run's pages when the person chose so; no bar either way.
+TEST_F(SessionTest, AfterTheWindowWasClosedTheChoiceInTheSettingsDecides) {
+    ASSERT_NO_FATAL_FAILURE(open_two_pages_with_history());
+    frame_->WriteLastSession();
+    const auto last = platform::read_session_file(theApp.SessionFile());
+    ASSERT_TRUE(last && last->closed_by_person);
+    ASSERT_EQ(last->pages.size(), 2u);
+
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_TRUE(wait_tab_title(0, "Page home"));
+    EXPECT_EQ(tabs().GetItemCount(), 1);
+    EXPECT_FALSE(restore_bar_shown());
+
+    ASSERT_TRUE(platform::write_session_file(theApp.SessionFile(), *last));
+    platform::SessionSettings choice;
+    choice.start_pages = platform::SessionSettings::StartPages::LastPages;
+    ASSERT_TRUE(choice.save());
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_TRUE(wait_tab_title(1, "Page d"));
+    EXPECT_EQ(tabs().GetItemCount(), 2);
+    EXPECT_EQ(tab_title(0), "Page b");
+    test_support::flush_queue();
+    EXPECT_FALSE(frame_->m_wndReBar.is_band_visible(5));
+}
+
+// A state the engine refuses loads the page's address afresh.
+TEST_F(SessionTest, APageWhoseStateTheEngineRefusesLoadsItsAddress) {
+    platform::Session session;
+    session.pages = {{server_.url("/a"), "Page a", "not an engine state"},
+                     {server_.url("/b"), "Page b", ""}};
+    session.selected = 0;
+    ASSERT_TRUE(platform::write_session_file(theApp.SessionFile(), session));
+    theApp.ReadSession();
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    ASSERT_TRUE(wait([&] { return server_.count("/a") > 0; }));
+    ASSERT_TRUE(wait_tab_title(0, "Page a"));
+    tabs().SelectItem(1, "", true);
+    ASSERT_TRUE(wait([&] { return server_.count("/b") > 0; }));
+    ASSERT_TRUE(wait_tab_title(1, "Page b"));
+}
+
+TEST_F(SessionTest, APageReopenedFromTheRecycleBinComesBackWithItsHistoryAtItsPlace) {
+    theApp.m_strStartURL = server_.url("/home");
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    ASSERT_TRUE(wait_tab_title(0, "Page home"));
+    open_page(server_.url("/a"));
+    ASSERT_TRUE(wait_tab_title(1, "Page a"));
+    go(1, "/b");
+    go(1, "/c");
+    web(1)->go_back();
+    ASSERT_TRUE(wait_tab_title(1, "Page b"));
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    ASSERT_EQ(tabs().GetItemCount(), 1);
+
+    // Ctrl+Shift+T.
+    frame_->window_proc(WM_COMMAND, ID_REOPEN_CLOSED, 0);
+    ASSERT_EQ(tabs().GetItemCount(), 2);
+    ASSERT_TRUE(wait_tab_title(1, "Page b"));
+    EXPECT_EQ(frame_->GetSelectedView()->m_strPageURL, server_.url("/b"));
+    ASSERT_TRUE(wait([&] { return web(1)->can_go_back() && web(1)->can_go_forward(); }));
+    web(1)->go_back();
+    ASSERT_TRUE(wait_tab_title(1, "Page a"));
+    web(1)->go_forward();
+    ASSERT_TRUE(wait_tab_title(1, "Page b"));
+    web(1)->go_forward();
+    ASSERT_TRUE(wait_tab_title(1, "Page c"));
+    EXPECT_TRUE(theRecords.ListClosedPages().empty());
+}
+
+}  // namespace
