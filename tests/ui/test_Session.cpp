@@ -114,9 +114,13 @@ TEST_F(SessionTest, AfterAnUncleanEndThePagesComeBackWithTheirHistoriesLoadingOn
     // The hidden page waits to be shown; its tab already has its title.
     test_support::flush_queue();
     EXPECT_EQ(server_.count("/b"), b_before);
+    EXPECT_EQ(web(0)->title(), "");
+    EXPECT_EQ(web(0)->location_url(), "");
 
     tabs().SelectItem(0, "", true);
-    ASSERT_TRUE(wait([&] { return server_.count("/b") > b_before; }));
+    // Loaded by the engine, from the network or its cache.
+    ASSERT_TRUE(wait([&] { return web(0)->title() == "Page b"; }));
+    EXPECT_EQ(web(0)->location_url(), server_.url("/b"));
     ASSERT_TRUE(wait([&] { return web(0)->can_go_back() && web(0)->can_go_forward(); }));
     web(0)->go_back();
     ASSERT_TRUE(wait_tab_title(0, "Page a"));

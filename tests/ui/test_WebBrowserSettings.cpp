@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SessionSettings.h"
 #include "platform/engine/EngineSettings.h"
 #include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
@@ -179,7 +180,7 @@ TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
     EXPECT_TRUE(platform::EngineSettings::load().javascript());
 
     {
-        SettingsDialogAnswer answer("space Tab Tab Tab Tab Return");
+        SettingsDialogAnswer answer("space Tab Tab Tab Tab Tab Return");
         EXPECT_TRUE(platform::show_engine_settings_dialog(&frame_));
         EXPECT_TRUE(answer.answered());
     }
@@ -189,6 +190,18 @@ TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
         "0");
     platform::EngineSettings unchanged;
     unchanged.set(platform::EngineSetting::JavaScript, 0);
+    EXPECT_EQ(platform::EngineSettings::load(), unchanged);
+
+    // What a start opens is stored beside them, and only when confirmed.
+    EXPECT_EQ(platform::SessionSettings::load().start_pages,
+              platform::SessionSettings::StartPages::HomePage);
+    for (const char* keys : {"Tab Tab Tab Tab Down Escape", "Tab Tab Tab Tab Down Tab Return"}) {
+        SettingsDialogAnswer answer(keys);
+        platform::show_engine_settings_dialog(&frame_);
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(platform::SessionSettings::load().start_pages,
+              platform::SessionSettings::StartPages::LastPages);
     EXPECT_EQ(platform::EngineSettings::load(), unchanged);
 
     // Already in force for the open page.
