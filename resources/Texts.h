@@ -199,6 +199,11 @@ inline constexpr const char* kRestoredNotice = "上次浏览器未正常关闭�
 inline constexpr const char* kKeepRestored = "保留";
 inline constexpr const char* kDiscardRestored = "丢弃";
 
+// The question before the window closes while downloads run, around their
+// number.
+inline constexpr const char* kDownloadsRunningBefore = "有 ";
+inline constexpr const char* kDownloadsRunningAfter = " 个下载正在进行，仍要关闭吗？";
+
 // The settings dialog's group of what a start opens, its two choices in
 // the order of their stored values, and the sleeping tabs' choice.
 inline constexpr const char* kStartPagesLabel = "启动时打开：";

@@ -13,6 +13,7 @@
 #include "platform/core/Process.h"
 #include "platform/engine/Downloads.h"
 #include "platform/window/Menu.h"
+#include "platform/window/Ui.h"
 #include "resources/Accelerators.h"
 #include "resources/ImageTable.h"
 #include "resources/Texts.h"
@@ -152,6 +153,22 @@ void CMainFrame::OnTimer(unsigned id) {
     }
 }
 
+int CMainFrame::RunningDownloads() {
+    const auto all = platform::downloads();
+    return static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& d) {
+        return d.status == platform::DownloadStatus::Running ||
+               d.status == platform::DownloadStatus::Asking;
+    }));
+}
+
+bool CMainFrame::MayCloseWithDownloads() {
+    const int running = RunningDownloads();
+    return running == 0 || platform::confirm_box(resources::text::kDownloadsRunningBefore +
+                                                     std::to_string(running) +
+                                                     resources::text::kDownloadsRunningAfter,
+                                                 resources::text::kProductName);
+}
+
 platform::Rect CMainFrame::StatusTipRect(const platform::Rect& f) {
     // Over the lower left corner of the page area, inside the window's border.
     int x = f.left + resources::kWindowBorder;
@@ -266,6 +283,10 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             theApp.m_nBandLeftMargin = m_bandMargins.left;
             return 1;
         case WM_CLOSE:
+            // A download under way would be lost: the person is asked first.
+            if (!MayCloseWithDownloads()) {
+                return 0;
+            }
             // Every setting is written when it changes, so there is nothing to
             // save: the process ends at once, whatever is loading or open.
             // The session file only learns that the person closed the window,

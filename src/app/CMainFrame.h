@@ -65,6 +65,11 @@ class CMainFrame : public platform::FrameWindow {
     // What the address box shows for a page's address.
     static std::string AddressForBox(const std::string& url);
 
+    // The downloads asking where to go or running: closing the window would
+    // lose them, so it asks first (false: the person kept the window).
+    static int RunningDownloads();
+    bool MayCloseWithDownloads();
+
     // Where the status tip goes for a frame at `frame` (screen coordinates).
     static platform::Rect StatusTipRect(const platform::Rect& frame);
     static constexpr int kMinTrackWidth = 520;

@@ -19,9 +19,14 @@
 #include "platform/core/RegistryStore.h"
 #include "platform/core/SessionFile.h"
 #include "platform/core/SessionSettings.h"
+#include "platform/engine/Downloads.h"
 #include "platform/engine/WebBrowser.h"
+#include "platform/window/FileDialog.h"
+#include "platform/window/Ui.h"
 #include "tests/support/FrameTest.h"
 #include "tests/support/Loop.h"
+#include "tests/support/XInput.h"
+#include "tests/support/core/TestFiles.h"
 #include "web/CCorvaneView.h"
 
 using test_support::page;
@@ -233,6 +238,51 @@ TEST_F(SessionTest, APageReopenedFromTheRecycleBinComesBackWithItsHistoryAtItsPl
     web(1)->go_forward();
     ASSERT_TRUE(wait_tab_title(1, "Page c"));
     EXPECT_TRUE(theRecords.ListClosedPages().empty());
+}
+
+// Closing the window while a file downloads asks first; "取消" (also Esc,
+// and Return, its default) keeps the window and the download.
+TEST_F(SessionTest, ClosingTheWindowWhileADownloadRunsAsksFirst) {
+    theApp.m_strStartURL = server_.url("/a");
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    ASSERT_TRUE(wait_tab_title(0, "Page a"));
+    test_support::HttpReply stalled;
+    stalled.headers = {{"Content-Type", "application/octet-stream"},
+                       {"Content-Disposition", "attachment; filename=\"big.bin\""}};
+    stalled.body = std::string(200000, 's');
+    stalled.stall_after = 1000;
+    server_.set("/big", stalled);
+    const std::string target = test_support::test_root() + "/big.bin";
+    platform::set_save_responder([&](const platform::SaveRequest&) {
+        return std::optional<platform::SaveChoice>(platform::SaveChoice{target, 0});
+    });
+    web(0)->navigate(server_.url("/big"));
+    ASSERT_TRUE(wait([&] {
+        auto list = platform::downloads();
+        return !list.empty() && list.back().received >= 1000;
+    }));
+    EXPECT_EQ(CMainFrame::RunningDownloads(), 1);
+
+    for (const char* key : {"Escape", "Return"}) {
+        std::string asked;
+        test_support::Every answer(100, [&] {
+            const auto boxes = platform::message_boxes_showing();
+            if (boxes.empty()) {
+                return false;
+            }
+            asked = boxes.back().text;
+            test_support::press(key);
+            return true;
+        });
+        test_support::Guard guard([] { test_support::press("Escape"); });
+        EXPECT_EQ(frame_->window_proc(WM_CLOSE, 0, 0), 0);
+        EXPECT_EQ(asked, "有 1 个下载正在进行，仍要关闭吗？") << key;
+        EXPECT_FALSE(guard.fired());
+    }
+    EXPECT_TRUE(frame_->is_visible());
+    EXPECT_EQ(platform::downloads().back().status, platform::DownloadStatus::Running);
+    platform::set_save_responder({});
+    platform::cancel_download(platform::downloads().size() - 1);
 }
 
 }  // namespace
