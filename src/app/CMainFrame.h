@@ -187,9 +187,9 @@ class CMainFrame : public platform::FrameWindow {
     // The start's pages: those brought back from the session file, then
     // the addresses of the command line; or the start page alone.
     void OpenStartPages();
-    // A page of the session as a tab at the end of the strip, not loaded
+    // A page of the session as a tab at `index` of the strip, not loaded
     // until it is shown.
-    CCorvaneView* OpenRestoredPage(const platform::SessionPage& page);
+    CCorvaneView* OpenRestoredPage(const platform::SessionPage& page, int index);
     void ShowRestoreBar(bool show);
     // The restore bar's buttons.
     void OnKeepRestored();

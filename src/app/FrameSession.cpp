@@ -57,7 +57,7 @@ void CMainFrame::WriteLastSession() {
     }
 }
 
-CCorvaneView* CMainFrame::OpenRestoredPage(const platform::SessionPage& page) {
+CCorvaneView* CMainFrame::OpenRestoredPage(const platform::SessionPage& page, int index) {
     auto* view = new CCorvaneView;
     if (!view->Create(this, kFirstPaneId + static_cast<int>(m_arrViews.size()))) {
         delete view;
@@ -70,8 +70,7 @@ CCorvaneView* CMainFrame::OpenRestoredPage(const platform::SessionPage& page) {
     view->m_bRestorePending = true;
     view->show_window(false);
     platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), PlaceMode());
-    m_wndTabRow.AddTabAt(view, page.title.empty() ? page.address : page.title,
-                         m_wndTabRow.TabCount(), false);
+    m_wndTabRow.AddTabAt(view, page.title.empty() ? page.address : page.title, index, false);
     m_arrViews.push_back(view);
     UpdateTabIcon(view);
     return view;
@@ -81,14 +80,25 @@ void CMainFrame::OpenStartPages() {
     std::optional<platform::Session> restore = std::move(theApp.m_restore);
     theApp.m_restore.reset();
     CCorvaneView* selected = nullptr;
-    if (restore) {
+    if (restore && !restore->pages.empty()) {
+        // The page shown is made first and starts loading before the others
+        // are made, so that thirty pages brought back cost its load little.
+        const std::size_t shown = restore->selected;
+        selected = OpenRestoredPage(restore->pages[shown], 0);
+        if (selected) {
+            m_arrRestored.push_back(selected);
+            if (theApp.m_strStartURL.empty()) {
+                m_wndTabRow.SelectPage(selected);
+            }
+        }
+        int before = 0;
         for (std::size_t i = 0; i < restore->pages.size(); ++i) {
-            CCorvaneView* view = OpenRestoredPage(restore->pages[i]);
-            if (view) {
+            if (i == shown) {
+                continue;
+            }
+            const int at = i < shown ? before++ : m_wndTabRow.TabCount();
+            if (CCorvaneView* view = OpenRestoredPage(restore->pages[i], at)) {
                 m_arrRestored.push_back(view);
-                if (i == restore->selected || !selected) {
-                    selected = view;
-                }
             }
         }
     }
@@ -108,8 +118,6 @@ void CMainFrame::OpenStartPages() {
         if (!theApp.m_arrMoreURLs.empty()) {
             platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenNextStartPage);
         }
-    } else if (selected) {
-        m_wndTabRow.SelectPage(selected);
     }
     if (!m_arrRestored.empty() && theApp.m_bRestoreUnclean) {
         ShowRestoreBar(true);
