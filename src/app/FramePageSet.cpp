@@ -117,6 +117,8 @@ bool CMainFrame::IsOpenPage(const CCorvaneView* view) const {
 }
 
 void CMainFrame::ClosePage(CCorvaneView* view) {
+    // FIXME: a page's beforeunload handler is asked only on navigation; Ctrl+W
+    // and the tab's close box close it at once.
     auto it = std::find(m_arrViews.begin(), m_arrViews.end(), view);
     if (it == m_arrViews.end()) {
         return;

@@ -57,6 +57,9 @@ void CMainFrame::WriteLastSession() {
     }
 }
 
+// FIXME: hidden pages never sleep: each keeps its view and page process
+// however long it stays hidden. The pending state of a page brought back is
+// where a sleeping page would keep its list.
 CCorvaneView* CMainFrame::OpenRestoredPage(const platform::SessionPage& page, int index) {
     auto* view = new CCorvaneView;
     if (!view->Create(this, kFirstPaneId + static_cast<int>(m_arrViews.size()))) {
