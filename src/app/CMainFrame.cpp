@@ -12,6 +12,7 @@
 #include "common/FrameMessages.h"
 #include "platform/core/Process.h"
 #include "platform/engine/Downloads.h"
+#include "platform/engine/WebBrowser.h"
 #include "platform/window/Menu.h"
 #include "platform/window/Ui.h"
 #include "resources/Accelerators.h"
@@ -153,6 +154,43 @@ void CMainFrame::OnTimer(unsigned id) {
     }
 }
 
+void CMainFrame::AskPagesBeforeEnd(bool fresh) {
+    if (fresh) {
+        m_arrLeaveQueue.clear();
+        for (int i = 0; i < m_wndTabRow.TabCount(); ++i) {
+            CCorvaneView* view = m_wndTabRow.PageAt(i);
+            auto* web = view ? dynamic_cast<platform::WebBrowser*>(view->Browser()) : nullptr;
+            if (web && web->asks_before_close()) {
+                m_arrLeaveQueue.push_back(view);
+            }
+        }
+    }
+    std::erase_if(m_arrLeaveQueue, [this](CCorvaneView* view) { return !IsOpenPage(view); });
+    while (!m_arrLeaveQueue.empty()) {
+        CCorvaneView* view = m_arrLeaveQueue.front();
+        auto* web = dynamic_cast<platform::WebBrowser*>(view->Browser());
+        // The page asks in its own view, so it is the one shown; a page
+        // that stays keeps the window open, and the next close asks again.
+        m_wndTabRow.SelectPage(view);
+        if (web && web->try_close()) {
+            return;
+        }
+        m_arrLeaveQueue.erase(m_arrLeaveQueue.begin());
+    }
+    EndRun();
+}
+
+void CMainFrame::EndRun() {
+    // Every setting is written when it changes, so there is nothing to
+    // save: the process ends at once, whatever is loading or open. The
+    // session file only learns that the person closed the window, and an
+    // unfinished download's part is removed, so no file is left that looks
+    // whole.
+    WriteLastSession();
+    platform::abandon_downloads();
+    platform::terminate_process(0);
+}
+
 int CMainFrame::RunningDownloads() {
     const auto all = platform::downloads();
     return static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& d) {
@@ -283,18 +321,12 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             theApp.m_nBandLeftMargin = m_bandMargins.left;
             return 1;
         case WM_CLOSE:
-            // A download under way would be lost: the person is asked first.
-            if (!MayCloseWithDownloads()) {
-                return 0;
+            // A download under way would be lost: the person is asked first;
+            // then each page that asks before it is left.
+            if (MayCloseWithDownloads()) {
+                AskPagesBeforeEnd();
             }
-            // Every setting is written when it changes, so there is nothing to
-            // save: the process ends at once, whatever is loading or open.
-            // The session file only learns that the person closed the window,
-            // and an unfinished download's part is removed, so no file is
-            // left that looks whole.
-            WriteLastSession();
-            platform::abandon_downloads();
-            platform::terminate_process(0);
+            return 0;
         case WM_COMMAND:
             OnCommand(static_cast<int>(LOWORD(wp)));
             return 0;
@@ -306,7 +338,11 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             return 0;
         case WM_PAGE_CLOSED: {
             auto* view = reinterpret_cast<CCorvaneView*>(wp);
-            if (IsOpenPage(view)) {
+            if (!m_arrLeaveQueue.empty() && view == m_arrLeaveQueue.front()) {
+                // The page agreed to the window's close.
+                m_arrLeaveQueue.erase(m_arrLeaveQueue.begin());
+                AskPagesBeforeEnd(false);
+            } else if (IsOpenPage(view)) {
                 ClosePage(view);
             }
             return 0;

@@ -69,6 +69,17 @@ class CMainFrame : public platform::FrameWindow {
     // lose them, so it asks first (false: the person kept the window).
     static int RunningDownloads();
     bool MayCloseWithDownloads();
+    // The window's close: each page with a beforeunload handler is asked in
+    // turn, shown, and the run ends once all agreed (`fresh` starts the
+    // round anew). A page that stays keeps the window.
+    void AskPagesBeforeEnd(bool fresh = true);
+    // Closes a page as Ctrl+W and the tab's close box do: a page with a
+    // beforeunload handler is asked first and closes when it agrees; asked
+    // again when it never showed its question, it closes at once, so a page
+    // that never answers cannot hold its tab.
+    void RequestClosePage(CCorvaneView* view);
+    // The pages still to agree to the window's close, the one asked first.
+    std::vector<CCorvaneView*> m_arrLeaveQueue;
 
     // Where the status tip goes for a frame at `frame` (screen coordinates).
     static platform::Rect StatusTipRect(const platform::Rect& frame);
@@ -136,6 +147,8 @@ class CMainFrame : public platform::FrameWindow {
     static constexpr int kRestoreBand = 5;
 
     int OnCreate();
+    // Ends the process: the window's close once nothing stops it.
+    [[noreturn]] void EndRun();
     void OnTimer(unsigned id);
     void OnSize();
     // Every page lies again over the background window.

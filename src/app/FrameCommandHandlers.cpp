@@ -45,7 +45,7 @@ void CMainFrame::OnCommand(int id) {
             break;
         case ID_CLOSE_TAB:
             if (CCorvaneView* view = GetSelectedView()) {
-                ClosePage(view);
+                RequestClosePage(view);
             }
             break;
         case ID_COPY:

@@ -116,9 +116,25 @@ bool CMainFrame::IsOpenPage(const CCorvaneView* view) const {
     return view && std::find(m_arrViews.begin(), m_arrViews.end(), view) != m_arrViews.end();
 }
 
+void CMainFrame::RequestClosePage(CCorvaneView* view) {
+    if (!IsOpenPage(view)) {
+        return;
+    }
+    // A page that stayed when the window was closed is no longer asked for
+    // the window: its next agreement is to this close.
+    m_arrLeaveQueue.clear();
+    auto* web = dynamic_cast<platform::WebBrowser*>(view->Browser());
+    // A page asked before that neither agreed nor showed its question (its
+    // process hangs) closes at once when asked again.
+    const bool silent = view->m_bCloseAsked && web && !web->close_question_shown();
+    if (web && !silent && web->try_close()) {
+        view->m_bCloseAsked = true;
+        return;
+    }
+    ClosePage(view);
+}
+
 void CMainFrame::ClosePage(CCorvaneView* view) {
-    // FIXME: a page's beforeunload handler is asked only on navigation; Ctrl+W
-    // and the tab's close box close it at once.
     auto it = std::find(m_arrViews.begin(), m_arrViews.end(), view);
     if (it == m_arrViews.end()) {
         return;
@@ -161,6 +177,10 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
     }
     if (m_pFindView && m_pFindView != view) {
         CloseFind();
+    }
+    // Another page shown: the window's close, if a page stayed, is over.
+    if (!m_arrLeaveQueue.empty() && m_arrLeaveQueue.front() != view) {
+        m_arrLeaveQueue.clear();
     }
     // Another page shown takes the screen from the page that had it.
     if (m_pFullScreenPage && m_pFullScreenPage != view) {

@@ -125,7 +125,7 @@ void CMainFrame::OnNotify(const NMTABEX* rec) {
             break;
         case kTabCloseClicked:
             if (view) {
-                ClosePage(view);
+                RequestClosePage(view);
             }
             break;
         case kTabNewClicked:

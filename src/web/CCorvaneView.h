@@ -4,8 +4,10 @@
 // reports every change to the frame with WM_PAGE_CHANGED; it catches the
 // generated pages' paging links, opens new windows as new tabs and hands a
 // script's window.close to the frame.
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,9 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void RestoreState(const std::string& state);
     // The first showing of a pending page loads it.
     void LoadIfPending();
+
+    // The page was asked whether it may close (its beforeunload handler).
+    bool m_bCloseAsked = false;
 
     // The page whose link this page was opened from in a tab of its own,
     // while that page is open: the next such tab goes after this one.

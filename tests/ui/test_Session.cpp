@@ -5,6 +5,9 @@
 // page reopened from the recycle bin comes back with its history.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 #include "common/FrameCommands.h"
 #include "common/Settings.h"
 #include "platform/core/Files.h"
+#include "platform/core/Process.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/SessionFile.h"
 #include "platform/core/SessionSettings.h"
@@ -49,7 +53,18 @@ class SessionTest : public test_support::FrameTest<> {
             theRecords.m_arrClosed.clear();
         }
         platform::delete_file(theApp.SessionFile());
+        // A close that ends the run ends the test with a failure, not with
+        // the exit status 0 the browser ends with.
+        hook_ = platform::add_terminate_hook([] {
+            std::fputs("the run ended\n", stderr);
+            ::_exit(3);
+        });
     }
+    void TearDown() override {
+        platform::remove_terminate_hook(hook_);
+        FrameTest::TearDown();
+    }
+    int hook_ = 0;
 
     bool wait(const std::function<bool()>& done, int ms = test_support::kPageWait) {
         return platform::run_until(done, ms);
@@ -78,6 +93,10 @@ class SessionTest : public test_support::FrameTest<> {
         close_frame();
         theApp.ReadSession();
         ASSERT_NO_FATAL_FAILURE(open_frame());
+    }
+    // Runs a script in the page of a tab; true when it ran.
+    bool script_in(int tab, const std::string& js) {
+        return test_support::eval(*web(tab), js).has_value();
     }
     bool restore_bar_shown() {
         return frame_->m_wndReBar.is_band_visible(5) && frame_->m_wndRestoreRow.is_visible();
@@ -283,6 +302,119 @@ TEST_F(SessionTest, ClosingTheWindowWhileADownloadRunsAsksFirst) {
     EXPECT_EQ(platform::downloads().back().status, platform::DownloadStatus::Running);
     platform::set_save_responder({});
     platform::cancel_download(platform::downloads().size() - 1);
+}
+
+// Pages that ask before they are left: the handler added, set as the
+// property or given as the body's attribute makes the page one to ask; a page
+// without, or a handler only in a frame, does not.
+TEST_F(SessionTest, APageWithABeforeunloadHandlerIsAskedBeforeItsTabCloses) {
+    const std::string ask = "e.preventDefault(); e.returnValue = 'stay';";
+    struct Case {
+        const char* path;
+        std::string body;
+        bool asks;
+    } cases[] = {
+        {"/plain", "<p>plain</p>", false},
+        {"/added", "<script>addEventListener('beforeunload', function (e) {" + ask + "});</script>",
+         true},
+        {"/property", "<script>window.onbeforeunload = function (e) {" + ask + "};</script>", true},
+        {"/attribute", "", true},
+        {"/framed", "<iframe srcdoc=\"<script>onbeforeunload = function () {};</script>\">", false},
+    };
+    theApp.m_strStartURL = server_.url("/a");
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    ASSERT_TRUE(wait_tab_title(0, "Page a"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string html =
+            std::string(c.path) == "/attribute"
+                ? "<html><head><title>t</title></head><body onbeforeunload=\"return 'x'\">a</body>"
+                : page("t", c.body);
+        server_.set_html(c.path, html);
+        web(0)->navigate(server_.url(c.path));
+        ASSERT_TRUE(wait([&] { return web(0)->title() == "t" && !web(0)->loading(); }));
+        test_support::flush_queue();
+        if (c.asks) {
+            EXPECT_TRUE(wait([&] { return web(0)->asks_before_close(); }));
+        } else {
+            platform::run_for(300);
+            EXPECT_FALSE(web(0)->asks_before_close());
+        }
+    }
+
+    // The page asks, once the person did something on it (the engine asks
+    // only then); the person stays, and the tab stays.
+    server_.set_html("/asks", page("asks",
+                                   "<button style='width:100%;height:300px' "
+                                   "onclick=\"document.title='clicked'\">b</button>"
+                                   "<script>addEventListener('beforeunload', "
+                                   "function (e) { if (!window.letGo) {" +
+                                       ask + "} });</script>"));
+    open_page(server_.url("/asks"));
+    ASSERT_TRUE(wait([&] { return web(1) && web(1)->title() == "asks"; }));
+    ASSERT_TRUE(wait([&] { return web(1)->asks_before_close(); }));
+    const platform::Point on_page = frame_->GetSelectedView()->client_to_screen({100, 100});
+    ASSERT_TRUE(test_support::hover_until_seen(
+        *web(1), on_page, [&](platform::Point at) { return pointer().move_to(at); }));
+    ASSERT_TRUE(click(on_page));
+    ASSERT_TRUE(wait([&] { return web(1)->title() == "clicked"; }));
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    EXPECT_EQ(tabs().GetItemCount(), 2);
+    ASSERT_TRUE(wait([&] { return web(1)->close_question_shown(); }));
+    // Esc answers the engine's question: stay. The page runs scripts again
+    // once it is answered (an Esc before the question has the focus is
+    // lost, so it is pressed until then).
+    ASSERT_TRUE(wait([&] {
+        test_support::press("Escape");
+        return test_support::eval(*web(1), "1", 300) == std::optional<std::string>("1");
+    }));
+    test_support::flush_queue();
+    EXPECT_EQ(tabs().GetItemCount(), 2);
+
+    // The window's close asks the page too, shown; it stays, and so does the
+    // window. Its next agreement is to what is asked next, not to the
+    // window's close, which would end the run.
+    tabs().SelectItem(0, "", true);
+    ASSERT_TRUE(click(on_page));
+    EXPECT_EQ(frame_->window_proc(WM_CLOSE, 0, 0), 0);
+    EXPECT_EQ(tabs().m_nCurSel, 1);
+    ASSERT_TRUE(wait([&] { return web(1)->close_question_shown(); }));
+    ASSERT_TRUE(wait([&] {
+        test_support::press("Escape");
+        return test_support::eval(*web(1), "1", 300) == std::optional<std::string>("1");
+    }));
+    EXPECT_TRUE(frame_->is_visible());
+
+    // A handler that lets the page go: the tab goes once the page agreed.
+    ASSERT_TRUE(script_in(1, "window.letGo = true; 0"));
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    EXPECT_TRUE(wait([&] { return tabs().GetItemCount() == 1; }));
+    EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/asks"));
+}
+
+// A page that never answers (its script loops) cannot hold its tab: asked
+// again, it closes at once.
+TEST_F(SessionTest, APageThatNeverAnswersClosesWhenAskedAgain) {
+    server_.set_html("/hangs", page("hangs",
+                                    "<button style='width:100%;height:300px' "
+                                    "onclick='for (;;) {}'>b</button><script>"
+                                    "onbeforeunload = function (e) { e.preventDefault(); "
+                                    "};</script>"));
+    theApp.m_strStartURL = server_.url("/hangs");
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    ASSERT_TRUE(wait_tab_title(0, "hangs"));
+    open_page(server_.url("/hangs"));
+    ASSERT_TRUE(wait([&] { return web(1) && web(1)->title() == "hangs"; }));
+    ASSERT_TRUE(wait([&] { return web(1)->asks_before_close(); }));
+    const platform::Point on_page = frame_->GetSelectedView()->client_to_screen({100, 100});
+    ASSERT_TRUE(test_support::hover_until_seen(
+        *web(1), on_page, [&](platform::Point at) { return pointer().move_to(at); }));
+    ASSERT_TRUE(click(on_page));
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    EXPECT_EQ(tabs().GetItemCount(), 2);
+    EXPECT_FALSE(web(1)->close_question_shown());
+    frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    EXPECT_EQ(tabs().GetItemCount(), 1);
 }
 
 }  // namespace

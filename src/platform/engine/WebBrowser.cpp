@@ -33,6 +33,7 @@ namespace {
 // side (what they allow is explained in the scripts).
 constexpr const char* kExternalScript = "web/external.js";
 constexpr const char* kExternalRelay = "web/external-relay.js";
+constexpr const char* kLeaveGuardScript = "web/leave-guard.js";
 
 // Copies the focused frame's selection, if it has one, in the page itself
 // and answers "copied", "none" or "unknown" (see the script).
@@ -148,6 +149,11 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(s.content, script);
     webkit_user_script_unref(script);
+    WebKitUserScript* guard = webkit_user_script_new(
+        bundled_text(kLeaveGuardScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(s.content, guard);
+    webkit_user_script_unref(guard);
     WebKitUserScript* relay = webkit_user_script_new_for_world(
         bundled_text(kExternalRelay).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kExternalWorld, nullptr, nullptr);
@@ -524,6 +530,23 @@ bool WebBrowser::restore_session_state(const std::string& state) {
     }
     webkit_web_view_go_to_back_forward_list_item(s_->view, current);
     return true;
+}
+
+bool WebBrowser::try_close() {
+    if (!s_->view_alive || !s_->leave_guard || s_->notice != State::Notice::None) {
+        return false;
+    }
+    s_->leave_question_shown = false;
+    webkit_web_view_try_close(s_->view);
+    return true;
+}
+
+bool WebBrowser::close_question_shown() const {
+    return s_->leave_question_shown;
+}
+
+bool WebBrowser::asks_before_close() const {
+    return s_->view_alive && s_->leave_guard && s_->notice == State::Notice::None;
 }
 
 void WebBrowser::terminate_page_process() {

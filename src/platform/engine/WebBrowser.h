@@ -154,6 +154,17 @@ class WebBrowser : public BrowserControl {
     // caller then loads the address afresh.
     bool restore_session_state(const std::string& state);
 
+    // Asks the page whether it may close, as leaving it would ask: true when
+    // the page has a beforeunload handler and was asked; its agreement then
+    // comes as on_window_closed, and a refusal as nothing. False when there
+    // is nothing to ask (no handler, a notice of ours shown): the caller
+    // closes the page itself.
+    bool try_close();
+    // Whether try_close() would ask the page.
+    bool asks_before_close() const;
+    // Whether the page showed its question since try_close() asked it.
+    bool close_question_shown() const;
+
     // Ends the page's process as a crash would; the page then shows the
     // notice. For a task manager and for tests.
     void terminate_page_process();

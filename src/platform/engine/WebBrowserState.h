@@ -102,6 +102,12 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // send a form again, nor ask the person again and again.
     std::vector<WebKitPolicyDecision*> resubmits;
     bool person_reloads = false;
+    // The committed page said it may ask before it is left (a beforeunload
+    // handler), so closing it asks the page first.
+    bool leave_guard = false;
+    // The page showed its question since it was last asked whether it may
+    // close.
+    bool leave_question_shown = false;
 
     // The notice in place of the page, and the crash --------------------------
     // A page of ours in place of the page: loading, then shown. It stands
