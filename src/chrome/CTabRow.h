@@ -56,7 +56,6 @@ class CTabRow : public CSkinRow {
     // ends; nothing with fewer than two tabs.
     void SelectTabAfter(int step);
     // Whether `pop` is the recycle bin's list of closed pages.
-    // FIXME: the list answers only the pointer, not arrows, Enter and Esc.
     bool IsClosedList(const CPopWnd* pop) const;
     void HideClosedList();
 

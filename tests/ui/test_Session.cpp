@@ -33,6 +33,7 @@
 #include "tests/support/core/TestFiles.h"
 #include "web/CCorvaneView.h"
 
+using test_support::center_of;
 using test_support::page;
 
 namespace {
@@ -390,6 +391,43 @@ TEST_F(SessionTest, APageWithABeforeunloadHandlerIsAskedBeforeItsTabCloses) {
     frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
     EXPECT_TRUE(wait([&] { return tabs().GetItemCount() == 1; }));
     EXPECT_EQ(theRecords.GetClosedPageURL(0), server_.url("/asks"));
+}
+
+// The recycle bin's list answers the keys: Down and Up mark an entry,
+// Enter reopens it (with its history), Esc closes the list.
+TEST_F(SessionTest, TheRecycleBinsListAnswersArrowsEnterAndEsc) {
+    theApp.m_strStartURL = server_.url("/home");
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    ASSERT_TRUE(wait_tab_title(0, "Page home"));
+    for (const char* path : {"/a", "/b", "/c"}) {
+        open_page(server_.url(path));
+        ASSERT_TRUE(wait_tab_title(1, std::string("Page ") + (path + 1)));
+        if (std::string(path) == "/b") {
+            go(1, "/d");
+        }
+        frame_->window_proc(WM_COMMAND, ID_CLOSE_TAB, 0);
+    }
+    // Newest first: c, d (which went from b), a.
+    CPopWnd& list = frame_->m_wndTabRow.m_popClosed;
+    const platform::Point bin = center_of(frame_->m_wndTabRow.m_btnRecycle.window_rect());
+    ASSERT_TRUE(click(bin));
+    ASSERT_TRUE(wait([&] { return list.is_visible(); }));
+    ASSERT_TRUE(test_support::flush_queue());
+    ASSERT_TRUE(test_support::press("Escape"));
+    ASSERT_TRUE(wait([&] { return !list.is_visible(); }));
+    EXPECT_EQ(tabs().GetItemCount(), 1);
+
+    ASSERT_TRUE(click(bin));
+    ASSERT_TRUE(wait([&] { return list.is_visible(); }));
+    ASSERT_TRUE(test_support::flush_queue());
+    ASSERT_TRUE(test_support::press("Down Down Down Up Return"));
+    ASSERT_TRUE(wait([&] { return tabs().GetItemCount() == 2; }));
+    EXPECT_FALSE(list.is_visible());
+    ASSERT_TRUE(wait_tab_title(1, "Page d"));
+    ASSERT_TRUE(wait([&] { return web(1)->can_go_back(); }));
+    web(1)->go_back();
+    ASSERT_TRUE(wait_tab_title(1, "Page b"));
+    EXPECT_EQ(theRecords.ListClosedPages().size(), 2u);
 }
 
 // A page that never answers (its script loops) cannot hold its tab: asked
