@@ -1,7 +1,7 @@
 // Tells the browser, once, that the top document may ask before it is left
 // (a "beforeunload" handler added, set as the property, or given as the body's
 // attribute), so that closing its tab asks the page first as leaving it
-// would. Runs in the page's world before its scripts; the word reaches the
+// would; and, once, that the person typed into one of its forms. Runs in the page's world before its scripts; the word reaches the
 // browser as an event on the document, as window.external's calls do.
 (function () {
     'use strict';
@@ -63,6 +63,19 @@
         } catch (e) {
         }
     };
+    // Typing into a form of the page: a page holding unsent input never
+    // sleeps.
+    var typed = false;
+    add.call(doc, 'input', function (event) {
+        if (typed || !event.isTrusted) {
+            return;
+        }
+        typed = true;
+        try {
+            dispatch.call(doc, new MakeEvent('tarnel-external-formInput'));
+        } catch (e) {
+        }
+    }, true);
     add.call(doc, 'DOMContentLoaded', look, true);
     add.call(window, 'load', look, true);
 })();

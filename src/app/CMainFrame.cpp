@@ -121,6 +121,7 @@ int CMainFrame::OnCreate() {
     for (const TimerStart& timer : kFrameTimers) {
         platform::set_timer(this, timer.id, timer.ms);
     }
+    StartSleepTimer();
     return 0;
 }
 
@@ -148,6 +149,9 @@ void CMainFrame::OnTimer(unsigned id) {
             break;
         case kSessionTimer:
             OnSessionTimer();
+            break;
+        case kSleepTimer:
+            OnSleepTimer();
             break;
         default:
             break;

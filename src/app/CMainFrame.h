@@ -124,6 +124,11 @@ class CMainFrame : public platform::FrameWindow {
     void WriteLastSession();
     // The keeper of the session file; none without a data folder.
     SessionKeeper* Keeper() const { return m_pSession.get(); }
+    // Whether a hidden page may sleep now: not the page shown, nor one that
+    // plays sound, asks the person something, has a beforeunload handler or
+    // unsent form input, has the screen or the find row; and none while a
+    // download runs, which the page may have started.
+    bool MaySleep(const CCorvaneView* view) const;
     // The pages brought back at the start that the restore bar may close.
     std::vector<CCorvaneView*> m_arrRestored;
     // The back and forward lists of the pages in the recycle bin, by address
@@ -140,6 +145,7 @@ class CMainFrame : public platform::FrameWindow {
         kUpdateCheckTimer = 4,
         kFindTimer = 5,
         kSessionTimer = 6,
+        kSleepTimer = 7,
     };
     // The find row's band, below the three rows, and the pop-up bar's.
     static constexpr int kFindBand = 3;
@@ -209,6 +215,10 @@ class CMainFrame : public platform::FrameWindow {
     void OnDiscardRestored();
     // The session timer: the pages as they now are go to the keeper.
     void OnSessionTimer();
+    // Sleeping pages: the settings' idle time (read at the start and when
+    // the settings change), and the timer's look at the hidden pages.
+    void StartSleepTimer();
+    void OnSleepTimer();
     // The recycle bin's back and forward lists of pages no longer in it
     // (reopened, or the bin cleared) are dropped.
     void PruneClosedStates();
@@ -261,4 +271,6 @@ class CMainFrame : public platform::FrameWindow {
     bool m_bSessionReady = false;
     bool m_bSessionTimer = false;
     bool m_bDiscardingRestored = false;
+    // Seconds a page stays hidden before it sleeps; 0 never.
+    int m_nSleepSeconds = 0;
 };

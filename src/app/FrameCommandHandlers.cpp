@@ -57,6 +57,8 @@ void CMainFrame::OnCommand(int id) {
         case ID_INTERNET_OPTIONS:
             if (CCorvaneView* view = GetSelectedView()) {
                 view->ShowInternetOptions();
+                // The idle time of hidden pages may have changed.
+                StartSleepTimer();
             }
             break;
         case ID_CHECK_UPDATE:

@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/CCorvaneApp.h"
 #include "common/CURLRecords.h"
@@ -186,9 +187,14 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
     if (m_pFullScreenPage && m_pFullScreenPage != view) {
         LeaveFullScreen();
     }
-    // Hidden pages keep loading but cost no painting.
+    // Hidden pages keep loading but cost no painting; from now on the page
+    // shown until now may fall asleep.
+    const auto now = std::chrono::steady_clock::now();
     for (CCorvaneView* other : m_arrViews) {
         if (other != view) {
+            if (other->is_visible()) {
+                other->m_tHiddenSince = now;
+            }
             other->show_window(false);
         }
     }

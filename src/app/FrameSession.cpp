@@ -9,6 +9,9 @@
 #include "app/SessionKeeper.h"
 #include "common/CURLRecords.h"
 #include "common/FrameMessages.h"
+#include "platform/core/Process.h"
+#include "platform/core/SessionSettings.h"
+#include "platform/engine/WebBrowser.h"
 #include "web/CCorvaneView.h"
 
 namespace {
@@ -57,9 +60,6 @@ void CMainFrame::WriteLastSession() {
     }
 }
 
-// FIXME: hidden pages never sleep: each keeps its view and page process
-// however long it stays hidden. The pending state of a page brought back is
-// where a sleeping page would keep its list.
 CCorvaneView* CMainFrame::OpenRestoredPage(const platform::SessionPage& page, int index) {
     auto* view = new CCorvaneView;
     if (!view->Create(this, kFirstPaneId + static_cast<int>(m_arrViews.size()))) {
@@ -163,4 +163,47 @@ void CMainFrame::PruneClosedStates() {
     auto lock = theRecords.Lock();
     std::erase_if(m_mapClosedStates,
                   [](const auto& entry) { return theRecords.FindClosedPage(entry.first) < 0; });
+}
+
+void CMainFrame::StartSleepTimer() {
+    m_nSleepSeconds = platform::SessionSettings::load().sleep_seconds();
+    platform::kill_timer(this, kSleepTimer);
+    if (m_nSleepSeconds > 0) {
+        // Looked at twice within the idle time, at most every half minute.
+        const int every = std::clamp(m_nSleepSeconds / 2, 1, 30);
+        platform::set_timer(this, kSleepTimer, static_cast<unsigned>(every) * 1000);
+    }
+}
+
+bool CMainFrame::MaySleep(const CCorvaneView* view) const {
+    auto* web = dynamic_cast<const platform::WebBrowser*>(view->Browser());
+    if (!web || view == GetSelectedView() || view == m_pFullScreenPage || view == m_pFindView) {
+        return false;
+    }
+    if (view->m_external.m_nPending != CExternalImp::DISPID_UNKNOWN ||
+        view->m_external.m_bShowing) {
+        return false;
+    }
+    return !web->playing_audio() && !web->has_pending_question() && !web->asks_before_close() &&
+           !web->has_form_input() && RunningDownloads() == 0;
+}
+
+void CMainFrame::OnSleepTimer() {
+    if (m_nSleepSeconds <= 0) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const auto idle = std::chrono::seconds(m_nSleepSeconds);
+    bool slept = false;
+    for (CCorvaneView* view : m_arrViews) {
+        if (now - view->m_tHiddenSince >= idle && MaySleep(view)) {
+            view->Sleep();
+            slept = true;
+        }
+    }
+    // FIXME: no budget of the page processes' memory puts the least recently
+    // shown pages to sleep earlier.
+    if (slept) {
+        platform::trim_working_set();
+    }
 }

@@ -68,7 +68,26 @@ void CCorvaneView::RestoreState(const std::string& state) {
     }
 }
 
+void CCorvaneView::Sleep() {
+    if (!m_browser) {
+        return;
+    }
+    if (!m_bRestorePending) {
+        m_strRestoreState = m_browser->session_state();
+        m_bRestorePending = true;
+    }
+    m_fSleepZoom = m_browser->zoom();
+    m_browser.reset();
+    m_bLoading = false;
+}
+
 void CCorvaneView::LoadIfPending() {
+    if (m_bRestorePending && !m_browser) {
+        m_browser = platform::WebBrowser::create(*this, *this);
+        if (m_browser && m_fSleepZoom != 1.0) {
+            m_browser->set_zoom(m_fSleepZoom);
+        }
+    }
     if (m_bRestorePending) {
         const std::string state = std::move(m_strRestoreState);
         RestoreState(state);

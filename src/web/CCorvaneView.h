@@ -81,8 +81,16 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     // Loads the page at the place of `state` in its back and forward list;
     // a state the engine refuses loads m_strPageURL afresh.
     void RestoreState(const std::string& state);
-    // The first showing of a pending page loads it.
+    // The first showing of a pending page loads it; a sleeping page gets a
+    // control again first.
     void LoadIfPending();
+    // Puts the page to sleep: its back and forward list, zoom, address and
+    // title are kept, its control goes (and with it the page process, when
+    // no other page uses it). The next showing wakes it at its place.
+    void Sleep();
+    bool IsAsleep() const { return !m_browser && m_bRestorePending; }
+    // Since when the page is hidden (its opening, for a page opened behind).
+    std::chrono::steady_clock::time_point m_tHiddenSince = std::chrono::steady_clock::now();
 
     // The page was asked whether it may close (its beforeunload handler).
     bool m_bCloseAsked = false;
@@ -118,5 +126,7 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void OnClose();
 
     std::unique_ptr<platform::WebBrowser> m_browser;
+    // The zoom a sleeping page wakes with.
+    double m_fSleepZoom = 1.0;
     CCorvaneView* m_pOpener = nullptr;
 };

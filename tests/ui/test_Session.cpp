@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -428,6 +429,61 @@ TEST_F(SessionTest, TheRecycleBinsListAnswersArrowsEnterAndEsc) {
     web(1)->go_back();
     ASSERT_TRUE(wait_tab_title(1, "Page b"));
     EXPECT_EQ(theRecords.ListClosedPages().size(), 2u);
+}
+
+// Hidden pages fall asleep after the idle time and wake, when shown, at
+// their place with their titles, addresses, zoom and back lists; a page
+// with unsent form input, a beforeunload handler or the page shown never
+// sleeps.
+TEST_F(SessionTest, AHiddenPageSleepsAndWakesWithItsAddressTitleAndBackList) {
+    ::setenv("TARNEL_TAB_SLEEP_SECONDS", "1", 1);
+    server_.set_html("/form", page("form", "<input id=f autofocus>"));
+    server_.set_html("/guard", page("guard", "<script>onbeforeunload = function () {};</script>"));
+    theApp.m_strStartURL = server_.url("/a");
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    ::unsetenv("TARNEL_TAB_SLEEP_SECONDS");
+    ASSERT_TRUE(wait_tab_title(0, "Page a"));
+    go(0, "/b");
+    web(0)->set_zoom(1.5);
+    open_page(server_.url("/form"));
+    ASSERT_TRUE(wait([&] { return web(1) && web(1)->title() == "form"; }));
+    // Typed by the person: real keys into the focused box.
+    ASSERT_TRUE(activate());
+    ASSERT_TRUE(wait([&] {
+        return test_support::type_text("x") &&
+               platform::run_until([&] { return web(1)->has_form_input(); }, 500);
+    }));
+    open_page(server_.url("/guard"));
+    ASSERT_TRUE(wait([&] { return web(2) && web(2)->asks_before_close(); }));
+    open_page(server_.url("/c"));
+    ASSERT_TRUE(wait_tab_title(3, "Page c"));
+
+    CCorvaneView* first = frame_->m_wndTabRow.PageAt(0);
+    ASSERT_TRUE(wait([&] { return first->IsAsleep(); }));
+    EXPECT_EQ(first->Browser(), nullptr);
+    EXPECT_EQ(tab_title(0), "Page b");
+    // Asleep, it is still kept in the session as it was.
+    const auto kept = wait_file([&](const platform::Session& s) {
+        return s.pages.size() == 4 && s.pages[0].address == server_.url("/b") &&
+               !s.pages[0].state.empty();
+    });
+    EXPECT_TRUE(kept);
+    platform::run_for(1500);
+    EXPECT_FALSE(frame_->m_wndTabRow.PageAt(1)->IsAsleep());
+    EXPECT_FALSE(frame_->m_wndTabRow.PageAt(2)->IsAsleep());
+    EXPECT_FALSE(frame_->m_wndTabRow.PageAt(3)->IsAsleep());
+
+    tabs().SelectItem(0, "", true);
+    ASSERT_TRUE(web(0));
+    ASSERT_TRUE(wait([&] { return web(0)->title() == "Page b"; }));
+    EXPECT_EQ(web(0)->location_url(), server_.url("/b"));
+    EXPECT_DOUBLE_EQ(web(0)->zoom(), 1.5);
+    ASSERT_TRUE(wait([&] { return web(0)->can_go_back(); }));
+    web(0)->go_back();
+    ASSERT_TRUE(wait_tab_title(0, "Page a"));
+    // The page shown never sleeps.
+    platform::run_for(2500);
+    EXPECT_FALSE(first->IsAsleep());
 }
 
 // A page that never answers (its script loops) cannot hold its tab: asked

@@ -180,7 +180,7 @@ TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
     EXPECT_TRUE(platform::EngineSettings::load().javascript());
 
     {
-        SettingsDialogAnswer answer("space Tab Tab Tab Tab Tab Return");
+        SettingsDialogAnswer answer("space Tab Tab Tab Tab Tab Tab Return");
         EXPECT_TRUE(platform::show_engine_settings_dialog(&frame_));
         EXPECT_TRUE(answer.answered());
     }
@@ -195,13 +195,15 @@ TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
     // What a start opens is stored beside them, and only when confirmed.
     EXPECT_EQ(platform::SessionSettings::load().start_pages,
               platform::SessionSettings::StartPages::HomePage);
-    for (const char* keys : {"Tab Tab Tab Tab Down Escape", "Tab Tab Tab Tab Down Tab Return"}) {
+    for (const char* keys :
+         {"Tab Tab Tab Tab Down Escape", "Tab Tab Tab Tab Down Tab Down Tab Return"}) {
         SettingsDialogAnswer answer(keys);
         platform::show_engine_settings_dialog(&frame_);
         EXPECT_TRUE(answer.answered());
     }
     EXPECT_EQ(platform::SessionSettings::load().start_pages,
               platform::SessionSettings::StartPages::LastPages);
+    EXPECT_EQ(platform::SessionSettings::load().sleep_minutes, 30);
     EXPECT_EQ(platform::EngineSettings::load(), unchanged);
 
     // Already in force for the open page.

@@ -158,6 +158,25 @@ bool show_engine_settings_dialog(Window* owner) {
     gtk_combo_box_set_active(GTK_COMBO_BOX(start), static_cast<int>(session.start_pages));
     gtk_box_pack_start(GTK_BOX(start_row), start, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(rows), start_row, FALSE, FALSE, 0);
+    GtkWidget* sleep_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(sleep_row), gtk_label_new(resources::text::kSleepLabel), FALSE,
+                       FALSE, 0);
+    GtkWidget* sleep = gtk_combo_box_text_new();
+    gtk_widget_set_name(sleep, "sleep-minutes");
+    int sleep_index = 0;
+    for (std::size_t i = 0; i < std::size(SessionSettings::kSleepChoices); ++i) {
+        const int minutes = SessionSettings::kSleepChoices[i];
+        const std::string label =
+            minutes == 0 ? std::string(resources::text::kSleepNever)
+                         : std::to_string(minutes) + resources::text::kSleepAfterMinutes;
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(sleep), label.c_str());
+        if (minutes == session.sleep_minutes) {
+            sleep_index = static_cast<int>(i);
+        }
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(sleep), sleep_index);
+    gtk_box_pack_start(GTK_BOX(sleep_row), sleep, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(rows), sleep_row, FALSE, FALSE, 0);
     gtk_widget_show_all(dialog);
 
     // Held so the dialog can still be taken down here when its owner went
@@ -174,6 +193,10 @@ bool show_engine_settings_dialog(Window* owner) {
         session.start_pages = gtk_combo_box_get_active(GTK_COMBO_BOX(start)) == 1
                                   ? SessionSettings::StartPages::LastPages
                                   : SessionSettings::StartPages::HomePage;
+        const int chosen = gtk_combo_box_get_active(GTK_COMBO_BOX(sleep));
+        if (chosen >= 0 && chosen < static_cast<int>(std::size(SessionSettings::kSleepChoices))) {
+            session.sleep_minutes = SessionSettings::kSleepChoices[chosen];
+        }
         session.save();
     }
     gtk_widget_destroy(dialog);

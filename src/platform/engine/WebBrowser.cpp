@@ -545,6 +545,18 @@ bool WebBrowser::close_question_shown() const {
     return s_->leave_question_shown;
 }
 
+bool WebBrowser::playing_audio() const {
+    return s_->view_alive && webkit_web_view_is_playing_audio(s_->view);
+}
+
+bool WebBrowser::has_pending_question() const {
+    return !s_->resubmits.empty() || s_->leave_question_shown;
+}
+
+bool WebBrowser::has_form_input() const {
+    return s_->form_input;
+}
+
 bool WebBrowser::asks_before_close() const {
     return s_->view_alive && s_->leave_guard && s_->notice == State::Notice::None;
 }

@@ -164,6 +164,13 @@ class WebBrowser : public BrowserControl {
     bool asks_before_close() const;
     // Whether the page showed its question since try_close() asked it.
     bool close_question_shown() const;
+    // What keeps a hidden page awake: it plays sound, holds a question for
+    // the person (whether to send a form again, or whether to leave it since
+    // try_close() asked), or the person typed into one of its forms since it
+    // loaded.
+    bool playing_audio() const;
+    bool has_pending_question() const;
+    bool has_form_input() const;
 
     // Ends the page's process as a crash would; the page then shows the
     // notice. For a task manager and for tests.

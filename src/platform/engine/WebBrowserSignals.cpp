@@ -34,6 +34,8 @@ namespace {
 constexpr std::string_view kExternalCalls[] = {"goNextPage", "gbLastPage"};
 // The word of leave-guard.js: the page has a beforeunload handler.
 constexpr std::string_view kLeaveGuardCall = "leaveGuard";
+// Its word that the person typed into a form of the page.
+constexpr std::string_view kFormInputCall = "formInput";
 
 // Shown in place of a page whose process ended. It has no title, so the tab
 // keeps the page's own title while the notice is up.
@@ -263,6 +265,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         case WEBKIT_LOAD_COMMITTED:
             s->person_reloads = false;
             s->leave_guard = false;
+            s->form_input = false;
             if (s->notice == State::Notice::Loading) {
                 s->notice = State::Notice::Shown;
                 s->notice_tries = 0;
@@ -533,6 +536,10 @@ void on_external_message(WebKitUserContentManager*, WebKitJavascriptResult* resu
     g_free(raw);
     if (name == kLeaveGuardCall) {
         s->leave_guard = true;
+        return;
+    }
+    if (name == kFormInputCall) {
+        s->form_input = true;
         return;
     }
     // Only the known names pass, whatever reaches the channel.

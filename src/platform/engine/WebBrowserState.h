@@ -108,6 +108,8 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // The page showed its question since it was last asked whether it may
     // close.
     bool leave_question_shown = false;
+    // The person typed into a form of the committed page.
+    bool form_input = false;
 
     // The notice in place of the page, and the crash --------------------------
     // A page of ours in place of the page: loading, then shown. It stands
