@@ -125,7 +125,7 @@ class CMainFrame : public platform::FrameWindow {
     // The keeper of the session file; none without a data folder.
     SessionKeeper* Keeper() const { return m_pSession.get(); }
     // Whether a hidden page may sleep now: not the page shown, nor one that
-    // plays sound, asks the person something, has a beforeunload handler or
+    // still loads, plays sound, asks the person something, has a beforeunload handler or
     // unsent form input, has the screen or the find row; and none while a
     // download runs, which the page may have started.
     bool MaySleep(const CCorvaneView* view) const;

@@ -184,8 +184,9 @@ bool CMainFrame::MaySleep(const CCorvaneView* view) const {
         view->m_external.m_bShowing) {
         return false;
     }
-    return !web->playing_audio() && !web->has_pending_question() && !web->asks_before_close() &&
-           !web->has_form_input() && RunningDownloads() == 0;
+    // A page still loading is let finish: its load is what the person opened.
+    return !web->loading() && !web->playing_audio() && !web->has_pending_question() &&
+           !web->asks_before_close() && !web->has_form_input() && RunningDownloads() == 0;
 }
 
 void CMainFrame::OnSleepTimer() {
