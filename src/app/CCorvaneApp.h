@@ -9,6 +9,7 @@
 
 #include "common/CAppShared.h"
 #include "navbar/CLogoList.h"
+#include "platform/core/ProfileLock.h"
 #include "platform/core/SessionFile.h"
 #include "platform/services/SingleInstance.h"
 
@@ -87,8 +88,24 @@ class CCorvaneApp : public CAppShared {
     int m_nExitCode = 1;
 
   private:
+    enum class ProfileHold {
+        kHeld,        // this process is the profile's browser
+        kHandedOver,  // the browser holding the profile took the addresses
+        kRefused,     // it did not take them
+        kInUse,       // another browser holds the profile and cannot be reached
+    };
+    // Takes the profile's lock, or hands the addresses to the browser that
+    // holds it, wherever that one listens.
+    ProfileHold HoldProfile(const std::vector<std::string>& addresses);
+    // What the person is told when the profile is in use.
+    std::string ProfileInUseText() const;
+
     // The one browser of this profile; later starts hand their addresses here.
     std::unique_ptr<platform::SingleInstance> m_instance;
+    // Held for the whole run, so that starts of any runtime folder find it.
+    std::unique_ptr<platform::ProfileLock> m_profileLock;
+    platform::ProfileHolder m_profileHolder;
+    std::string m_strHeldFolder;
     std::unique_ptr<CMainFrame> m_frame;
 };
 

@@ -1,5 +1,6 @@
 #include "records/BookmarkPage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -64,6 +65,36 @@ std::string expand_environment(const std::string& text) {
     return out;
 }
 
+// The file's entries as bookmarks, in index order, a missing key read as
+// "".
+std::vector<CURLItem> FileEntries(std::vector<platform::NumberedEntry> entries) {
+    std::vector<CURLItem> items;
+    items.reserve(entries.size());
+    for (platform::NumberedEntry& entry : entries) {
+        items.emplace_back(std::move(entry.values[1]), std::move(entry.values[0]));
+    }
+    return items;
+}
+
+// What the load takes of the file: the entries with an address and a name.
+bool Loaded(const CURLItem& item) {
+    return !item.m_strURL.empty() && !item.m_strTitle.empty();
+}
+
+// Puts the additions, oldest first, on top of `list` as each addition does:
+// in place of the record of the same address.
+void PutOnTop(std::vector<CURLItem>& list, const std::vector<CURLItem>& additions) {
+    for (const CURLItem& item : additions) {
+        const auto same = std::find_if(list.begin(), list.end(), [&](const CURLItem& other) {
+            return other.m_strURL == item.m_strURL;
+        });
+        if (same != list.end()) {
+            list.erase(same);
+        }
+        list.insert(list.begin(), item);
+    }
+}
+
 }  // namespace
 
 int LoadBookmarks() {
@@ -84,16 +115,11 @@ bool LoadBookmarkFile(CURLRecords& records, const std::string& bookmarkIni) {
             return false;
         }
     }
-    std::vector<CURLItem> stored;
-    for (platform::NumberedEntry& entry :
-         platform::profile_read_list(profile::kBookmarks, kWholeValue, bookmarkIni,
-                                     platform::ListWithoutCount::EveryEntry)) {
-        std::string& url = entry.values[0];
-        std::string& title = entry.values[1];
-        if (!url.empty() && !title.empty()) {
-            stored.emplace_back(std::move(title), std::move(url));
-        }
-    }
+    std::vector<CURLItem> stored = FileEntries(platform::profile_read_list(
+        profile::kBookmarks, kWholeValue, bookmarkIni, platform::ListWithoutCount::EveryEntry));
+    stored.erase(std::remove_if(stored.begin(), stored.end(),
+                                [](const CURLItem& item) { return !Loaded(item); }),
+                 stored.end());
     auto lock = records.Lock();
     if (records.m_bBookmarkFileLoaded) {
         return false;
@@ -124,11 +150,10 @@ int AddBookmark(const std::string& url, const std::string& title) {
 }
 
 int AddBookmark(const std::string& url, const std::string& title, CURLRecords& records,
-                const std::string& bookmarkIni) {
+                const std::string& bookmarkIni, int* saveError) {
     // An addition before the start-up loader has run must not write a file
     // without the entries stored in it.
     LoadBookmarkFile(records, bookmarkIni);
-    std::vector<std::vector<std::string>> rows;
     int found = -1;
     {
         auto lock = records.Lock();
@@ -141,22 +166,75 @@ int AddBookmark(const std::string& url, const std::string& title, CURLRecords& r
             list.erase(list.begin() + found);
         }
         list.insert(list.begin(), CURLItem(title, url, 0));
-        // The file holds every bookmark but the favourites, which are read
-        // from their folder at every start; so each entry reads back once.
-        const std::size_t stored =
-            list.size() - static_cast<std::size_t>(records.m_nFavoriteBookmarks);
-        rows.reserve(stored);
-        for (std::size_t i = 0; i < stored; ++i) {
-            rows.push_back({platform::profile_quoted(list[i].m_strURL),
-                            platform::profile_quoted(list[i].m_strTitle)});
-        }
+        records.m_arrUnsavedBookmarks.emplace_back(title, url, 0);
     }
-    platform::profile_write_list(profile::kBookmarks, rows, bookmarkIni);
+    const int error = SaveBookmarks(records, bookmarkIni);
+    if (saveError) {
+        *saveError = error;
+    }
     return found;
 }
 
+int SaveBookmarks(CURLRecords& records, const std::string& bookmarkIni) {
+    std::vector<CURLItem> unsaved;
+    std::vector<CURLItem> shown;
+    {
+        auto lock = records.Lock();
+        unsaved = records.m_arrUnsavedBookmarks;
+        shown.assign(records.m_arrBookmarks.begin(),
+                     records.m_arrBookmarks.end() - records.m_nFavoriteBookmarks);
+    }
+    if (unsaved.empty()) {
+        return 0;
+    }
+    // The file holds every bookmark but the favourites, which are read from
+    // their folder at every start; so each entry reads back once. Its
+    // entries are written back as they are, those the load skips included.
+    std::vector<CURLItem> stored;
+    const int error = platform::profile_update_list(
+        profile::kBookmarks, kWholeValue, bookmarkIni, platform::ListWithoutCount::EveryEntry,
+        [&](std::vector<platform::NumberedEntry> entries, bool exists) {
+            // A file that is gone (its folder removed while the browser ran,
+            // or deleted by hand) took bookmarks this run still shows: they
+            // are written again rather than lost.
+            stored = exists ? FileEntries(std::move(entries)) : shown;
+            PutOnTop(stored, unsaved);
+            std::vector<std::vector<std::string>> rows;
+            rows.reserve(stored.size());
+            for (const CURLItem& item : stored) {
+                rows.push_back({platform::profile_quoted(item.m_strURL),
+                                platform::profile_quoted(item.m_strTitle)});
+            }
+            return rows;
+        });
+    if (error != 0) {
+        return error;
+    }
+    auto lock = records.Lock();
+    std::vector<CURLItem>& pending = records.m_arrUnsavedBookmarks;
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min(unsaved.size(), pending.size())));
+    // The list shows what the file holds now, with what another writer put
+    // there, as the load would take it; an entry this run shows though the
+    // load would skip it (an empty name) stays. Additions made since the
+    // write began go on top.
+    std::vector<CURLItem> list;
+    list.reserve(stored.size());
+    for (CURLItem& item : stored) {
+        if (Loaded(item) || std::find(shown.begin(), shown.end(), item) != shown.end()) {
+            list.push_back(std::move(item));
+        }
+    }
+    PutOnTop(list, pending);
+    std::vector<CURLItem>& bookmarks = records.m_arrBookmarks;
+    bookmarks.erase(bookmarks.begin(), bookmarks.end() - records.m_nFavoriteBookmarks);
+    bookmarks.insert(bookmarks.begin(), std::make_move_iterator(list.begin()),
+                     std::make_move_iterator(list.end()));
+    return 0;
+}
+
 void BuildBookmarkPages() {
-    BuildBookmarkPages(theRecords, App().m_strDataFolder);
+    BuildBookmarkPages(theRecords, RecordsPagesFolder());
 }
 
 void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
@@ -170,7 +248,7 @@ void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
 }
 
 int WriteBookmarkPage(int page) {
-    return WriteBookmarkPage(page, theRecords, App().m_strDataFolder);
+    return WriteBookmarkPage(page, theRecords, RecordsPagesFolder());
 }
 
 int WriteBookmarkPage(int page, CURLRecords& records, const std::string& folder) {

@@ -26,13 +26,22 @@ bool LoadBookmarkFile(CURLRecords& records, const std::string& bookmarkIni);
 std::string GetFavoritesFolder();
 
 // Puts a bookmark on top of the list, in place of the record of the same
-// address, and writes "bookmark.ini" anew: every bookmark but the
-// favourites, in list order, so each reads back once, with this name, at
-// the next start. Reads the file first when the start-up loader has not.
-// Returns the index the address had before, or -1.
+// address, and writes it into "bookmark.ini" (see SaveBookmarks), so it
+// reads back once, with this name, at the next start. Reads the file first
+// when the start-up loader has not. Returns the index the address had
+// before, or -1; `saveError` gets what SaveBookmarks answered.
 int AddBookmark(const std::string& url, const std::string& title);
 int AddBookmark(const std::string& url, const std::string& title, CURLRecords& records,
-                const std::string& bookmarkIni);
+                const std::string& bookmarkIni, int* saveError = nullptr);
+
+// Writes the additions not yet stored into "bookmark.ini": on top of the
+// entries the file holds at that moment, each in place of an entry of the
+// same address, with every entry the file holds kept, so a change another
+// writer made is never dropped; the favourites are never written. Once
+// written, the list shows what the file holds, favourites after it. When
+// the write fails the additions stay in the list and are written with the
+// next. Returns 0, or the errno value that stopped the write.
+int SaveBookmarks(CURLRecords& records, const std::string& bookmarkIni);
 
 // Counts the pages and writes and shows page 1.
 void BuildBookmarkPages();

@@ -13,9 +13,11 @@
 #include "navbar/CLogoList.h"
 #include "navbar/CNavRow.h"
 #include "platform/core/Files.h"
+#include "platform/core/FormData.h"
 #include "platform/core/Process.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/SessionFile.h"
+#include "platform/core/SiteChoices.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
@@ -64,8 +66,19 @@ CCleanRcd::CCleanRcd(CLogoList& logos, CNavRow* navRow)
               return RunOnInterfaceThread([&] { done = ClearTypedRecords(navRow); }) && done;
           },
           &CCleanRcd::ClearRecycleBin,
-          &CCleanRcd::ClearSavedPasswords,
-          &CCleanRcd::ClearProtectedStorage,
+          // FIXME: the logins typed into the login dialog stay with the engine
+          // until the browser closes; the engine offers no way to forget them.
+          [this] {
+              const bool keys = ClearSavedPasswords();
+              return ClearEngineData(platform::WebsiteSavedLogins) && keys;
+          },
+          [this] {
+              bool typed = false;
+              const bool ran =
+                  RunOnInterfaceThread([&] { typed = platform::FormData::user().clear(); });
+              const bool keys = ClearProtectedStorage();
+              return ran && typed && keys;
+          },
       }) {}
 
 CCleanRcd::CCleanRcd(Actions actions)
@@ -218,13 +231,16 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
         ++theRecords.m_nHistoryClears;
     }
     const bool store = platform::UrlHistoryStore::user().clear();
-    // One icon file per host visited, and the last history page written,
-    // would tell what was just cleared.
+    // One icon file per host visited, the encodings chosen for sites, and
+    // the last history page written would tell what was just cleared.
     logos.ClearIconFiles();
+    platform::SiteChoices::user().clear();
+    if (!RecordsPagesFolder().empty()) {
+        platform::delete_file(RecordsPagesFolder() + kHistoryPage.file);
+    }
+    // The session file keeps each open page's back and forward list; the
+    // frame writes it again without them.
     if (!App().m_strDataFolder.empty()) {
-        platform::delete_file(App().m_strDataFolder + kHistoryPage.file);
-        // The session file keeps each open page's back and forward list;
-        // the frame writes it again without them.
         platform::delete_file(App().m_strDataFolder + platform::kSessionFileName);
         platform::delete_file(App().m_strDataFolder + platform::kSessionFileName + ".old");
     }

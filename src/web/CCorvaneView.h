@@ -44,6 +44,10 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     static constexpr double kZoomLevels[] = {0.3,  0.5, 0.67, 0.8, 0.9, 1.0, 1.1,
                                              1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
     platform::BrowserControl* Browser() const;
+    // Reads the QR code in the page's picture where the context menu was
+    // last asked for, and offers to open it (an address, in a new page) or
+    // to copy its text; says so when there is none.
+    void ReadQrCode();
 
     // Which paging link an address carries. Only the generated pages page,
     // and their relative links resolve into the data folder (`dataFolder`,
@@ -112,6 +116,8 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void on_window_closed() override;
     void on_external_call(const std::string& name) override;
     void on_find_result(unsigned matches) override;
+    void on_context_menu(platform::MenuState& state) override;
+    void on_context_command(int command, platform::Point at, bool over_image) override;
     void on_open_in_new_tab(const std::string& url, bool foreground) override;
     void on_loading_change(bool loading) override;
     void on_security_change(platform::PageSecurity security) override;
@@ -119,6 +125,9 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void on_leave_full_screen() override;
     void on_resubmit_form() override;
     void on_popup_blocked(const std::string& url) override;
+    void on_permission_prompt_change() override;
+    void on_notification_clicked() override;
+    void on_login_offer_change() override;
 
   private:
     void PostChanged(int flags);
@@ -129,4 +138,6 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     // The zoom a sleeping page wakes with.
     double m_fSleepZoom = 1.0;
     CCorvaneView* m_pOpener = nullptr;
+    // Where the page's context menu was last asked for, in page pixels.
+    platform::Point m_ptContextMenu{};
 };

@@ -180,7 +180,9 @@ TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
     EXPECT_TRUE(platform::EngineSettings::load().javascript());
 
     {
-        SettingsDialogAnswer answer("space Tab Tab Tab Tab Tab Tab Return");
+        // JavaScript off, then past the other three switches, the cookie list
+        // and the start's and the sleeping tabs' lists to the OK button.
+        SettingsDialogAnswer answer("space Tab Tab Tab Tab Tab Tab Tab Return");
         EXPECT_TRUE(platform::show_engine_settings_dialog(&frame_));
         EXPECT_TRUE(answer.answered());
     }
@@ -196,7 +198,7 @@ TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
     EXPECT_EQ(platform::SessionSettings::load().start_pages,
               platform::SessionSettings::StartPages::HomePage);
     for (const char* keys :
-         {"Tab Tab Tab Tab Down Escape", "Tab Tab Tab Tab Down Tab Down Tab Return"}) {
+         {"Tab Tab Tab Tab Tab Down Escape", "Tab Tab Tab Tab Tab Down Tab Down Tab Return"}) {
         SettingsDialogAnswer answer(keys);
         platform::show_engine_settings_dialog(&frame_);
         EXPECT_TRUE(answer.answered());
