@@ -101,7 +101,7 @@ class SessionTest : public test_support::FrameTest<> {
         return test_support::eval(*web(tab), js).has_value();
     }
     bool restore_bar_shown() {
-        return frame_->m_wndReBar.is_band_visible(5) && frame_->m_wndRestoreRow.is_visible();
+        return frame_->m_wndRestoreRow.is_visible();
     }
     // Two pages: tab 0 went a, b, c and back to b; tab 1 shows d, selected.
     void open_two_pages_with_history() {
@@ -156,7 +156,7 @@ TEST_F(SessionTest, AfterAnUncleanEndThePagesComeBackWithTheirHistoriesLoadingOn
     ASSERT_TRUE(wait_tab_title(0, "Page c"));
 
     frame_->window_proc(WM_COMMAND, ID_KEEP_RESTORED, 0);
-    EXPECT_FALSE(frame_->m_wndReBar.is_band_visible(5));
+    EXPECT_FALSE(frame_->m_wndRestoreRow.is_visible());
     EXPECT_EQ(tabs().GetItemCount(), 2);
 }
 
@@ -177,7 +177,7 @@ TEST_F(SessionTest, DiscardingClosesThePagesBroughtBackIntoTheRecycleBinWithoutL
     frame_->window_proc(WM_COMMAND, ID_DISCARD_RESTORED, 0);
     ASSERT_EQ(tabs().GetItemCount(), 1);
     EXPECT_EQ(tab_title(0), "Page c");
-    EXPECT_FALSE(frame_->m_wndReBar.is_band_visible(5));
+    EXPECT_FALSE(frame_->m_wndRestoreRow.is_visible());
     test_support::flush_queue();
     EXPECT_EQ(server_.count("/b"), b_before);
     // Nothing is lost: the bin has them, with their histories.
@@ -214,7 +214,7 @@ TEST_F(SessionTest, AfterTheWindowWasClosedTheChoiceInTheSettingsDecides) {
     EXPECT_EQ(tabs().GetItemCount(), 2);
     EXPECT_EQ(tab_title(0), "Page b");
     test_support::flush_queue();
-    EXPECT_FALSE(frame_->m_wndReBar.is_band_visible(5));
+    EXPECT_FALSE(frame_->m_wndRestoreRow.is_visible());
 }
 
 // A state the engine refuses loads the page's address afresh.
