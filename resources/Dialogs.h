@@ -107,7 +107,9 @@ inline constexpr int IDC_PERMISSION_CLOSE = 1293;
 
 // Site panel (291): the site, its connection and certificate, a row per kind
 // of permission (its name and a button with the answer, which a click
-// changes), the site's data and the button that clears it.
+// changes), whether ads and trackers are blocked on the site with the button
+// that makes or lifts its exception, the site's data and the button that
+// clears it.
 inline constexpr int IDC_SITE_HOST = 1300;
 inline constexpr int IDC_SITE_CONNECTION = 1301;
 inline constexpr int IDC_SITE_SUBJECT = 1302;
@@ -118,6 +120,8 @@ inline constexpr int IDC_SITE_CLEAR = 1306;
 inline constexpr int IDC_SITE_KIND_FIRST = 1310;
 inline constexpr int IDC_SITE_ANSWER_FIRST = 1320;
 inline constexpr int kSitePanelRows = 10;
+inline constexpr int IDC_SITE_BLOCKING = 1307;
+inline constexpr int IDC_SITE_BLOCKING_SWITCH = 1308;
 
 // Bar that offers to save a login (292).
 inline constexpr int IDC_LOGIN_TEXT = 1330;
@@ -295,9 +299,11 @@ inline constexpr ControlTemplate kSitePanelControls[] = {
     {kPush, IDC_SITE_ANSWER_FIRST + 8, "", 156, 192, 50, 12, kPushStyle},
     {kStatic, IDC_SITE_KIND_FIRST + 9, "", 14, 208, 120, 8},
     {kPush, IDC_SITE_ANSWER_FIRST + 9, "", 156, 206, 50, 12, kPushStyle},
-    {kStatic, IDC_SITE_DATA, "", 8, 224, 204, 8},
-    {kPush, IDC_SITE_CLEAR, "清除此网站的数据", 8, 237, 90, 14, kPushStyle},
-    {kDefPush, 1, "关闭", 162, 237, 50, 14, kPushStyle},
+    {kStatic, IDC_SITE_BLOCKING, "", 8, 224, 144, 8},
+    {kPush, IDC_SITE_BLOCKING_SWITCH, "", 156, 222, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_DATA, "", 8, 240, 204, 8},
+    {kPush, IDC_SITE_CLEAR, "清除此网站的数据", 8, 253, 90, 14, kPushStyle},
+    {kDefPush, 1, "关闭", 162, 253, 50, 14, kPushStyle},
 };
 
 // The bar under the navigation row over the pages of a run that ended
@@ -349,7 +355,7 @@ inline constexpr DialogTemplate kDialogPermissionRow{
 inline constexpr DialogTemplate kDialogLoginRow{IDD_LOGIN_ROW, "", "MS Shell Dlg",           8,
                                                 470,           16, detail::kLoginRowControls};
 inline constexpr DialogTemplate kDialogSitePanel{
-    IDD_SITE_PANEL, "网站信息", "MS Shell Dlg", 8, 220, 258, detail::kSitePanelControls};
+    IDD_SITE_PANEL, "网站信息", "MS Shell Dlg", 8, 220, 274, detail::kSitePanelControls};
 inline constexpr DialogTemplate kDialogRestoreRow{
     IDD_RESTORE_ROW, "", "MS Shell Dlg", 8, 470, 16, detail::kRestoreRowControls};
 inline constexpr DialogTemplate kDialogResubmit{

@@ -292,6 +292,15 @@ inline constexpr const char* kSiteCookiesUnit = " 个";
 inline constexpr const char* kSiteOtherData = "，另有其他网站数据";
 inline constexpr const char* kSiteNoData = "此网站没有保存数据";
 inline constexpr const char* kSiteDataNotCleared = "未能清除此网站的数据";
+// The site panel's row of content blocking: whether it blocks on the site,
+// or that the switch in "设置" is off, and the button that makes or lifts the
+// site's exception.
+inline constexpr const char* kSiteBlocked = "已拦截本站的广告和跟踪器";
+inline constexpr const char* kSiteNotBlocked = "未拦截本站的广告和跟踪器";
+inline constexpr const char* kSiteBlockingOff = "已在设置中关闭广告拦截";
+inline constexpr const char* kSiteStopBlocking = "不拦截";
+inline constexpr const char* kSiteStartBlocking = "拦截";
+
 // The bar over the pages brought back after a run that did not end by
 // closing the window, and its two buttons.
 inline constexpr const char* kRestoredNotice = "上次浏览器未正常关闭，已恢复网页。";

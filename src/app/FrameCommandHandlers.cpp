@@ -337,7 +337,14 @@ void CMainFrame::OnSitePanel() {
     if (!view || !view->Browser()) {
         return;
     }
-    CSitePanel panel(view->Browser()->location_url(), view->Browser()->site_security());
+    // The page may close while the panel is up: it is reloaded only if it is
+    // still open.
+    CSitePanel panel(view->Browser()->location_url(), view->Browser()->site_security(),
+                     [this, view] {
+                         if (IsOpenPage(view) && view->Browser()) {
+                             view->Browser()->reload();
+                         }
+                     });
     panel.do_modal(this);
 }
 

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/engine/ContentBlocking.h"
 #include "resources/Texts.h"
 
 namespace {
@@ -13,9 +14,7 @@ struct Row {
     platform::SitePermission kind;
     const char* name;
 };
-// A row for every kind a site may ask for. FIXME: the site's content-blocking
-// exception is to get a row of its own below these, once content blocking is
-// there.
+// A row for every kind a site may ask for.
 constexpr Row kRows[resources::kSitePanelRows] = {
     {platform::PermissionLocation, text::kKindLocation},
     {platform::PermissionNotifications, text::kKindNotifications},
@@ -42,11 +41,14 @@ std::string day_of(std::int64_t seconds) {
 
 }  // namespace
 
-CSitePanel::CSitePanel(std::string address, platform::SiteSecurity security)
+CSitePanel::CSitePanel(std::string address, platform::SiteSecurity security,
+                       std::function<void()> reload)
     : platform::Dialog(*resources::dialog(resources::IDD_SITE_PANEL)),
       m_strOrigin(platform::WebBrowser::origin_of(address)),
+      m_strHost(platform::ContentBlocking::host_of(address)),
       m_strAddress(std::move(address)),
-      m_security(std::move(security)) {}
+      m_security(std::move(security)),
+      m_fnReload(std::move(reload)) {}
 
 CSitePanel::~CSitePanel() = default;
 
@@ -99,6 +101,13 @@ platform::PermissionAnswer CSitePanel::NextAnswer(platform::PermissionAnswer ans
     return platform::PermissionAnswer::Ask;
 }
 
+const char* CSitePanel::BlockingText(bool enabled, bool excepted) {
+    if (!enabled) {
+        return text::kSiteBlockingOff;
+    }
+    return excepted ? text::kSiteNotBlocked : text::kSiteBlocked;
+}
+
 std::string CSitePanel::DataText(const platform::WebBrowser::SiteData& data) {
     if (!data.cookies && !data.other) {
         return text::kSiteNoData;
@@ -119,6 +128,8 @@ void CSitePanel::do_data_exchange() {
     bind(resources::IDC_SITE_DATES, m_stcDates);
     bind(resources::IDC_SITE_DATA, m_stcData);
     bind(resources::IDC_SITE_CLEAR, m_btnClear);
+    bind(resources::IDC_SITE_BLOCKING, m_stcBlocking);
+    bind(resources::IDC_SITE_BLOCKING_SWITCH, m_btnBlocking);
     for (int i = 0; i < resources::kSitePanelRows; ++i) {
         bind(resources::IDC_SITE_KIND_FIRST + i, m_stcKinds[i]);
         bind(resources::IDC_SITE_ANSWER_FIRST + i, m_btnAnswers[i]);
@@ -140,6 +151,7 @@ bool CSitePanel::on_init_dialog() {
         m_stcKinds[i].set_label(kRows[i].name);
     }
     ShowAnswers();
+    ShowBlocking();
     FetchData();
     return true;
 }
@@ -165,6 +177,29 @@ void CSitePanel::OnAnswer(int row) {
     platform::SitePermissions& kept = platform::SitePermissions::user();
     kept.set(m_strOrigin, kRows[row].kind, NextAnswer(kept.answer(m_strOrigin, kRows[row].kind)));
     ShowAnswers();
+}
+
+void CSitePanel::ShowBlocking() {
+    const bool enabled = platform::ContentBlocking::enabled();
+    const bool excepted = !m_strHost.empty() && platform::ContentBlocking::excepted(m_strHost);
+    m_stcBlocking.set_label(BlockingText(enabled, excepted));
+    m_btnBlocking.set_text(excepted ? text::kSiteStartBlocking : text::kSiteStopBlocking);
+    // As the menu's item: an exception is only made while blocking is on,
+    // and only for an http or https site.
+    m_btnBlocking.enable_window(enabled && !m_strHost.empty());
+}
+
+void CSitePanel::OnSwitchBlocking() {
+    if (m_strHost.empty() || !platform::ContentBlocking::enabled()) {
+        return;
+    }
+    platform::ContentBlocking::set_exception(m_strHost,
+                                             !platform::ContentBlocking::excepted(m_strHost));
+    ShowBlocking();
+    // The page shows the change at once, as after the menu's item.
+    if (m_fnReload) {
+        m_fnReload();
+    }
 }
 
 void CSitePanel::FetchData() {
@@ -196,6 +231,10 @@ platform::LResult CSitePanel::window_proc(unsigned msg, platform::WParam wp, pla
         if (id >= resources::IDC_SITE_ANSWER_FIRST &&
             id < resources::IDC_SITE_ANSWER_FIRST + resources::kSitePanelRows) {
             OnAnswer(id - resources::IDC_SITE_ANSWER_FIRST);
+            return 0;
+        }
+        if (id == resources::IDC_SITE_BLOCKING_SWITCH) {
+            OnSwitchBlocking();
             return 0;
         }
         if (id == resources::IDC_SITE_CLEAR) {

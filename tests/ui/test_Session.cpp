@@ -100,9 +100,7 @@ class SessionTest : public test_support::FrameTest<> {
     bool script_in(int tab, const std::string& js) {
         return test_support::eval(*web(tab), js).has_value();
     }
-    bool restore_bar_shown() {
-        return frame_->m_wndRestoreRow.is_visible();
-    }
+    bool restore_bar_shown() { return frame_->m_wndRestoreRow.is_visible(); }
     // Two pages: tab 0 went a, b, c and back to b; tab 1 shows d, selected.
     void open_two_pages_with_history() {
         theApp.m_strStartURL = server_.url("/a");

@@ -1,18 +1,26 @@
 // The panel of a page's site, opened by a real click on the address box's
 // mark: it tells the connection, shows and changes what the site was
-// allowed, counts what the engine keeps of the site, and clears that site's
-// data alone.
+// allowed, counts what the engine keeps of the site, clears that site's
+// data alone, and makes or lifts the site's exception from content blocking
+// as the main menu's item does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CCorvaneApp.h"
 #include "app/CMainFrame.h"
 #include "common/FrameCommands.h"
+#include "platform/core/RegistryStore.h"
 #include "platform/core/SitePermissions.h"
+#include "platform/engine/ContentBlocking.h"
+#include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowser.h"
+#include "platform/window/Menu.h"
 #include "platform/window/Ui.h"
 #include "resources/Dialogs.h"
 #include "resources/Texts.h"
@@ -20,11 +28,13 @@
 #include "tests/support/Loop.h"
 #include "tests/support/TestWindows.h"
 #include "tests/support/TlsServer.h"
+#include "tests/support/core/TestFiles.h"
 #include "web/CCorvaneView.h"
 #include "web/CSitePanel.h"
 
 namespace {
 
+using platform::ContentBlocking;
 using platform::PermissionAnswer;
 using platform::SitePermissions;
 using platform::WebBrowser;
@@ -42,6 +52,19 @@ TEST(SitePanelTexts, SayWhatTheyShow) {
         kinds |= CSitePanel::RowKind(i);
     }
     EXPECT_EQ(kinds, platform::kEveryPermission);
+    // The row of content blocking: the switch in the settings comes first.
+    struct BlockingCase {
+        bool enabled;
+        bool excepted;
+        const char* says;
+    };
+    for (const BlockingCase& c : {BlockingCase{true, false, resources::text::kSiteBlocked},
+                                  BlockingCase{true, true, resources::text::kSiteNotBlocked},
+                                  BlockingCase{false, false, resources::text::kSiteBlockingOff},
+                                  BlockingCase{false, true, resources::text::kSiteBlockingOff}}) {
+        EXPECT_STREQ(CSitePanel::BlockingText(c.enabled, c.excepted), c.says)
+            << c.enabled << c.excepted;
+    }
     // A click goes round the three answers.
     PermissionAnswer a = PermissionAnswer::Ask;
     for (PermissionAnswer next :
@@ -205,6 +228,152 @@ TEST_F(SitePanelTest, AnHttpsPageShowsItsCertificate) {
     ASSERT_TRUE(platform::run_until([&] { return inside.done(); }, test_support::kPageWait));
     EXPECT_TRUE(seen);
     EXPECT_FALSE(guard.fired());
+}
+
+// The main menu's item of content blocking as the menu shows it, read from
+// inside its loop; the menu is then closed without a choice.
+platform::ShownMenuItem block_on_site_item(CMainFrame& frame) {
+    platform::ShownMenuItem found{0, "", false, false};
+    test_support::Every reader(50, [&] {
+        const std::vector<platform::ShownMenuItem> items = platform::shown_menu_items();
+        if (items.empty()) {
+            return false;
+        }
+        for (const auto& item : items) {
+            if (item.command == ID_BLOCK_ON_SITE) {
+                found = item;
+            }
+        }
+        platform::choose_shown_menu_item(0);
+        return true;
+    });
+    test_support::Guard guard([] { platform::choose_shown_menu_item(0); });
+    frame.m_wndTitleRow.window_proc(WM_COMMAND, resources::IDC_TITLE_MENU, 0);
+    EXPECT_FALSE(guard.fired());
+    EXPECT_EQ(found.command, ID_BLOCK_ON_SITE);
+    return found;
+}
+
+// A page whose ad script the tests' small list blocks, and whose own script
+// says it loaded.
+class SitePanelBlockingTest : public SitePanelTest {
+  protected:
+    void SetUp() override {
+        const std::string lists = test_support::test_root() + "/lists";
+        ::mkdir(lists.c_str(), 0700);
+        ASSERT_TRUE(test_support::write_bytes(lists + "/easylist.txt",
+                                              test_support::data_file("filters/easylist.txt")));
+        ContentBlocking::use_lists_from(lists);
+        SitePanelTest::SetUp();
+        server_.set_html("/ads.html",
+                         "<!DOCTYPE html><html><head><title>…</title>"
+                         "<script src='/ads/banner.js'></script></head><body>"
+                         "<script src='/app.js'></script></body></html>");
+        server_.set("/ads/banner.js", js("window.ad = 1;"));
+        server_.set("/app.js", js("document.title = 'works';"));
+        theApp.m_strStartURL = server_.url("/ads.html");
+    }
+    static test_support::HttpReply js(std::string body) {
+        test_support::HttpReply r;
+        r.headers = {{"Content-Type", "text/javascript"}};
+        r.body = std::move(body);
+        return r;
+    }
+    // Opens the panel with a real click on the mark, runs `inside` on it
+    // and closes it.
+    void with_panel(const std::function<void(CSitePanel&)>& inside) {
+        bool seen = false;
+        test_support::Every every(50, [&] {
+            auto* panel =
+                dynamic_cast<CSitePanel*>(test_support::showing_dialog(resources::IDD_SITE_PANEL));
+            if (!panel) {
+                return false;
+            }
+            seen = true;
+            inside(*panel);
+            panel->end_dialog(IDOK);
+            return true;
+        });
+        test_support::ModalGuard guard;
+        ASSERT_TRUE(activate());
+        platform::Edit& box = frame_->m_wndNavRow.m_editAddress;
+        const platform::Rect r = box.window_rect();
+        const platform::Point mark{r.left + 10, r.top + r.height() / 2};
+        ASSERT_TRUE(platform::run_until(
+            [&] { return click(mark) && platform::run_until([&] { return seen; }, 1000); },
+            test_support::kPageWait));
+        ASSERT_TRUE(platform::run_until([&] { return every.done(); }, test_support::kPageWait));
+        EXPECT_FALSE(guard.fired());
+    }
+};
+
+TEST_F(SitePanelBlockingTest, TheRowMakesAndLiftsTheSitesExceptionAsTheMenuItemDoes) {
+    ASSERT_NO_FATAL_FAILURE(open_frame());
+    ASSERT_TRUE(platform::run_until([] { return ContentBlocking::settled(); }, 60000));
+    ASSERT_EQ(ContentBlocking::lists_in_use(), 1u);
+    ASSERT_TRUE(platform::run_until([&] { return title() == "works"; }, test_support::kPageWait));
+    ASSERT_TRUE(platform::run_until([&] { return frame_->m_wndNavRow.m_editAddress.mark() != 0; },
+                                    test_support::kPageWait));
+    EXPECT_EQ(server_.count("/ads/banner.js"), 0u);
+    platform::ShownMenuItem item = block_on_site_item(*frame_);
+    EXPECT_TRUE(item.enabled);
+    EXPECT_TRUE(item.checked);
+
+    ASSERT_NO_FATAL_FAILURE(with_panel([&](CSitePanel& panel) {
+        EXPECT_EQ(panel.m_stcBlocking.label(), resources::text::kSiteBlocked);
+        EXPECT_EQ(panel.m_btnBlocking.text(), resources::text::kSiteStopBlocking);
+        EXPECT_TRUE(panel.m_btnBlocking.is_enabled());
+        panel.window_proc(WM_COMMAND, resources::IDC_SITE_BLOCKING_SWITCH, 0);
+        EXPECT_TRUE(ContentBlocking::excepted("127.0.0.1"));
+        EXPECT_EQ(panel.m_stcBlocking.label(), resources::text::kSiteNotBlocked);
+        EXPECT_EQ(panel.m_btnBlocking.text(), resources::text::kSiteStartBlocking);
+    }));
+    // The page was loaded again, and its ad came through (its own script may
+    // come from the cache); the exception is the menu's, in the same store.
+    EXPECT_TRUE(platform::run_until([&] { return server_.count("/ads/banner.js") == 1; },
+                                    test_support::kPageWait));
+    EXPECT_EQ(platform::RegistryStore::user().get_value(platform::kContentBlockingExceptionsKey,
+                                                        "127.0.0.1"),
+              "1");
+    item = block_on_site_item(*frame_);
+    EXPECT_TRUE(item.enabled);
+    EXPECT_FALSE(item.checked);
+
+    // The menu's item lifts it, and the panel shows it lifted; the panel
+    // makes it again.
+    platform::send_message(frame_.get(), WM_COMMAND, ID_BLOCK_ON_SITE, 0);
+    EXPECT_FALSE(ContentBlocking::excepted("127.0.0.1"));
+    ASSERT_NO_FATAL_FAILURE(with_panel([&](CSitePanel& panel) {
+        EXPECT_EQ(panel.m_stcBlocking.label(), resources::text::kSiteBlocked);
+        panel.window_proc(WM_COMMAND, resources::IDC_SITE_BLOCKING_SWITCH, 0);
+        EXPECT_EQ(panel.m_stcBlocking.label(), resources::text::kSiteNotBlocked);
+        panel.window_proc(WM_COMMAND, resources::IDC_SITE_BLOCKING_SWITCH, 0);
+        EXPECT_EQ(panel.m_stcBlocking.label(), resources::text::kSiteBlocked);
+    }));
+    EXPECT_FALSE(ContentBlocking::excepted("127.0.0.1"));
+    EXPECT_FALSE(platform::RegistryStore::user().get_value(platform::kContentBlockingExceptionsKey,
+                                                           "127.0.0.1"));
+    EXPECT_TRUE(block_on_site_item(*frame_).checked);
+}
+
+// With the switch in the settings off, the row says so and its button makes
+// no exception, as the menu's item is then disabled.
+TEST_F(SitePanelBlockingTest, WithTheSwitchOffTheRowSaysSoAndMakesNoException) {
+    ASSERT_TRUE(platform::RegistryStore::user().set_value(
+        platform::kInternetOptionsKey,
+        platform::EngineSettings::value_name(platform::EngineSetting::ContentBlocking), "0"));
+    ASSERT_NO_FATAL_FAILURE(open_frame("works"));
+    ASSERT_TRUE(platform::run_until([&] { return frame_->m_wndNavRow.m_editAddress.mark() != 0; },
+                                    test_support::kPageWait));
+    ASSERT_FALSE(ContentBlocking::enabled());
+    EXPECT_FALSE(block_on_site_item(*frame_).enabled);
+    ASSERT_NO_FATAL_FAILURE(with_panel([&](CSitePanel& panel) {
+        EXPECT_EQ(panel.m_stcBlocking.label(), resources::text::kSiteBlockingOff);
+        EXPECT_FALSE(panel.m_btnBlocking.is_enabled());
+        panel.window_proc(WM_COMMAND, resources::IDC_SITE_BLOCKING_SWITCH, 0);
+        EXPECT_EQ(panel.m_stcBlocking.label(), resources::text::kSiteBlockingOff);
+    }));
+    EXPECT_FALSE(ContentBlocking::excepted("127.0.0.1"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/PopupSites.h"
+#include "platform/core/PrivateBrowsing.h"
 
 namespace platform {
 
@@ -105,7 +106,7 @@ void trim(std::vector<FormData::Value>& values) {
 FormData::FormData(std::string file) : file_(std::move(file)) {}
 
 FormData& FormData::user() {
-    static FormData* data = new FormData(program_data_folder() + "/" + kFileName);
+    static FormData* data = new FormData(record_file(kFileName));
     return *data;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Text.h"
 
 namespace platform {
@@ -47,7 +48,7 @@ bool valid_port(std::string_view port) {
 PopupSites::PopupSites(std::string file) : file_(std::move(file)) {}
 
 PopupSites& PopupSites::user() {
-    static PopupSites* sites = new PopupSites(program_data_folder() + "/" + kFileName);
+    static PopupSites* sites = new PopupSites(record_file(kFileName));
     return *sites;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Files.h"
+#include "platform/core/Folders.h"
 #include "platform/core/Process.h"
 
 namespace platform {
@@ -40,6 +41,14 @@ std::string private_scratch_folder() {
         }
     }
     return scratch();
+}
+
+std::string record_file(const std::string& name) {
+    if (private_browsing()) {
+        const std::string own = private_scratch_folder();
+        return own.empty() ? std::string() : own + "/" + name;
+    }
+    return program_data_folder() + "/" + name;
 }
 
 void remove_private_scratch_folder() {

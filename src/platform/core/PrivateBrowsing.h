@@ -16,6 +16,11 @@ bool private_browsing();
 // them (the history and bookmark pages); "" when none can be made.
 // Interface thread only.
 std::string private_scratch_folder();
+// Where a store of the profile named `name` lives for this process: in the
+// data folder, or in a private window's own folder, so that what a private
+// window chose or typed lasts as long as the window and reaches no file of
+// the profile; "" when that folder cannot be made. Interface thread only.
+std::string record_file(const std::string& name);
 // Removes that folder and what it holds; done by itself when the process
 // is ended with terminate_process().
 void remove_private_scratch_folder();

@@ -27,11 +27,7 @@ SiteChoices& SiteChoices::user() {
 std::string SiteChoices::file_of_user() {
     // A private window keeps the sites it chose for in a folder of its own,
     // removed when it closes: the profile's file would tell where it went.
-    if (private_browsing()) {
-        const std::string own = private_scratch_folder();
-        return own.empty() ? std::string() : own + "/sites.ini";
-    }
-    return program_data_folder() + "/sites.ini";
+    return record_file("sites.ini");
 }
 
 std::string SiteChoices::site_of(std::string_view address) {

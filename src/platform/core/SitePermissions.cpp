@@ -5,6 +5,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/PopupSites.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Text.h"
 
 namespace platform {
@@ -71,7 +72,7 @@ void put(std::vector<SitePermissions::Entry>& entries, SitePermissions::Entry en
 SitePermissions::SitePermissions(std::string file) : file_(std::move(file)) {}
 
 SitePermissions& SitePermissions::user() {
-    static SitePermissions* answers = new SitePermissions(program_data_folder() + "/" + kFileName);
+    static SitePermissions* answers = new SitePermissions(record_file(kFileName));
     return *answers;
 }
 

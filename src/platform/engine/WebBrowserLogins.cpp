@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/FormData.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/engine/WebBrowserState.h"
 #include "platform/services/SavedLogins.h"
@@ -125,6 +126,12 @@ void set_offer(State& s, State::PendingLogin offer) {
 // FIXME: a switch of the settings that never offers saving is to be asked
 // here, and the login dialog's logins are to be offered the same way.
 void offer_to_save(State& s, const std::string& origin, std::string user, std::string password) {
+    // A private window leaves nothing behind, the desktop's secret store
+    // included.
+    if (platform::private_browsing()) {
+        wipe(password);
+        return;
+    }
     std::weak_ptr<State> weak = s.shared_from_this();
     auto login = std::make_shared<SavedLogins::Login>(
         SavedLogins::Login{std::move(user), std::move(password)});
