@@ -5,6 +5,7 @@
 // check boxes and framed edit boxes are tab stops.
 #include "platform/window/Templates.h"
 #include "resources/ImageTable.h"
+#include "resources/Texts.h"
 
 namespace resources {
 
@@ -33,6 +34,7 @@ inline constexpr int IDD_RESUBMIT = 271;
 inline constexpr int IDD_PERMISSION_ROW = 290;
 inline constexpr int IDD_SITE_PANEL = 291;
 inline constexpr int IDD_LOGIN_ROW = 292;
+inline constexpr int IDD_RESTORE_ROW = 272;
 
 // A control that nothing binds.
 inline constexpr int IDC_STATIC = -1;
@@ -126,6 +128,10 @@ inline constexpr int IDC_LOGIN_TEXT = 1330;
 inline constexpr int IDC_LOGIN_SAVE = 1331;
 inline constexpr int IDC_LOGIN_NEVER = 1332;
 inline constexpr int IDC_LOGIN_LATER = 1333;
+// Restore bar (272): the notice and its two buttons.
+inline constexpr int IDC_RESTORE_TEXT = 1048;
+inline constexpr int IDC_RESTORE_KEEP = 1049;
+inline constexpr int IDC_RESTORE_DISCARD = 1050;
 
 namespace detail {
 
@@ -300,6 +306,14 @@ inline constexpr ControlTemplate kSitePanelControls[] = {
     {kDefPush, 1, "关闭", 162, 253, 50, 14, kPushStyle},
 };
 
+// The bar under the navigation row over the pages of a run that ended
+// without the window being closed.
+inline constexpr ControlTemplate kRestoreRowControls[] = {
+    {kStatic, IDC_RESTORE_TEXT, text::kRestoredNotice, 8, 4, 140, 8},
+    {kPush, IDC_RESTORE_KEEP, text::kKeepRestored, 152, 1, 30, 14, kPushStyle},
+    {kPush, IDC_RESTORE_DISCARD, text::kDiscardRestored, 188, 1, 30, 14, kPushStyle},
+};
+
 // The question before a form is sent again: "重新提交" (IDOK) sends it.
 inline constexpr ControlTemplate kResubmitControls[] = {
     {kIcon, IDC_STATIC, "", 10, 10, 20, 20, 0, IDI_PROGRAM},
@@ -342,6 +356,8 @@ inline constexpr DialogTemplate kDialogLoginRow{IDD_LOGIN_ROW, "", "MS Shell Dlg
                                                 470,           16, detail::kLoginRowControls};
 inline constexpr DialogTemplate kDialogSitePanel{
     IDD_SITE_PANEL, "网站信息", "MS Shell Dlg", 8, 220, 274, detail::kSitePanelControls};
+inline constexpr DialogTemplate kDialogRestoreRow{
+    IDD_RESTORE_ROW, "", "MS Shell Dlg", 8, 470, 16, detail::kRestoreRowControls};
 inline constexpr DialogTemplate kDialogResubmit{
     IDD_RESUBMIT, "Tarnel浏览器", "MS Shell Dlg", 8, 192, 66, detail::kResubmitControls};
 
@@ -350,6 +366,7 @@ inline constexpr const DialogTemplate* kDialogs[] = {
     &kDialogTitleRow,    &kDialogSetDefault,    &kDialogUpdate,    &kDialogAddBookmark,
     &kDialogCleanBoxTip, &kDialogCleanRecords,  &kDialogUpdateTip, &kDialogPopupRow,
     &kDialogResubmit,    &kDialogPermissionRow, &kDialogSitePanel, &kDialogLoginRow,
+    &kDialogRestoreRow,
 };
 
 // The template with this number, or nullptr.

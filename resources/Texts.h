@@ -307,4 +307,25 @@ inline constexpr const char* kSiteBlockingOff = "已在设置中关闭广告拦�
 inline constexpr const char* kSiteStopBlocking = "不拦截";
 inline constexpr const char* kSiteStartBlocking = "拦截";
 
+// The bar over the pages brought back after a run that did not end by
+// closing the window, and its two buttons.
+inline constexpr const char* kRestoredNotice = "上次浏览器未正常关闭，已恢复网页。";
+inline constexpr const char* kKeepRestored = "保留";
+inline constexpr const char* kDiscardRestored = "丢弃";
+
+// The question before the window closes while downloads run, around their
+// number.
+inline constexpr const char* kDownloadsRunningBefore = "有 ";
+inline constexpr const char* kDownloadsRunningAfter = " 个下载正在进行，仍要关闭吗？";
+
+// The settings dialog's group of what a start opens, its two choices in
+// the order of their stored values, and after how long hidden tabs sleep.
+inline constexpr const char* kStartPagesLabel = "启动时打开：";
+inline constexpr const char* kStartHomePage = "主页";
+inline constexpr const char* kStartLastPages = "上次打开的网页";
+inline constexpr const char* kSleepLabel = "后台标签页休眠：";
+// In the order of the sleep choices: never, then after so many minutes.
+inline constexpr const char* kSleepNever = "从不";
+inline constexpr const char* kSleepAfterMinutes = " 分钟后";
+
 }  // namespace resources::text

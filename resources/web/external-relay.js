@@ -38,7 +38,7 @@
             timer = setTimeout(send, wait);
         }
     };
-    ['goNextPage', 'gbLastPage'].forEach(function (name) {
+    ['goNextPage', 'gbLastPage', 'leaveGuard', 'formInput'].forEach(function (name) {
         window.addEventListener('tarnel-external-' + name, function () { call(name); }, true);
     });
 })();

@@ -15,6 +15,7 @@
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SessionSettings.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowser.h"
@@ -184,6 +185,7 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
 
     PrepareProfiles();
 
+    ReadSession();
     if (!addresses.empty()) {
         m_strStartURL = addresses.front();
         m_arrMoreURLs.assign(addresses.begin() + 1, addresses.end());
@@ -280,8 +282,48 @@ std::string CCorvaneApp::ProfileInUseText() const {
 }
 
 std::string CCorvaneApp::StartAddress() const {
-    return m_strStartURL.empty() ? settings::read_setting(settings::Setting::HomePage)
-                                 : m_strStartURL;
+    if (!m_strStartURL.empty()) {
+        return m_strStartURL;
+    }
+    if (m_restore && m_restore->selected < m_restore->pages.size()) {
+        return m_restore->pages[m_restore->selected].address;
+    }
+    return settings::read_setting(settings::Setting::HomePage);
+}
+
+std::string CCorvaneApp::SessionFile() const {
+    // A private window keeps no trace of its pages, and brings back none.
+    if (m_strDataFolder.empty() || platform::private_browsing()) {
+        return {};
+    }
+    return m_strDataFolder + platform::kSessionFileName;
+}
+
+bool CCorvaneApp::ShouldRestore(const std::optional<platform::Session>& session,
+                                bool startWithLastPages) {
+    return session && !session->pages.empty() && (!session->closed_by_person || startWithLastPages);
+}
+
+void CCorvaneApp::ReadSession() {
+    m_restore.reset();
+    m_bRestoreUnclean = false;
+    const std::string path = SessionFile();
+    if (path.empty()) {
+        return;
+    }
+    std::optional<platform::Session> session = platform::read_session_file(path);
+    if (!session && platform::file_exists(path)) {
+        // Of another version, damaged or too large: this run keeps its own
+        // pages in a new file, and the old one stays beside it.
+        std::rename(path.c_str(), (path + ".old").c_str());
+        return;
+    }
+    const bool last = platform::SessionSettings::load().start_pages ==
+                      platform::SessionSettings::StartPages::LastPages;
+    if (ShouldRestore(session, last)) {
+        m_bRestoreUnclean = !session->closed_by_person;
+        m_restore = std::move(session);
+    }
 }
 
 void CCorvaneApp::PrepareProfiles() {

@@ -4,12 +4,14 @@
 // table, and the start-up sequence.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/CAppShared.h"
 #include "navbar/CLogoList.h"
 #include "platform/core/ProfileLock.h"
+#include "platform/core/SessionFile.h"
 #include "platform/services/SingleInstance.h"
 
 class CMainFrame;
@@ -61,8 +63,26 @@ class CCorvaneApp : public CAppShared {
     // `given` addresses, not all.
     static std::string HandoverFailure(std::size_t taken, std::size_t given);
 
-    // The first page's address: the command line's first, else the home page.
+    // The first page's address: the command line's first, else the selected
+    // page brought back, else the home page.
     std::string StartAddress() const;
+
+    // Reads the session file of the data folder and chooses what the start
+    // brings back (m_restore): the pages of a run that did not end by the
+    // person closing the window, or of any run when the person chose to
+    // start with the last pages. A file that cannot be read is moved aside
+    // to "session.dat.old", so that no start writes over it.
+    void ReadSession();
+    // Whether a start brings back `session` (read from the file, when there
+    // is one), given the person's choice.
+    static bool ShouldRestore(const std::optional<platform::Session>& session,
+                              bool startWithLastPages);
+    // The session file, "" without a data folder.
+    std::string SessionFile() const;
+    // The pages this start brings back, and whether the run they come from
+    // ended without the window being closed.
+    std::optional<platform::Session> m_restore;
+    bool m_bRestoreUnclean = false;
 
     // The site-icon records of this run.
     CLogoList m_logoList;

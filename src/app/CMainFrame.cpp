@@ -7,12 +7,15 @@
 #include <algorithm>
 
 #include "app/CCorvaneApp.h"
+#include "app/SessionKeeper.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Process.h"
 #include "platform/engine/Downloads.h"
+#include "platform/engine/WebBrowser.h"
 #include "platform/window/Menu.h"
+#include "platform/window/Ui.h"
 #include "resources/Accelerators.h"
 #include "resources/ImageTable.h"
 #include "resources/Texts.h"
@@ -95,6 +98,13 @@ int CMainFrame::OnCreate() {
     m_wndReBar.add_band(&m_wndLoginRow);
     m_wndReBar.set_band_min_size(kLoginBand, 200, 30);
     m_wndReBar.show_band(kLoginBand, false);
+    m_wndRestoreRow.create(&m_wndReBar);
+    m_wndReBar.add_band(&m_wndRestoreRow);
+    m_wndReBar.set_band_min_size(kRestoreBand, 200, 30);
+    m_wndReBar.show_band(kRestoreBand, false);
+    if (!theApp.SessionFile().empty()) {
+        m_pSession = std::make_unique<SessionKeeper>(theApp.SessionFile());
+    }
 
     m_wndStatusTip.m_nStyle = CPopWnd::kTipStyle;
     m_wndStatusTip.CreatePopup();
@@ -126,6 +136,7 @@ int CMainFrame::OnCreate() {
         }
         platform::set_timer(this, timer.id, timer.ms);
     }
+    StartSleepTimer();
     return 0;
 }
 
@@ -151,9 +162,68 @@ void CMainFrame::OnTimer(unsigned id) {
             platform::kill_timer(this, id);
             OnFindCommand(kFindText);
             break;
+        case kSessionTimer:
+            OnSessionTimer();
+            break;
+        case kSleepTimer:
+            OnSleepTimer();
+            break;
         default:
             break;
     }
+}
+
+void CMainFrame::AskPagesBeforeEnd(bool fresh) {
+    if (fresh) {
+        m_arrLeaveQueue.clear();
+        for (int i = 0; i < m_wndTabRow.TabCount(); ++i) {
+            CCorvaneView* view = m_wndTabRow.PageAt(i);
+            auto* web = view ? dynamic_cast<platform::WebBrowser*>(view->Browser()) : nullptr;
+            if (web && web->asks_before_close()) {
+                m_arrLeaveQueue.push_back(view);
+            }
+        }
+    }
+    std::erase_if(m_arrLeaveQueue, [this](CCorvaneView* view) { return !IsOpenPage(view); });
+    while (!m_arrLeaveQueue.empty()) {
+        CCorvaneView* view = m_arrLeaveQueue.front();
+        auto* web = dynamic_cast<platform::WebBrowser*>(view->Browser());
+        // The page asks in its own view, so it is the one shown; a page
+        // that stays keeps the window open, and the next close asks again.
+        m_wndTabRow.SelectPage(view);
+        if (web && web->try_close()) {
+            return;
+        }
+        m_arrLeaveQueue.erase(m_arrLeaveQueue.begin());
+    }
+    EndRun();
+}
+
+void CMainFrame::EndRun() {
+    // Every setting is written when it changes, so there is nothing to
+    // save: the process ends at once, whatever is loading or open. The
+    // session file only learns that the person closed the window, and an
+    // unfinished download's part is removed, so no file is left that looks
+    // whole.
+    WriteLastSession();
+    platform::abandon_downloads();
+    platform::terminate_process(0);
+}
+
+int CMainFrame::RunningDownloads() {
+    const auto all = platform::downloads();
+    return static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& d) {
+        return d.status == platform::DownloadStatus::Running ||
+               d.status == platform::DownloadStatus::Asking;
+    }));
+}
+
+bool CMainFrame::MayCloseWithDownloads() {
+    const int running = RunningDownloads();
+    return running == 0 || platform::confirm_box(resources::text::kDownloadsRunningBefore +
+                                                     std::to_string(running) +
+                                                     resources::text::kDownloadsRunningAfter,
+                                                 resources::text::kProductName);
 }
 
 platform::Rect CMainFrame::StatusTipRect(const platform::Rect& f) {
@@ -270,12 +340,12 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             theApp.m_nBandLeftMargin = m_bandMargins.left;
             return 1;
         case WM_CLOSE:
-            // Every setting is written when it changes, so there is nothing to
-            // save: the process ends at once, whatever is loading or open.
-            // Only an unfinished download's part is removed first, so no file
-            // is left that looks whole.
-            platform::abandon_downloads();
-            platform::terminate_process(0);
+            // A download under way would be lost: the person is asked first;
+            // then each page that asks before it is left.
+            if (MayCloseWithDownloads()) {
+                AskPagesBeforeEnd();
+            }
+            return 0;
         case WM_COMMAND:
             OnCommand(static_cast<int>(LOWORD(wp)));
             return 0;
@@ -287,7 +357,11 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             return 0;
         case WM_PAGE_CLOSED: {
             auto* view = reinterpret_cast<CCorvaneView*>(wp);
-            if (IsOpenPage(view)) {
+            if (!m_arrLeaveQueue.empty() && view == m_arrLeaveQueue.front()) {
+                // The page agreed to the window's close.
+                m_arrLeaveQueue.erase(m_arrLeaveQueue.begin());
+                AskPagesBeforeEnd(false);
+            } else if (IsOpenPage(view)) {
                 ClosePage(view);
             }
             return 0;

@@ -2,7 +2,10 @@
 // The browser's only top-level window: a captionless frame whose chrome is
 // three rows in a rebar, with a background pane below on which the pages lie.
 // Its methods lie in CMainFrame.cpp (the window and its messages' dispatch),
-// FramePageSet.cpp, FrameProtocol.cpp and FrameCommandHandlers.cpp.
+// FramePageSet.cpp, FrameProtocol.cpp, FrameCommandHandlers.cpp and
+// FrameSession.cpp.
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,14 +15,17 @@
 #include "chrome/CPermissionRow.h"
 #include "chrome/CPopWnd.h"
 #include "chrome/CPopupRow.h"
+#include "chrome/CRestoreRow.h"
 #include "chrome/CTabRow.h"
 #include "chrome/CTitleRow.h"
 #include "chrome/CToolsDock.h"
 #include "navbar/CNavRow.h"
+#include "platform/core/SessionFile.h"
 #include "platform/window/FrameWindow.h"
 #include "records/RecordsLoader.h"
 
 class CCorvaneView;
+class SessionKeeper;
 
 class CMainFrame : public platform::FrameWindow {
   public:
@@ -68,6 +74,22 @@ class CMainFrame : public platform::FrameWindow {
     // What the address box shows for a page's address.
     static std::string AddressForBox(const std::string& url);
 
+    // The downloads asking where to go or running: closing the window would
+    // lose them, so it asks first (false: the person kept the window).
+    static int RunningDownloads();
+    bool MayCloseWithDownloads();
+    // The window's close: each page with a beforeunload handler is asked in
+    // turn, shown, and the run ends once all agreed (`fresh` starts the
+    // round anew). A page that stays keeps the window.
+    void AskPagesBeforeEnd(bool fresh = true);
+    // Closes a page as Ctrl+W and the tab's close box do: a page with a
+    // beforeunload handler is asked first and closes when it agrees; asked
+    // again when it never showed its question, it closes at once, so a page
+    // that never answers cannot hold its tab.
+    void RequestClosePage(CCorvaneView* view);
+    // The pages still to agree to the window's close, the one asked first.
+    std::vector<CCorvaneView*> m_arrLeaveQueue;
+
     // Where the status tip goes for a frame at `frame` (screen coordinates).
     static platform::Rect StatusTipRect(const platform::Rect& frame);
     static constexpr int kMinTrackWidth = 520;
@@ -87,6 +109,9 @@ class CMainFrame : public platform::FrameWindow {
     // The seventh band, shown while saving a login of the selected page is
     // offered.
     CLoginRow m_wndLoginRow;
+    // The sixth band, shown over the pages brought back after a run that did
+    // not end by closing the window.
+    CRestoreRow m_wndRestoreRow;
     CBKView m_wndBKView;
     platform::Rebar::Margins m_bandMargins;
     // Set while an update dialog is open; a further request is then dropped.
@@ -105,6 +130,26 @@ class CMainFrame : public platform::FrameWindow {
     bool m_bUserFullScreen = false;
     CCorvaneView* m_pFullScreenPage = nullptr;
 
+    // The session (FrameSession.cpp). Something the session file keeps
+    // changed: the file is written within a second, off the interface thread.
+    void NoteSessionChange();
+    // The open pages as the session file keeps them, in the tabs' order.
+    platform::Session CurrentSession(bool closedByPerson) const;
+    // Writes the session now, and nothing after it: the window closes.
+    void WriteLastSession();
+    // The keeper of the session file; none without a data folder.
+    SessionKeeper* Keeper() const { return m_pSession.get(); }
+    // Whether a hidden page may sleep now: not the page shown, nor one that
+    // still loads, plays sound, asks the person something, has a beforeunload handler or
+    // unsent form input, has the screen or the find row; and none while a
+    // download runs, which the page may have started.
+    bool MaySleep(const CCorvaneView* view) const;
+    // The pages brought back at the start that the restore bar may close.
+    std::vector<CCorvaneView*> m_arrRestored;
+    // The back and forward lists of the pages in the recycle bin, by address
+    // (the bin keeps one page an address).
+    std::map<std::string, std::string> m_mapClosedStates;
+
   private:
     // The frame's timers. More than one of the files the frame's methods lie
     // in uses them, so they belong to the class rather than to one file.
@@ -114,14 +159,19 @@ class CMainFrame : public platform::FrameWindow {
         kDefaultBrowserTimer = 3,
         kUpdateCheckTimer = 4,
         kFindTimer = 5,
+        kSessionTimer = 6,
+        kSleepTimer = 7,
     };
     // The find row's band, below the three rows, and the pop-up bar's.
     static constexpr int kFindBand = 3;
     static constexpr int kPopupBand = 4;
     static constexpr int kPermissionBand = 5;
     static constexpr int kLoginBand = 6;
+    static constexpr int kRestoreBand = 7;
 
     int OnCreate();
+    // Ends the process: the window's close once nothing stops it.
+    [[noreturn]] void EndRun();
     void OnTimer(unsigned id);
     void OnSize();
     // Every page lies again over the background window.
@@ -184,9 +234,29 @@ class CMainFrame : public platform::FrameWindow {
     // A new page of the frame's own (Ctrl+T, Ctrl+N, the new-tab button):
     // its empty address box takes what is typed next.
     void OpenNewTab();
-    // Opens a closed page again as a new page and takes it out of the
-    // recycle bin; nothing when the bin no longer holds it.
+    // Opens a closed page again as a new page, at the place it was at in its
+    // back and forward list, and takes it out of the recycle bin; nothing
+    // when the bin no longer holds it.
     void ReopenClosedPage(const std::string& url);
+    // The start's pages: those brought back from the session file, then
+    // the addresses of the command line; or the start page alone.
+    void OpenStartPages();
+    // A page of the session as a tab at `index` of the strip, not loaded
+    // until it is shown.
+    CCorvaneView* OpenRestoredPage(const platform::SessionPage& page, int index);
+    void ShowRestoreBar(bool show);
+    // The restore bar's buttons.
+    void OnKeepRestored();
+    void OnDiscardRestored();
+    // The session timer: the pages as they now are go to the keeper.
+    void OnSessionTimer();
+    // Sleeping pages: the settings' idle time (read at the start and when
+    // the settings change), and the timer's look at the hidden pages.
+    void StartSleepTimer();
+    void OnSleepTimer();
+    // The recycle bin's back and forward lists of pages no longer in it
+    // (reopened, or the bin cleared) are dropped.
+    void PruneClosedStates();
     // Ctrl+F: the find row opens for the selected page, with its box focused.
     void OnFind();
     void OnFindCommand(int code);
@@ -229,4 +299,13 @@ class CMainFrame : public platform::FrameWindow {
     // when it has.
     std::vector<int> m_arrPendingPages;
     RecordsLoader m_loader;
+
+    std::unique_ptr<SessionKeeper> m_pSession;
+    // The session is written only once the start's pages are open, so a
+    // start that fails before never replaces the last run's file.
+    bool m_bSessionReady = false;
+    bool m_bSessionTimer = false;
+    bool m_bDiscardingRestored = false;
+    // Seconds a page stays hidden before it sleeps; 0 never.
+    int m_nSleepSeconds = 0;
 };

@@ -53,7 +53,7 @@ void CMainFrame::OnCommand(int id) {
             break;
         case ID_CLOSE_TAB:
             if (CCorvaneView* view = GetSelectedView()) {
-                ClosePage(view);
+                RequestClosePage(view);
             }
             break;
         case ID_COPY:
@@ -65,6 +65,8 @@ void CMainFrame::OnCommand(int id) {
         case ID_INTERNET_OPTIONS:
             if (CCorvaneView* view = GetSelectedView()) {
                 view->ShowInternetOptions();
+                // The idle time of hidden pages may have changed.
+                StartSleepTimer();
             }
             break;
         case ID_CHECK_UPDATE:
@@ -105,6 +107,17 @@ void CMainFrame::OnCommand(int id) {
         case ID_CLEAR_RECORDS: {
             CCleanRcd dlg(theApp.m_logoList, &m_wndNavRow);
             dlg.do_modal(this);
+            // The back and forward lists the session file and the recycle
+            // bin keep are history too: the file was erased with it, and is
+            // written again with the open pages' addresses only.
+            if (dlg.m_bHistory) {
+                for (CCorvaneView* view : m_arrViews) {
+                    view->m_bForgetHistory = true;
+                }
+                m_mapClosedStates.clear();
+                NoteSessionChange();
+            }
+            PruneClosedStates();
             break;
         }
         case ID_FILE_OPEN:
@@ -184,6 +197,12 @@ void CMainFrame::OnCommand(int id) {
             break;
         case ID_BLOCK_ON_SITE:
             OnBlockOnSite();
+            break;
+        case ID_KEEP_RESTORED:
+            OnKeepRestored();
+            break;
+        case ID_DISCARD_RESTORED:
+            OnDiscardRestored();
             break;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
@@ -492,9 +511,15 @@ void CMainFrame::ReopenClosedPage(const std::string& url) {
     if (url.empty() || theRecords.FindClosedPage(url) < 0) {
         return;
     }
-    std::string address = url;
-    platform::send_message(this, WM_OPEN_ADDRESS, reinterpret_cast<platform::WParam>(&address),
-                           kOpenNewPage);
+    std::string state;
+    if (auto it = m_mapClosedStates.find(url); it != m_mapClosedStates.end()) {
+        state = std::move(it->second);
+        m_mapClosedStates.erase(it);
+    }
+    if (CCorvaneView* view = OpenPage("", false)) {
+        view->m_strPageURL = url;
+        view->RestoreState(state);
+    }
     theRecords.RemoveClosedPageURL(url);
 }
 

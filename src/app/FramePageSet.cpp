@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/CCorvaneApp.h"
 #include "common/CURLRecords.h"
@@ -27,6 +28,7 @@ CCorvaneView* CMainFrame::OpenPage(const std::string& address, bool reuseFirstTa
     if (!address.empty() && view->Browser()) {
         view->Browser()->navigate(address);
     }
+    NoteSessionChange();
     return view;
 }
 
@@ -61,6 +63,7 @@ CCorvaneView* CMainFrame::OpenLinkInTab(CCorvaneView* from, const std::string& u
     if (view->Browser()) {
         view->Browser()->navigate(url);
     }
+    NoteSessionChange();
     return view;
 }
 
@@ -114,6 +117,24 @@ bool CMainFrame::IsOpenPage(const CCorvaneView* view) const {
     return view && std::find(m_arrViews.begin(), m_arrViews.end(), view) != m_arrViews.end();
 }
 
+void CMainFrame::RequestClosePage(CCorvaneView* view) {
+    if (!IsOpenPage(view)) {
+        return;
+    }
+    // A page that stayed when the window was closed is no longer asked for
+    // the window: its next agreement is to this close.
+    m_arrLeaveQueue.clear();
+    auto* web = dynamic_cast<platform::WebBrowser*>(view->Browser());
+    // A page asked before that neither agreed nor showed its question (its
+    // process hangs) closes at once when asked again.
+    const bool silent = view->m_bCloseAsked && web && !web->close_question_shown();
+    if (web && !silent && web->try_close()) {
+        view->m_bCloseAsked = true;
+        return;
+    }
+    ClosePage(view);
+}
+
 void CMainFrame::ClosePage(CCorvaneView* view) {
     auto it = std::find(m_arrViews.begin(), m_arrViews.end(), view);
     if (it == m_arrViews.end()) {
@@ -130,7 +151,11 @@ void CMainFrame::ClosePage(CCorvaneView* view) {
         }
     }
     CURLItem record(view->m_strPageTitle, view->m_strPageURL, 0);
+    // Taken while the view still has its page: the bin reopens the page with
+    // its back and forward list.
+    const std::string state = view->SessionState();
     m_arrViews.erase(it);
+    std::erase(m_arrRestored, view);
     for (CCorvaneView* other : m_arrViews) {
         if (other->m_pOpenedFrom == view) {
             other->m_pOpenedFrom = nullptr;
@@ -141,7 +166,10 @@ void CMainFrame::ClosePage(CCorvaneView* view) {
         platform::post_message(view, WM_CLOSE, 0, 0);
     }
     m_wndTabRow.RemoveTab(view);
-    theRecords.AddClosedPage(record);
+    if (theRecords.AddClosedPage(record) == 0) {
+        m_mapClosedStates[record.m_strURL] = state;
+    }
+    NoteSessionChange();
 }
 
 void CMainFrame::ActivatePage(CCorvaneView* view) {
@@ -151,19 +179,34 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
     if (m_pFindView && m_pFindView != view) {
         CloseFind();
     }
+    // Another page shown: the window's close, if a page stayed, is over.
+    if (!m_arrLeaveQueue.empty() && m_arrLeaveQueue.front() != view) {
+        m_arrLeaveQueue.clear();
+    }
     // Another page shown takes the screen from the page that had it.
     if (m_pFullScreenPage && m_pFullScreenPage != view) {
         LeaveFullScreen();
     }
-    // Hidden pages keep loading but cost no painting.
+    // Hidden pages keep loading but cost no painting; from now on the page
+    // shown until now may fall asleep.
+    const auto now = std::chrono::steady_clock::now();
     for (CCorvaneView* other : m_arrViews) {
         if (other != view) {
+            if (other->is_visible()) {
+                other->m_tHiddenSince = now;
+            }
             other->show_window(false);
         }
     }
     view->show_window(true);
     view->bring_to_top();
+    // A page brought back loads when it is first shown; pages the restore
+    // bar is closing never load.
+    if (!m_bDiscardingRestored) {
+        view->LoadIfPending();
+    }
     view->FocusPage();
+    NoteSessionChange();
     platform::post_message(view, WM_PLACE_PAGE, m_wndBKView.window_id(), PlaceMode());
     if (!view->has_window()) {
         return;
@@ -225,6 +268,9 @@ void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
     }
     if ((flags & kPageLogin) && selected) {
         ShowLoginBar(view);
+    }
+    if (flags & (kPageAddress | kPageTab | kPageNavState)) {
+        NoteSessionChange();
     }
     if (view == m_pFindView) {
         if ((flags & kPageAddress) && view->m_strPageURL != m_strFindURL) {

@@ -52,17 +52,9 @@ void CMainFrame::OnOpenAddress(const std::string* text, int code) {
         case kOpenReuseTab:
             OpenPage(address, true);
             break;
-        case kOpenStartPage: {
-            OpenTogether(theApp.StartAddress(), true);
-            // Further addresses on the command line open as further pages,
-            // one per turn of the main loop: each costs the engine a new
-            // view and the start of its load, and the window keeps painting
-            // in between.
-            if (!theApp.m_arrMoreURLs.empty()) {
-                platform::post_message(this, WM_OPEN_ADDRESS, 0, kOpenNextStartPage);
-            }
+        case kOpenStartPage:
+            OpenStartPages();
             break;
-        }
         case kOpenNextStartPage:
             if (!theApp.m_arrMoreURLs.empty()) {
                 const std::string next = theApp.m_arrMoreURLs.front();
@@ -134,11 +126,14 @@ void CMainFrame::OnNotify(const NMTABEX* rec) {
             break;
         case kTabCloseClicked:
             if (view) {
-                ClosePage(view);
+                RequestClosePage(view);
             }
             break;
         case kTabNewClicked:
             OpenNewTab();
+            break;
+        case kTabMoved:
+            NoteSessionChange();
             break;
         default:
             break;

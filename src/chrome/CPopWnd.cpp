@@ -1,5 +1,7 @@
 #include "chrome/CPopWnd.h"
 
+#include <algorithm>
+
 #include "common/CAppShared.h"
 #include "common/FrameMessages.h"
 
@@ -57,6 +59,9 @@ void CPopWnd::ShowList(const std::vector<std::string>& items, const platform::Re
     move_window(rc.left, rc.top, rc.width(), CListBoxEx::kRowHeight * rows + 10, true);
     if (m_list.count() != 0) {
         show_window(true);
+        if (m_bTakesKeys) {
+            platform::Window::set_key_taker(this);
+        }
     }
     set_capture();
 }
@@ -79,6 +84,40 @@ int CPopWnd::EntryAt(platform::Point p) const {
     bool outside = true;
     int index = m_list.item_from_point({p.x - 1, p.y - 5}, outside);
     return outside ? -1 : index;
+}
+
+bool CPopWnd::pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) {
+    // Keys with Ctrl or Alt stay the frame's.
+    return m_bTakesKeys && msg == WM_KEYDOWN && lp == 0 && is_visible() &&
+           OnListKey(static_cast<unsigned>(wp));
+}
+
+bool CPopWnd::OnListKey(unsigned key) {
+    const int count = m_list.count();
+    const int sel = m_list.cur_sel();
+    switch (key) {
+        case VK_DOWN:
+            if (count > 0) {
+                m_list.set_cur_sel(sel < 0 ? 0 : std::min(count - 1, sel + 1));
+            }
+            return true;
+        case VK_UP:
+            if (count > 0) {
+                m_list.set_cur_sel(sel < 0 ? count - 1 : std::max(0, sel - 1));
+            }
+            return true;
+        case VK_RETURN:
+            if (sel >= 0 && sel < count) {
+                Dismiss();
+                Notify(sel);
+            }
+            return true;
+        case VK_ESCAPE:
+            Dismiss();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void CPopWnd::Dismiss() {

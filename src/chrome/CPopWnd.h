@@ -49,6 +49,15 @@ class CPopWnd : public platform::Window {
     void ShowList(const std::vector<std::string>& items, const platform::Rect& rc, int rows,
                   const std::vector<std::string>& addresses = {});
 
+    // A key while the list shows: Up and Down move the marked entry, Enter
+    // chooses it as a click would, Esc closes the list. False for any other
+    // key, which goes on.
+    bool OnListKey(unsigned key);
+    // A list that answers those keys itself while it shows, wherever the
+    // focus is (the recycle bin's); the address list leaves them to its box.
+    bool m_bTakesKeys = false;
+    bool pre_translate_message(unsigned msg, platform::WParam wp, platform::LParam lp) override;
+
     // The list entry under a point of the pop-up's client area, or -1.
     int EntryAt(platform::Point p) const;
 

@@ -489,6 +489,7 @@ void CTabEx::EndDrag() {
     if (dragged) {
         LayoutTabs(m_nCurSel);
         invalidate(false);
+        NotifyFrame(m_nCurSel, kTabMoved, platform::Point{});
     }
 }
 

@@ -23,6 +23,7 @@ void CTabRow::do_data_exchange() {
 bool CTabRow::on_init_dialog() {
     m_popClosed.m_nNotify = kPopupRecycleBin;
     m_popClosed.m_list.m_nIconMode = CListBoxEx::kClosedPages;
+    m_popClosed.m_bTakesKeys = true;
     m_btnRecycle.SetBitmaps(resources::IDB_RECYCLE, resources::IDB_RECYCLE, resources::IDB_RECYCLE,
                             "");
     return true;

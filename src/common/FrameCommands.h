@@ -39,6 +39,10 @@ inline constexpr int ID_SELECT_LAST_TAB = 32849;
 // close the bar.
 inline constexpr int ID_ALLOW_POPUPS = 32850;
 inline constexpr int ID_CLOSE_POPUP_BAR = 32851;
+// The restore bar's buttons: keep the pages brought back after a run that
+// did not end by closing the window, or close them.
+inline constexpr int ID_KEEP_RESTORED = 32900;
+inline constexpr int ID_DISCARD_RESTORED = 32901;
 
 // The encoding of the selected page: the engine's own choice, then one id
 // per encoding of WebBrowser::kCharsets, in that order.

@@ -152,6 +152,7 @@ enum TabNotification : int {
     kTabSelected = 5,
     kTabCloseClicked = 6,
     kTabNewClicked = 8,
+    kTabMoved = 9,  // a tab dragged to another place was let go
 };
 
 // Notification kinds of the pop-up lists: which message a completed click sends.

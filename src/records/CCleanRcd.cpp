@@ -16,6 +16,7 @@
 #include "platform/core/FormData.h"
 #include "platform/core/Process.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SessionFile.h"
 #include "platform/core/SiteChoices.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/services/UrlHistoryStore.h"
@@ -236,6 +237,12 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
     platform::SiteChoices::user().clear();
     if (!RecordsPagesFolder().empty()) {
         platform::delete_file(RecordsPagesFolder() + kHistoryPage.file);
+    }
+    // The session file keeps each open page's back and forward list; the
+    // frame writes it again without them.
+    if (!App().m_strDataFolder.empty()) {
+        platform::delete_file(App().m_strDataFolder + platform::kSessionFileName);
+        platform::delete_file(App().m_strDataFolder + platform::kSessionFileName + ".old");
     }
     return store;
 }

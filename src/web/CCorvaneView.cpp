@@ -51,6 +51,53 @@ std::string CCorvaneView::ProcessOrigin() const {
     return m_browser ? m_browser->process_origin() : std::string();
 }
 
+std::string CCorvaneView::SessionState() const {
+    if (m_bForgetHistory) {
+        return {};
+    }
+    if (m_bRestorePending) {
+        return m_strRestoreState;
+    }
+    return m_browser ? m_browser->session_state() : std::string();
+}
+
+void CCorvaneView::RestoreState(const std::string& state) {
+    m_bRestorePending = false;
+    m_strRestoreState.clear();
+    if (!m_browser) {
+        return;
+    }
+    if (!m_browser->restore_session_state(state) && !m_strPageURL.empty()) {
+        m_browser->navigate(m_strPageURL);
+    }
+}
+
+void CCorvaneView::Sleep() {
+    if (!m_browser) {
+        return;
+    }
+    if (!m_bRestorePending) {
+        m_strRestoreState = m_browser->session_state();
+        m_bRestorePending = true;
+    }
+    m_fSleepZoom = m_browser->zoom();
+    m_browser.reset();
+    m_bLoading = false;
+}
+
+void CCorvaneView::LoadIfPending() {
+    if (m_bRestorePending && !m_browser) {
+        m_browser = platform::WebBrowser::create(*this, *this);
+        if (m_browser && m_fSleepZoom != 1.0) {
+            m_browser->set_zoom(m_fSleepZoom);
+        }
+    }
+    if (m_bRestorePending) {
+        const std::string state = std::move(m_strRestoreState);
+        RestoreState(state);
+    }
+}
+
 platform::BrowserControl* CCorvaneView::Browser() const {
     return m_browser.get();
 }

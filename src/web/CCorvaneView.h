@@ -4,8 +4,10 @@
 // reports every change to the frame with WM_PAGE_CHANGED; it catches the
 // generated pages' paging links, opens new windows as new tabs and hands a
 // script's window.close to the frame.
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,34 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     // its load began, oldest first: the pop-up bar offers to allow them.
     std::vector<std::string> m_arrBlockedPopups;
     static constexpr std::size_t kMaxBlockedPopups = 10;
+    // A page brought back from a session or the recycle bin loads only when
+    // it is first shown: until then it holds its back and forward list as
+    // the engine serialized it, and its address and title for the tab.
+    bool m_bRestorePending = false;
+    std::string m_strRestoreState;
+    // After the history was cleared, the page's back and forward list is
+    // kept out of the session file for the rest of its life.
+    bool m_bForgetHistory = false;
+    // What the session file keeps of the page: its back and forward list as
+    // the engine serializes it ("" for none, or when it must be forgotten).
+    std::string SessionState() const;
+    // Loads the page at the place of `state` in its back and forward list;
+    // a state the engine refuses loads m_strPageURL afresh.
+    void RestoreState(const std::string& state);
+    // The first showing of a pending page loads it; a sleeping page gets a
+    // control again first.
+    void LoadIfPending();
+    // Puts the page to sleep: its back and forward list, zoom, address and
+    // title are kept, its control goes (and with it the page process, when
+    // no other page uses it). The next showing wakes it at its place.
+    void Sleep();
+    bool IsAsleep() const { return !m_browser && m_bRestorePending; }
+    // Since when the page is hidden (its opening, for a page opened behind).
+    std::chrono::steady_clock::time_point m_tHiddenSince = std::chrono::steady_clock::now();
+
+    // The page was asked whether it may close (its beforeunload handler).
+    bool m_bCloseAsked = false;
+
     // The page whose link this page was opened from in a tab of its own,
     // while that page is open: the next such tab goes after this one.
     CCorvaneView* m_pOpenedFrom = nullptr;
@@ -105,6 +135,8 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void OnClose();
 
     std::unique_ptr<platform::WebBrowser> m_browser;
+    // The zoom a sleeping page wakes with.
+    double m_fSleepZoom = 1.0;
     CCorvaneView* m_pOpener = nullptr;
     // Where the page's context menu was last asked for, in page pixels.
     platform::Point m_ptContextMenu{};

@@ -36,12 +36,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/SessionKeeper.h"
 #include "common/CURLRecords.h"
 #include "common/ProfileKeys.h"
 #include "common/Settings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SessionFile.h"
 #include "platform/services/MimeApps.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "records/BookmarkPage.h"
@@ -397,6 +399,86 @@ class MimeAppsRegistration : public Writer {
     }
 };
 
+// The session file as the frame's keeper writes it: pages open, go
+// elsewhere (a new back and forward list) and close, each step handed to the
+// keeper's worker and reported once the worker wrote it.
+class SessionPages : public Writer {
+  public:
+    SessionPages()
+        : Writer("session", platform::kSessionFileName,
+                 "Tarnel session 1\nclosed 0\nselected 0\npage\naddress http://seed.test/\n"
+                 "title seed\nstate AAEC\n") {}
+    void open(const std::string& folder) override {
+        Writer::open(folder);
+        session_ = platform::read_session_file(file_).value_or(platform::Session{});
+        keeper_ = new SessionKeeper(file_);  // never deleted: the process is killed
+    }
+    bool step(int trial, int i) override {
+        change(session_, trial, i, padding);
+        keeper_->Keep(session_);
+        keeper_->Flush();
+        return keeper_->LastWriteOk();
+    }
+    bool read(const std::string& folder, State& state) override {
+        state.clear();
+        const auto session = platform::read_session_file(file(folder));
+        if (!session) {
+            return false;
+        }
+        for (const platform::SessionPage& page : session->pages) {
+            state.push_back(page.address + "|" + page.title + "|" + page.state);
+        }
+        return true;
+    }
+    void apply(State& state, int trial, int i) override {
+        platform::Session session;
+        for (const std::string& line : state) {
+            const auto bar = line.find('|');
+            const auto bar2 = line.find('|', bar + 1);
+            session.pages.push_back(
+                {line.substr(0, bar), line.substr(bar + 1, bar2 - bar - 1), line.substr(bar2 + 1)});
+        }
+        change(session, trial, i, "");
+        State out;
+        for (const platform::SessionPage& page : session.pages) {
+            out.push_back(page.address + "|" + page.title + "|" + page.state);
+        }
+        state = out;
+    }
+
+  private:
+    // Step i opens a page, moves the last page on, opens another or closes
+    // the first, in turn: the file grows by one page in four steps.
+    static void change(platform::Session& session, int trial, int i, const std::string& padding) {
+        const std::string text = step_text(trial, i);
+        // Bytes of every value, as the engine's state holds them.
+        std::string state = text;
+        state += '\0';
+        state += "\n\xff%";
+        switch (i % 4) {
+            case 0:
+            case 2:
+                session.pages.push_back(
+                    {"http://page.test/" + text, "页 " + text + padding, state});
+                break;
+            case 1:
+                if (!session.pages.empty()) {
+                    session.pages.back().address = "http://moved.test/" + text;
+                    session.pages.back().state = state;
+                }
+                break;
+            default:
+                if (session.pages.size() > 1) {
+                    session.pages.erase(session.pages.begin());
+                }
+                break;
+        }
+    }
+
+    platform::Session session_;
+    SessionKeeper* keeper_ = nullptr;
+};
+
 struct WriterKind {
     const char* test_name;
     std::function<std::unique_ptr<Writer>()> make;
@@ -410,6 +492,7 @@ const std::vector<WriterKind>& writers() {
         {"RegistryValues", [] { return std::make_unique<RegistryValues>(); }},
         {"History", [] { return std::make_unique<HistoryVisits>(); }},
         {"MimeApps", [] { return std::make_unique<MimeAppsRegistration>(); }},
+        {"Session", [] { return std::make_unique<SessionPages>(); }},
     };
     return all;
 }

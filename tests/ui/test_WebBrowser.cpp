@@ -420,6 +420,42 @@ TEST_F(WebBrowserTest, BackAndForwardStatesFollowTheHistory) {
     EXPECT_EQ(sorted_by_command(events().commands), sorted_by_command(expected));
 }
 
+// A page's back and forward list goes into another view, which opens at the
+// entry the first was at; a state the engine cannot read is refused.
+TEST_F(WebBrowserTest, ThePagesBackAndForwardListMovesToAnotherView) {
+    EXPECT_EQ(browser().session_state(), "");
+    load("/one", "One");
+    load("/two", "Two");
+    load("/three", "Three");
+    browser().go_back();
+    ASSERT_TRUE(wait_title(browser(), "Two"));
+    const std::string state = browser().session_state();
+    ASSERT_FALSE(state.empty());
+
+    Page other;
+    ASSERT_TRUE(other.open(frame_));
+    const std::size_t requests = server_.count("/two");
+    ASSERT_TRUE(other.browser->restore_session_state(state));
+    ASSERT_TRUE(wait_title(*other.browser, "Two"));
+    EXPECT_EQ(other.browser->location_url(), server_.url("/two"));
+    EXPECT_GT(server_.count("/two"), requests);
+    ASSERT_TRUE(platform::run_until(
+        [&] { return other.browser->can_go_back() && other.browser->can_go_forward(); }, kWait));
+    other.browser->go_back();
+    ASSERT_TRUE(wait_title(*other.browser, "One"));
+    other.browser->go_forward();
+    ASSERT_TRUE(wait_title(*other.browser, "Two"));
+    other.browser->go_forward();
+    ASSERT_TRUE(wait_title(*other.browser, "Three"));
+
+    Page refused;
+    ASSERT_TRUE(refused.open(frame_));
+    for (const std::string& bad :
+         {std::string(), std::string("not a state"), state.substr(0, 10)}) {
+        EXPECT_FALSE(refused.browser->restore_session_state(bad)) << bad.size();
+    }
+}
+
 // Copy and paste ---------------------------------------------------------------
 
 TEST_F(WebBrowserTest, CopyWithoutASelectionLeavesTheClipboardAlone) {

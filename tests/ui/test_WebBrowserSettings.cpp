@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SessionSettings.h"
 #include "platform/engine/EngineSettings.h"
 #include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
@@ -179,9 +180,9 @@ TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
     EXPECT_TRUE(platform::EngineSettings::load().javascript());
 
     {
-        // JavaScript off, then past the other three switches and the cookie
-        // list to the OK button.
-        SettingsDialogAnswer answer("space Tab Tab Tab Tab Tab Return");
+        // JavaScript off, then past the other three switches, the cookie list
+        // and the start's and the sleeping tabs' lists to the OK button.
+        SettingsDialogAnswer answer("space Tab Tab Tab Tab Tab Tab Tab Return");
         EXPECT_TRUE(platform::show_engine_settings_dialog(&frame_));
         EXPECT_TRUE(answer.answered());
     }
@@ -191,6 +192,20 @@ TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
         "0");
     platform::EngineSettings unchanged;
     unchanged.set(platform::EngineSetting::JavaScript, 0);
+    EXPECT_EQ(platform::EngineSettings::load(), unchanged);
+
+    // What a start opens is stored beside them, and only when confirmed.
+    EXPECT_EQ(platform::SessionSettings::load().start_pages,
+              platform::SessionSettings::StartPages::HomePage);
+    for (const char* keys :
+         {"Tab Tab Tab Tab Tab Down Escape", "Tab Tab Tab Tab Tab Down Tab Down Tab Return"}) {
+        SettingsDialogAnswer answer(keys);
+        platform::show_engine_settings_dialog(&frame_);
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(platform::SessionSettings::load().start_pages,
+              platform::SessionSettings::StartPages::LastPages);
+    EXPECT_EQ(platform::SessionSettings::load().sleep_minutes, 30);
     EXPECT_EQ(platform::EngineSettings::load(), unchanged);
 
     // Already in force for the open page.

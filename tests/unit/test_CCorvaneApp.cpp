@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "platform/core/Folders.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SessionFile.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/services/Http.h"
 #include "tests/support/LoopbackServer.h"
@@ -220,4 +222,88 @@ TEST(CCorvaneAppStart, RewritesTheRegistryStoreOnlyForWhatItLacks) {
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_size, before.st_size);
     test_support::write_bytes(store, seeded);
+}
+
+// What a start brings back of the session file: whatever it holds, the start
+// gets what can be read of it within its bounds, or nothing; a file that
+// cannot be read at all is kept aside for the person, never written over.
+TEST(CCorvaneAppSession, AStartBringsBackWhatCanBeReadOfTheFileAndKeepsAnUnreadableOneAside) {
+    theApp.PrepareProfiles();
+    const std::string path = theApp.SessionFile();
+    ASSERT_FALSE(path.empty());
+    const std::string head = "Tarnel session 1\nclosed 0\nselected 1\n";
+    auto pages = [](int n, std::size_t address_size) {
+        std::string text;
+        for (int i = 0; i < n; ++i) {
+            std::string address = "http://127.0.0.1/" + std::to_string(i) + "/";
+            address.resize(std::max(address.size(), address_size), 'a');
+            text += "page\naddress " + address + "\ntitle t" + std::to_string(i) + "\n";
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;  // nothing: no file
+        std::size_t sparse_size;          // a file of this many zero bytes instead
+        std::size_t restored;
+        bool kept_aside;
+    } cases[] = {
+        {"missing", std::nullopt, 0, 0, false},
+        {"empty", std::string(), 0, 0, true},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         0, 0, true},
+        {"another version", "Tarnel session 2\nclosed 0\n" + pages(2, 0), 0, 0, true},
+        {"100 MB", std::nullopt, 100u << 20, 0, true},
+        {"truncated", head + pages(2, 0) + "page\naddr", 0, 2, false},
+        {"5000 pages", head + pages(5000, 0), 0, platform::kMaxSessionPages, false},
+        {"100 kB addresses", head + pages(2, 100'000) + pages(1, 0), 0, 1, false},
+        {"closed by the person", "Tarnel session 1\nclosed 1\n" + pages(2, 0), 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::delete_file(path);
+        platform::delete_file(path + ".old");
+        if (c.text) {
+            test_support::write_bytes(path, *c.text);
+        } else if (c.sparse_size) {
+            test_support::write_bytes(path, "");
+            std::filesystem::resize_file(path, c.sparse_size);
+        }
+        theApp.ReadSession();
+        EXPECT_EQ(theApp.m_restore ? theApp.m_restore->pages.size() : 0u, c.restored);
+        EXPECT_EQ(theApp.m_bRestoreUnclean, c.restored > 0);
+        EXPECT_EQ(platform::file_exists(path + ".old"), c.kept_aside);
+        if (c.kept_aside) {
+            EXPECT_FALSE(platform::file_exists(path));
+        }
+        if (theApp.m_restore && !theApp.m_restore->pages.empty()) {
+            EXPECT_EQ(theApp.StartAddress(),
+                      theApp.m_restore->pages[theApp.m_restore->selected].address);
+        }
+    }
+    theApp.m_restore.reset();
+}
+
+TEST(CCorvaneAppSession, PagesComeBackAfterAnUncleanEndOrWhenThePersonChoseTheLastPages) {
+    platform::Session closed;
+    closed.pages = {{"http://127.0.0.1/", "", ""}};
+    closed.closed_by_person = true;
+    platform::Session killed = closed;
+    killed.closed_by_person = false;
+    const platform::Session none;
+    struct Case {
+        std::optional<platform::Session> session;
+        bool last_pages;
+        bool restore;
+    } cases[] = {
+        {std::nullopt, true, false}, {none, true, false},   {closed, false, false},
+        {closed, true, true},        {killed, false, true}, {killed, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CCorvaneApp::ShouldRestore(c.session, c.last_pages), c.restore)
+            << (c.session ? c.session->pages.size() : 99) << " " << c.last_pages;
+    }
 }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string>
 
+#include "platform/core/SessionSettings.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/WindowNative.h"
 #include "resources/Texts.h"
@@ -143,6 +144,41 @@ bool show_engine_settings_dialog(Window* owner) {
     gtk_combo_box_set_active(GTK_COMBO_BOX(cookies), settings.get(EngineSetting::Cookies));
     gtk_box_pack_start(GTK_BOX(cookie_row), cookies, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(rows), cookie_row, FALSE, FALSE, 0);
+
+    // What a start opens is the browser's, not the engine's: a group of its
+    // own under a separator.
+    gtk_box_pack_start(GTK_BOX(rows), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE,
+                       0);
+    SessionSettings session = SessionSettings::load();
+    GtkWidget* start_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(start_row), gtk_label_new(resources::text::kStartPagesLabel), FALSE,
+                       FALSE, 0);
+    GtkWidget* start = gtk_combo_box_text_new();
+    gtk_widget_set_name(start, "start-pages");
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(start), resources::text::kStartHomePage);
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(start), resources::text::kStartLastPages);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(start), static_cast<int>(session.start_pages));
+    gtk_box_pack_start(GTK_BOX(start_row), start, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(rows), start_row, FALSE, FALSE, 0);
+    GtkWidget* sleep_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(sleep_row), gtk_label_new(resources::text::kSleepLabel), FALSE,
+                       FALSE, 0);
+    GtkWidget* sleep = gtk_combo_box_text_new();
+    gtk_widget_set_name(sleep, "sleep-minutes");
+    int sleep_index = 0;
+    for (std::size_t i = 0; i < std::size(SessionSettings::kSleepChoices); ++i) {
+        const int minutes = SessionSettings::kSleepChoices[i];
+        const std::string label =
+            minutes == 0 ? std::string(resources::text::kSleepNever)
+                         : std::to_string(minutes) + resources::text::kSleepAfterMinutes;
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(sleep), label.c_str());
+        if (minutes == session.sleep_minutes) {
+            sleep_index = static_cast<int>(i);
+        }
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(sleep), sleep_index);
+    gtk_box_pack_start(GTK_BOX(sleep_row), sleep, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(rows), sleep_row, FALSE, FALSE, 0);
     gtk_widget_show_all(dialog);
 
     // Held so the dialog can still be taken down here when its owner went
@@ -156,6 +192,14 @@ bool show_engine_settings_dialog(Window* owner) {
         }
         settings.set(EngineSetting::Cookies, gtk_combo_box_get_active(GTK_COMBO_BOX(cookies)));
         change_engine_settings(settings);
+        session.start_pages = gtk_combo_box_get_active(GTK_COMBO_BOX(start)) == 1
+                                  ? SessionSettings::StartPages::LastPages
+                                  : SessionSettings::StartPages::HomePage;
+        const int chosen = gtk_combo_box_get_active(GTK_COMBO_BOX(sleep));
+        if (chosen >= 0 && chosen < static_cast<int>(std::size(SessionSettings::kSleepChoices))) {
+            session.sleep_minutes = SessionSettings::kSleepChoices[chosen];
+        }
+        session.save();
     }
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);

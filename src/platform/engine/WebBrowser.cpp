@@ -39,6 +39,7 @@ constexpr const char* kExternalScript = "web/external.js";
 constexpr const char* kExternalRelay = "web/external-relay.js";
 constexpr const char* kLangFonts = "web/lang-fonts.css";
 constexpr const char* kLoginsScript = "web/logins.js";
+constexpr const char* kLeaveGuardScript = "web/leave-guard.js";
 
 // Copies the focused frame's selection, if it has one, in the page itself
 // and answers "copied", "none" or "unknown" (see the script).
@@ -154,6 +155,11 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(s.content, script);
     webkit_user_script_unref(script);
+    WebKitUserScript* guard = webkit_user_script_new(
+        bundled_text(kLeaveGuardScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(s.content, guard);
+    webkit_user_script_unref(guard);
     WebKitUserScript* relay = webkit_user_script_new_for_world(
         bundled_text(kExternalRelay).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kExternalWorld, nullptr, nullptr);
@@ -571,6 +577,76 @@ void WebBrowser::run_script(const std::string& script, ScriptDone done) {
     webkit_web_view_evaluate_javascript(
         s_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
         s_->cancellable, on_script_done, new ScriptCall{s_, std::move(done)});
+}
+
+std::string WebBrowser::session_state() const {
+    if (!s_->view_alive || !webkit_back_forward_list_get_current_item(
+                               webkit_web_view_get_back_forward_list(s_->view))) {
+        return {};
+    }
+    WebKitWebViewSessionState* state = webkit_web_view_get_session_state(s_->view);
+    if (!state) {
+        return {};
+    }
+    GBytes* bytes = webkit_web_view_session_state_serialize(state);
+    webkit_web_view_session_state_unref(state);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string out(data ? data : "", data ? size : 0);
+    g_bytes_unref(bytes);
+    return out;
+}
+
+bool WebBrowser::restore_session_state(const std::string& state) {
+    if (!s_->view_alive || state.empty()) {
+        return false;
+    }
+    GBytes* bytes = g_bytes_new(state.data(), state.size());
+    WebKitWebViewSessionState* restored = webkit_web_view_session_state_new(bytes);
+    g_bytes_unref(bytes);
+    if (!restored) {
+        return false;
+    }
+    webkit_web_view_restore_session_state(s_->view, restored);
+    webkit_web_view_session_state_unref(restored);
+    // The list comes back without a page loaded: the current entry is the
+    // page the state was at.
+    WebKitBackForwardListItem* current =
+        webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(s_->view));
+    if (!current) {
+        return false;
+    }
+    webkit_web_view_go_to_back_forward_list_item(s_->view, current);
+    return true;
+}
+
+bool WebBrowser::try_close() {
+    if (!s_->view_alive || !s_->leave_guard || s_->notice != State::Notice::None) {
+        return false;
+    }
+    s_->leave_question_shown = false;
+    webkit_web_view_try_close(s_->view);
+    return true;
+}
+
+bool WebBrowser::close_question_shown() const {
+    return s_->leave_question_shown;
+}
+
+bool WebBrowser::playing_audio() const {
+    return s_->view_alive && webkit_web_view_is_playing_audio(s_->view);
+}
+
+bool WebBrowser::has_pending_question() const {
+    return !s_->resubmits.empty() || s_->leave_question_shown;
+}
+
+bool WebBrowser::has_form_input() const {
+    return s_->form_input;
+}
+
+bool WebBrowser::asks_before_close() const {
+    return s_->view_alive && s_->leave_guard && s_->notice == State::Notice::None;
 }
 
 void WebBrowser::terminate_page_process() {

@@ -211,6 +211,34 @@ class WebBrowser : public BrowserControl {
     using ScriptDone = std::function<void(std::optional<std::string>)>;
     void run_script(const std::string& script, ScriptDone done = {});
 
+    // The page's back and forward list and its place in it, as the engine
+    // serializes it, to keep a page across a restart or a close. "" when
+    // the page has none yet.
+    std::string session_state() const;
+    // Goes to the page that `state` (from session_state()) was at, with its
+    // back and forward list. False, with nothing loaded, when the engine
+    // refuses the state (damaged, or of another engine version): the
+    // caller then loads the address afresh.
+    bool restore_session_state(const std::string& state);
+
+    // Asks the page whether it may close, as leaving it would ask: true when
+    // the page has a beforeunload handler and was asked; its agreement then
+    // comes as on_window_closed, and a refusal as nothing. False when there
+    // is nothing to ask (no handler, a notice of ours shown): the caller
+    // closes the page itself.
+    bool try_close();
+    // Whether try_close() would ask the page.
+    bool asks_before_close() const;
+    // Whether the page showed its question since try_close() asked it.
+    bool close_question_shown() const;
+    // What keeps a hidden page awake: it plays sound, holds a question for
+    // the person (whether to send a form again, or whether to leave it since
+    // try_close() asked), or the person typed into one of its forms since it
+    // loaded.
+    bool playing_audio() const;
+    bool has_pending_question() const;
+    bool has_form_input() const;
+
     // Ends the page's process as a crash would; the page then shows the
     // notice. For a task manager and for tests.
     void terminate_page_process();

@@ -32,6 +32,10 @@ namespace {
 // The names window.external passes on to the view. "addFavorite" is accepted
 // by the script and does nothing, so it never reaches this side.
 constexpr std::string_view kExternalCalls[] = {"goNextPage", "gbLastPage"};
+// The word of leave-guard.js: the page has a beforeunload handler.
+constexpr std::string_view kLeaveGuardCall = "leaveGuard";
+// Its word that the person typed into a form of the page.
+constexpr std::string_view kFormInputCall = "formInput";
 
 // Shown in place of a page whose process ended. It has no title, so the tab
 // keeps the page's own title while the notice is up.
@@ -270,6 +274,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         case WEBKIT_LOAD_COMMITTED:
             s->settle_first_load();
             s->person_reloads = false;
+            s->leave_guard = false;
+            s->form_input = false;
             if (s->notice == State::Notice::Loading) {
                 s->notice = State::Notice::Shown;
                 s->notice_tries = 0;
@@ -543,6 +549,17 @@ gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, g
     return TRUE;
 }
 
+// The engine shows the page's questions itself; the browser only notes that
+// a page asked whether it may be left, so that a close asked of it waits.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    if (webkit_script_dialog_get_dialog_type(dialog) ==
+        WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        s->leave_question_shown = true;
+    }
+    return FALSE;
+}
+
 void on_external_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* s = static_cast<State*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -552,6 +569,14 @@ void on_external_message(WebKitUserContentManager*, WebKitJavascriptResult* resu
     char* raw = jsc_value_to_string(value);
     const std::string name = text_of(raw);
     g_free(raw);
+    if (name == kLeaveGuardCall) {
+        s->leave_guard = true;
+        return;
+    }
+    if (name == kFormInputCall) {
+        s->form_input = true;
+        return;
+    }
     // Only the known names pass, whatever reaches the channel.
     for (std::string_view known : kExternalCalls) {
         if (name == known) {
@@ -653,6 +678,7 @@ void connect_signals(State& s) {
     g_signal_connect(s.view, "notify::is-loading", G_CALLBACK(on_is_loading), data);
     g_signal_connect(s.view, "create", G_CALLBACK(on_create), data);
     g_signal_connect(s.view, "close", G_CALLBACK(on_close), data);
+    g_signal_connect(s.view, "script-dialog", G_CALLBACK(on_script_dialog), data);
     g_signal_connect(s.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), data);
     g_signal_connect(s.view, "load-failed", G_CALLBACK(on_load_failed), data);
     g_signal_connect(s.view, "load-failed-with-tls-errors",

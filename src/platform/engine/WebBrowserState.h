@@ -153,6 +153,14 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     // send a form again, nor ask the person again and again.
     std::vector<WebKitPolicyDecision*> resubmits;
     bool person_reloads = false;
+    // The committed page said it may ask before it is left (a beforeunload
+    // handler), so closing it asks the page first.
+    bool leave_guard = false;
+    // The page showed its question since it was last asked whether it may
+    // close.
+    bool leave_question_shown = false;
+    // The person typed into a form of the committed page.
+    bool form_input = false;
 
     // The address of a load that waits for the filter lists (at start-up,
     // while they are read): where the page is going before the engine knows.

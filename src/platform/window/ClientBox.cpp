@@ -12,6 +12,7 @@
 namespace platform {
 
 Window* g_capture = nullptr;
+Window* g_key_taker = nullptr;
 
 namespace {
 

@@ -148,6 +148,12 @@ bool pre_translate_key(GdkEventKey* ev) {
         mods |= kModControl;
     if (state & GDK_MOD1_MASK)
         mods |= kModAlt;
+    if (Window* taker = g_key_taker;
+        taker && taker->is_visible() && call_guarded("pre_translate_message", false, [&] {
+            return taker->pre_translate_message(WM_KEYDOWN, vk, static_cast<LParam>(mods));
+        })) {
+        return true;
+    }
     return offer_to_chain(start, WM_KEYDOWN, vk, static_cast<LParam>(mods));
 }
 

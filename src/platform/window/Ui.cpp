@@ -137,6 +137,25 @@ void message_box(const std::string& text, const std::string& caption) {
     gtk_widget_destroy(dlg);
 }
 
+bool confirm_box(const std::string& text, const std::string& caption) {
+    if (!g_initialized) {
+        return false;
+    }
+    GtkWindow* owner = message_box_owner();
+    GtkWidget* dlg = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                            GTK_BUTTONS_NONE, "%s", text.c_str());
+    dress_as_dialog(GTK_WINDOW(dlg), owner, false);
+    gtk_dialog_add_button(GTK_DIALOG(dlg), resources::text::kOk, GTK_RESPONSE_OK);
+    gtk_dialog_add_button(GTK_DIALOG(dlg), resources::text::kCancel, GTK_RESPONSE_CANCEL);
+    gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL);
+    gtk_window_set_title(GTK_WINDOW(dlg), caption.c_str());
+    g_boxes.push_back({++g_boxes_shown, text});
+    const bool confirmed = gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_OK;
+    g_boxes.pop_back();
+    gtk_widget_destroy(dlg);
+    return confirmed;
+}
+
 std::vector<MessageBoxShowing> message_boxes_showing() {
     return g_boxes;
 }

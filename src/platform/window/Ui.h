@@ -28,6 +28,11 @@ void set_cursor_pos(int x, int y);
 // A modal message box with one "确定" button over the active window.
 void message_box(const std::string& text, const std::string& caption);
 
+// A modal question over the active window with "确定" and "取消", "取消"
+// the default, so that a stray Return never does what was asked. True for
+// "确定".
+bool confirm_box(const std::string& text, const std::string& caption);
+
 // A message box showing now: its number in the run (the first box is 1)
 // and its text. A box runs a loop of its own, so one opened from inside
 // another's loop lies on top of it.

@@ -28,6 +28,9 @@ void on_widget_destroy(GtkWidget*, gpointer data) {
     if (g_capture == w) {
         g_capture = nullptr;
     }
+    if (g_key_taker == w) {
+        g_key_taker = nullptr;
+    }
     w->deliver(WM_DESTROY, 0, 0);
 }
 
@@ -127,6 +130,9 @@ Window::Window() : native_(std::make_unique<Native>()) {}
 Window::~Window() {
     if (g_capture == this) {
         release_capture();
+    }
+    if (g_key_taker == this) {
+        g_key_taker = nullptr;
     }
     if (g_frames) {
         g_frames->erase(std::remove(g_frames->begin(), g_frames->end(), this), g_frames->end());
@@ -528,6 +534,10 @@ LResult Window::default_proc(unsigned msg, WParam, LParam) {
 
 bool Window::pre_translate_message(unsigned, WParam, LParam) {
     return false;
+}
+
+void Window::set_key_taker(Window* w) {
+    g_key_taker = w;
 }
 
 Window* Window::focus_window() {

@@ -124,6 +124,11 @@ class Window : public MessageTarget {
     static void release_capture();
     static Window* capture();
 
+    // While this window shows, every key is offered to its
+    // pre_translate_message before the focused window's chain (a list that
+    // never takes the focus but answers the arrows); null stops it.
+    static void set_key_taker(Window* w);
+
     void set_cursor(Cursor c);
     // Asks for one WM_MOUSELEAVE when the pointer next leaves the window.
     void track_mouse_leave();

@@ -44,6 +44,8 @@ Window* window_from_widget(GtkWidget* w);
 
 // The window holding the pointer capture, or nullptr (UI thread only).
 extern Window* g_capture;
+// The window set_key_taker named, until it goes.
+extern Window* g_key_taker;
 // Ends the capture: the record, the pointer grab (unless `ungrab` is false
 // because the grab is gone already) and the holder's WM_CAPTURECHANGED.
 void end_capture(bool ungrab);
