@@ -72,6 +72,7 @@ inline constexpr platform::Accelerator kFrameAccelerators[] = {
     {kCtrl, '7', ID_SELECT_TAB_1 + 6},
     {kCtrl, '8', ID_SELECT_TAB_8},
     {kCtrl, '9', ID_SELECT_LAST_TAB},
+    {kCtrl, 'D', ID_ADD_BOOKMARK},
 };
 
 }  // namespace detail

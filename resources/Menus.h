@@ -7,6 +7,9 @@
 namespace resources {
 
 inline constexpr int IDR_MAIN_MENU = 247;
+// The menus of an entry of the bookmark manager and of the history page.
+inline constexpr int IDR_BOOKMARK_ENTRY_MENU = 32942;
+inline constexpr int IDR_HISTORY_ENTRY_MENU = 32943;
 
 namespace detail {
 
@@ -27,13 +30,37 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {ID_ABOUT, "关于"},
 };
 
+inline constexpr platform::MenuItemTemplate kBookmarkEntryItems[] = {
+    {ID_RECORD_OPEN, "打开"},
+    {ID_RECORD_OPEN_IN_NEW_TAB, "在新标签页中打开"},
+    {0, ""},
+    {ID_BOOKMARK_RENAME, "重命名"},
+    {ID_BOOKMARK_REMOVE, "删除"},
+};
+
+inline constexpr platform::MenuItemTemplate kHistoryEntryItems[] = {
+    {ID_RECORD_OPEN, "打开"},
+    {ID_RECORD_OPEN_IN_NEW_TAB, "在新标签页中打开"},
+    {0, ""},
+    {ID_HISTORY_REMOVE, "删除此记录"},
+};
+
 }  // namespace detail
 
 inline constexpr platform::MenuTemplate kMenuMain{IDR_MAIN_MENU, detail::kMainMenuItems};
+inline constexpr platform::MenuTemplate kMenuBookmarkEntry{IDR_BOOKMARK_ENTRY_MENU,
+                                                           detail::kBookmarkEntryItems};
+inline constexpr platform::MenuTemplate kMenuHistoryEntry{IDR_HISTORY_ENTRY_MENU,
+                                                          detail::kHistoryEntryItems};
 
 // The menu with this number, or nullptr.
 constexpr const platform::MenuTemplate* menu(int id) {
-    return id == kMenuMain.id ? &kMenuMain : nullptr;
+    for (const platform::MenuTemplate* m : {&kMenuMain, &kMenuBookmarkEntry, &kMenuHistoryEntry}) {
+        if (m->id == id) {
+            return m;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace resources

@@ -45,6 +45,17 @@ inline constexpr const char* kSourceCut = "……（网页源代码过长，以�
 // The item the engine's menu gets on a link.
 inline constexpr const char* kOpenLinkInNewTab = "在新标签页中打开链接";
 
+// The menu of an entry of the bookmark manager and of the history page, in
+// place of the engine's, and what a change of the records may answer.
+inline constexpr const char* kRecordOpen = "打开";
+inline constexpr const char* kRecordOpenInNewTab = "在新标签页中打开";
+inline constexpr const char* kBookmarkRename = "重命名";
+inline constexpr const char* kBookmarkRemove = "删除";
+inline constexpr const char* kHistoryRemove = "删除此记录";
+inline constexpr const char* kBookmarkNeedsName = "书签的名称不能为空。";
+inline constexpr const char* kBookmarkChangeNotSaved = "无法保存书签的更改。";
+inline constexpr const char* kHistoryNotRemoved = "无法删除此记录：历史记录正被另一个程序使用。";
+
 // The tips of the address box's mark: how the page shown came.
 inline constexpr const char* kSecureConnection = "与此网站的连接是安全的";
 inline constexpr const char* kPlainConnection = "与此网站的连接不安全";

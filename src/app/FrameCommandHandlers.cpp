@@ -408,8 +408,26 @@ void CMainFrame::OnAddBookmark() {
     if (!view) {
         return;
     }
-    CAddBookmark dlg;
-    dlg.m_strName = view->m_strPageTitle;
+    // A page bookmarked already shows its stored name and can be removed;
+    // the stored ones are read first when the start-up loader has not.
+    LoadBookmarkFile(theRecords, theApp.m_strBookmarkIni);
+    std::optional<std::string> stored;
+    {
+        auto lock = theRecords.Lock();
+        const int found = theRecords.FindBookmarkURL(view->m_strPageURL);
+        if (found >= 0) {
+            stored = theRecords.m_arrBookmarks[found].m_strTitle;
+        }
+    }
+    CAddBookmark dlg(stored ? CAddBookmark::Mode::Bookmarked : CAddBookmark::Mode::Add);
+    dlg.m_strName = stored ? *stored : view->m_strPageTitle;
     dlg.m_strURL = view->m_strPageURL;
     dlg.do_modal(this);
+    ShowBookmarkStar();
+}
+
+void CMainFrame::ShowBookmarkStar() {
+    CCorvaneView* view = GetSelectedView();
+    m_wndNavRow.ShowBookmarked(view && !view->m_strPageURL.empty() &&
+                               theRecords.FindBookmarkURL(view->m_strPageURL) >= 0);
 }

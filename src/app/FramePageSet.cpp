@@ -240,6 +240,7 @@ std::string CMainFrame::AddressForBox(const std::string& url) {
 void CMainFrame::ShowAddress(CCorvaneView* view) {
     m_wndNavRow.ShowAddress(AddressForBox(view->m_strPageURL));
     m_wndNavRow.ShowSecurity(view->m_nSecurity);
+    ShowBookmarkStar();
 }
 
 void CMainFrame::ShowLoading(CCorvaneView* view, bool selected) {

@@ -40,6 +40,16 @@ inline constexpr int ID_SELECT_LAST_TAB = 32849;
 inline constexpr int ID_ALLOW_POPUPS = 32850;
 inline constexpr int ID_CLOSE_POPUP_BAR = 32851;
 
+// The menu of an entry of the bookmark manager or the history page, which the
+// page's view shows in place of the engine's: its items, and the command the
+// view posts itself to open it once the engine's menu event is over.
+inline constexpr int ID_RECORD_OPEN = 32944;
+inline constexpr int ID_RECORD_OPEN_IN_NEW_TAB = 32945;
+inline constexpr int ID_BOOKMARK_RENAME = 32946;
+inline constexpr int ID_BOOKMARK_REMOVE = 32947;
+inline constexpr int ID_HISTORY_REMOVE = 32948;
+inline constexpr int ID_RECORD_MENU = 32949;
+
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.
 inline constexpr int ID_PAGE_RELOAD = 32790;

@@ -1,5 +1,6 @@
 #include "records/BookmarkPage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -153,6 +154,127 @@ int AddBookmark(const std::string& url, const std::string& title, CURLRecords& r
     }
     platform::profile_write_list(profile::kBookmarks, rows, bookmarkIni);
     return found;
+}
+
+namespace {
+
+// "bookmark.ini" anew from the list: every bookmark but the favourites, in
+// list order. The caller holds the records' lock.
+bool write_stored_bookmarks(const CURLRecords& records, const std::string& bookmarkIni) {
+    const std::vector<CURLItem>& list = records.m_arrBookmarks;
+    const std::size_t stored = list.size() - static_cast<std::size_t>(records.m_nFavoriteBookmarks);
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(stored);
+    for (std::size_t i = 0; i < stored; ++i) {
+        rows.push_back({platform::profile_quoted(list[i].m_strURL),
+                        platform::profile_quoted(list[i].m_strTitle)});
+    }
+    return platform::profile_write_list(profile::kBookmarks, rows, bookmarkIni);
+}
+
+// Index of the stored bookmark of `url`, or -1 (also for a favourite). The
+// caller holds the records' lock.
+int stored_index(const CURLRecords& records, const std::string& url) {
+    const int found = records.FindBookmarkURL(url);
+    const int stored =
+        static_cast<int>(records.m_arrBookmarks.size()) - records.m_nFavoriteBookmarks;
+    return found < stored ? found : -1;
+}
+
+// Changes the stored bookmark of `url` with `change`, then writes the file;
+// the list goes back as it was when the file cannot be written, so the page
+// never shows what the next start would not.
+template <typename Change>
+bool change_stored_bookmark(const std::string& url, CURLRecords& records,
+                            const std::string& bookmarkIni, Change&& change) {
+    LoadBookmarkFile(records, bookmarkIni);
+    auto lock = records.Lock();
+    const int found = stored_index(records, url);
+    if (found < 0) {
+        return false;
+    }
+    const std::vector<CURLItem> before = records.m_arrBookmarks;
+    change(records.m_arrBookmarks, static_cast<std::size_t>(found));
+    if (!write_stored_bookmarks(records, bookmarkIni)) {
+        records.m_arrBookmarks = before;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CleanBookmarkName(const std::string& name) {
+    std::string clean;
+    clean.reserve(std::min(name.size(), kMaxBookmarkName * 4));
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size() && characters < kMaxBookmarkName;) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        // The length of the UTF-8 sequence this byte starts; a stray byte
+        // counts as one.
+        std::size_t length = lead < 0x80    ? 1
+                             : lead >= 0xF0 ? 4
+                             : lead >= 0xE0 ? 3
+                             : lead >= 0xC0 ? 2
+                                            : 1;
+        length = std::min(length, name.size() - i);
+        if (length == 1 && (lead < 0x20 || lead == 0x7F)) {
+            clean += ' ';
+        } else {
+            clean.append(name, i, length);
+        }
+        i += length;
+        ++characters;
+    }
+    const std::size_t first = clean.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return clean.substr(first, clean.find_last_not_of(' ') - first + 1);
+}
+
+bool IsStoredBookmark(const std::string& url, const CURLRecords& records) {
+    auto lock = records.Lock();
+    return stored_index(records, url) >= 0;
+}
+
+bool RenameBookmark(const std::string& url, const std::string& name) {
+    return RenameBookmark(url, name, theRecords, App().m_strBookmarkIni);
+}
+
+bool RenameBookmark(const std::string& url, const std::string& name, CURLRecords& records,
+                    const std::string& bookmarkIni) {
+    const std::string clean = CleanBookmarkName(name);
+    if (clean.empty()) {
+        return false;
+    }
+    return change_stored_bookmark(
+        url, records, bookmarkIni,
+        [&](std::vector<CURLItem>& list, std::size_t i) { list[i].m_strTitle = clean; });
+}
+
+bool RemoveBookmark(const std::string& url) {
+    return RemoveBookmark(url, theRecords, App().m_strBookmarkIni);
+}
+
+bool RemoveBookmark(const std::string& url, CURLRecords& records, const std::string& bookmarkIni) {
+    return change_stored_bookmark(url, records, bookmarkIni,
+                                  [](std::vector<CURLItem>& list, std::size_t i) {
+                                      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                                  });
+}
+
+void RebuildBookmarkPage() {
+    int page = 1;
+    {
+        auto lock = theRecords.Lock();
+        theRecords.m_nBookmarkPages =
+            CURLRecords::CountPages(static_cast<int>(theRecords.m_arrBookmarks.size()));
+        theRecords.m_nBookmarkPage =
+            std::clamp(theRecords.m_nBookmarkPage, 1, theRecords.m_nBookmarkPages);
+        page = theRecords.m_nBookmarkPage;
+    }
+    WriteBookmarkPage(page);
 }
 
 void BuildBookmarkPages() {

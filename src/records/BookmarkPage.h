@@ -2,6 +2,7 @@
 // Bookmarks: the list read from "bookmark.ini" and the favourites folder at
 // start-up, additions from the add-bookmark dialog, and the generated page
 // "bookmark.html" with its paging.
+#include <cstddef>
 #include <string>
 
 #include "common/CURLRecords.h"
@@ -33,6 +34,35 @@ std::string GetFavoritesFolder();
 int AddBookmark(const std::string& url, const std::string& title);
 int AddBookmark(const std::string& url, const std::string& title, CURLRecords& records,
                 const std::string& bookmarkIni);
+
+// The longest name a bookmark keeps, in characters: what the file's reader
+// has room for.
+inline constexpr std::size_t kMaxBookmarkName = 2047;
+
+// A name as a bookmark stores it: control characters (a line break would
+// end the file's line) made blanks, blanks trimmed at both ends, at most
+// kMaxBookmarkName characters. "" when nothing is left, which no bookmark
+// is given: an entry without a name is not read back.
+std::string CleanBookmarkName(const std::string& name);
+
+// Whether the bookmark of this address can be renamed or removed: one of
+// "bookmark.ini"'s, not a favourite (those are read from their shortcut
+// files at every start).
+bool IsStoredBookmark(const std::string& url, const CURLRecords& records = theRecords);
+
+// Gives the stored bookmark of this address a new name in its place, or
+// removes it, and writes "bookmark.ini" anew as AddBookmark does. False,
+// with the list as it was, for a favourite, an unknown address, an empty
+// name, or a file that could not be written.
+bool RenameBookmark(const std::string& url, const std::string& name);
+bool RenameBookmark(const std::string& url, const std::string& name, CURLRecords& records,
+                    const std::string& bookmarkIni);
+bool RemoveBookmark(const std::string& url);
+bool RemoveBookmark(const std::string& url, CURLRecords& records, const std::string& bookmarkIni);
+
+// Writes the page the bookmark manager shows again after a change, the
+// page count brought up to date and the page kept where it still exists.
+void RebuildBookmarkPage();
 
 // Counts the pages and writes and shows page 1.
 void BuildBookmarkPages();

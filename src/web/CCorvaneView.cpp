@@ -5,14 +5,17 @@
 #include <optional>
 
 #include "common/CAppShared.h"
+#include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowser.h"
+#include "platform/window/Menu.h"
 #include "records/BookmarkPage.h"
 #include "records/HistoryPage.h"
+#include "records/RecordsEntryMenu.h"
 #include "resources/ImageTable.h"
 
 namespace {
@@ -292,6 +295,43 @@ void CCorvaneView::OnClose() {
     destroy_window();
 }
 
+void CCorvaneView::on_link_menu(const std::string& url, bool& ours) {
+    const RecordsPageKind kind = RecordsPageOf(m_strPageURL, App().m_strDataFolder);
+    if (kind == RecordsPageKind::None || !IsRecordsEntryLink(url, App().m_strDataFolder)) {
+        return;
+    }
+    ours = true;
+    m_strMenuLink = url;
+    m_nMenuPage = static_cast<int>(kind);
+    // The menu runs a loop of its own: not inside the engine's event.
+    platform::post_message(this, WM_COMMAND, ID_RECORD_MENU, 0);
+}
+
+void CCorvaneView::OnRecordsMenu() {
+    const platform::MenuTemplate* menu =
+        RecordsEntryMenu(static_cast<RecordsPageKind>(m_nMenuPage));
+    if (!menu) {
+        return;
+    }
+    platform::track_popup_menu(*menu, cursor_pos(), this);
+}
+
+bool CCorvaneView::OnRecordsCommand(int command) {
+    const std::string link = m_strMenuLink;
+    switch (command) {
+        case ID_RECORD_OPEN:
+            if (m_browser) {
+                m_browser->navigate(link);
+            }
+            return true;
+        case ID_RECORD_OPEN_IN_NEW_TAB:
+            on_open_in_new_tab(link, false);
+            return true;
+        default:
+            return RunRecordsEntryCommand(command, link, App().m_pMainWnd);
+    }
+}
+
 platform::LResult CCorvaneView::window_proc(unsigned msg, platform::WParam wp,
                                             platform::LParam lp) {
     switch (msg) {
@@ -306,6 +346,21 @@ platform::LResult CCorvaneView::window_proc(unsigned msg, platform::WParam wp,
             return 0;
         case WM_CLOSE:
             OnClose();
+            return 0;
+        case WM_COMMAND:
+            if (static_cast<int>(LOWORD(wp)) == ID_RECORD_MENU) {
+                OnRecordsMenu();
+                return 0;
+            }
+            if (OnRecordsCommand(static_cast<int>(LOWORD(wp)))) {
+                return 0;
+            }
+            return default_proc(msg, wp, lp);
+        case WM_INITMENUPOPUP:
+            if (auto* state = reinterpret_cast<platform::MenuState*>(wp)) {
+                EnableRecordsEntryItems(static_cast<RecordsPageKind>(m_nMenuPage), m_strMenuLink,
+                                        *state);
+            }
             return 0;
         case WM_DESTROY:
             platform::post_message(this, kDeleteSelf, 0, 0);

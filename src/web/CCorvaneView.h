@@ -89,12 +89,22 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void on_leave_full_screen() override;
     void on_resubmit_form() override;
     void on_popup_blocked(const std::string& url) override;
+    // On the bookmark manager and the history page, an entry's menu is the
+    // browser's own.
+    void on_link_menu(const std::string& url, bool& ours) override;
 
   private:
+    void OnRecordsMenu();
+    // True when `command` was one of the entry menu's.
+    bool OnRecordsCommand(int command);
+
     void PostChanged(int flags);
     void OnPlacePage(platform::WindowId backgroundId, bool whole);
     void OnClose();
 
     std::unique_ptr<platform::WebBrowser> m_browser;
     CCorvaneView* m_pOpener = nullptr;
+    // The entry whose menu is asked for or open, and its page's kind.
+    std::string m_strMenuLink;
+    int m_nMenuPage = 0;
 };

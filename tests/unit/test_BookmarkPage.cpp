@@ -180,6 +180,81 @@ TEST_F(BookmarkTest, AddingAFavouritesAddressStoresItAndTheFavouriteStaysInItsFo
     EXPECT_EQ(restart(), (Items{{"Mine", "http://fav/"}, {"Fav", "http://fav/"}}));
 }
 
+// Renaming keeps a bookmark where it is and removing takes it out; both
+// write the file at once in its own format, so the next start reads the same
+// list, and a favourite (read from its shortcut at every start) is left
+// alone rather than shown changed for this run only.
+TEST_F(BookmarkTest, RenamedAndRemovedBookmarksReadBackSoAndFavouritesAreNotChanged) {
+    ASSERT_NO_FATAL_FAILURE(
+        put_ini("[URLS]\nCOUNT=3\nNO0URL=http://a/\nNO0Title=A\n"
+                "NO1URL=http://b/\nNO1Title=B\nNO2URL=http://c/\nNO2Title=C\n"));
+    put_shortcut("Fav.url", "http://fav/");
+    LoadBookmarks(records_, ini_, favorites_);
+
+    EXPECT_TRUE(RenameBookmark("http://b/", "  B  renamed ", records_, ini_));
+    EXPECT_TRUE(RemoveBookmark("http://a/", records_, ini_));
+    EXPECT_FALSE(RenameBookmark("http://fav/", "Mine", records_, ini_));
+    EXPECT_FALSE(RemoveBookmark("http://fav/", records_, ini_));
+    EXPECT_FALSE(RemoveBookmark("http://unknown/", records_, ini_));
+    EXPECT_FALSE(IsStoredBookmark("http://fav/", records_));
+    EXPECT_TRUE(IsStoredBookmark("http://c/", records_));
+
+    const Items run = {{"B  renamed", "http://b/"}, {"C", "http://c/"}, {"Fav", "http://fav/"}};
+    EXPECT_EQ(records_.m_arrBookmarks, run);
+    EXPECT_EQ(restart(), run);
+    // The file by its own rules: COUNT entries from NO0, nothing left past them.
+    EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", -1, ini_), 2);
+    EXPECT_EQ(platform::profile_get_string("URLS", "NO0Title", "", 100, ini_), "B  renamed");
+    EXPECT_EQ(platform::profile_get_string("URLS", "NO1URL", "", 100, ini_), "http://c/");
+    EXPECT_EQ(platform::profile_get_string("URLS", "NO2URL", "-", 100, ini_), "-");
+
+    // Removing the last stored one leaves the favourite and an empty file.
+    EXPECT_TRUE(RemoveBookmark("http://b/", records_, ini_));
+    EXPECT_TRUE(RemoveBookmark("http://c/", records_, ini_));
+    EXPECT_EQ(restart(), (Items{{"Fav", "http://fav/"}}));
+    EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", -1, ini_), 0);
+}
+
+TEST_F(BookmarkTest, ANewNameHasTextWithinTheReadersRoomOrIsRefused) {
+    std::string han;
+    for (int i = 0; i < 10000; ++i) {
+        han += "中";
+    }
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string stored;  // "" when refused
+    } cases[] = {
+        {"empty", "", ""},
+        {"only blanks and line breaks", " \r\n\t ", ""},
+        {"a line break inside", "one\ntwo", "one two"},
+        {"10 000 letters", std::string(10000, 'x'), std::string(kMaxBookmarkName, 'x')},
+        {"10 000 Chinese characters, cut between characters", han,
+         han.substr(0, kMaxBookmarkName * 3)},
+    };
+    AddBookmark("http://a/", "A", records_, ini_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CleanBookmarkName(c.name), c.stored);
+        EXPECT_EQ(RenameBookmark("http://a/", c.name, records_, ini_), !c.stored.empty());
+        const std::string expected =
+            c.stored.empty() ? records_.m_arrBookmarks[0].m_strTitle : c.stored;
+        EXPECT_EQ(restart(), (Items{{expected, "http://a/"}}));
+    }
+}
+
+TEST_F(BookmarkTest, AChangeThatCannotBeWrittenLeavesTheListAndTheFileAsTheyWere) {
+    AddBookmark("http://a/", "A", records_, ini_);
+    AddBookmark("http://b/", "B", records_, ini_);
+    const Items before = records_.m_arrBookmarks;
+    // A file in a folder that is not there cannot be written, whoever runs this.
+    const std::string unwritable = folder_ + "gone/bookmark.ini";
+    EXPECT_FALSE(RemoveBookmark("http://a/", records_, unwritable));
+    EXPECT_FALSE(RenameBookmark("http://b/", "New", records_, unwritable));
+    EXPECT_EQ(records_.m_arrBookmarks, before);
+    EXPECT_EQ(restart(), before);
+}
+
 // Favourites, sorted: the walk takes entries in the order the system lists them.
 Items sorted(Items items) {
     std::sort(items.begin(), items.end(), [](const CURLItem& a, const CURLItem& b) {

@@ -266,7 +266,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     attach_message_queue();
     const AcceleratorTable* table = resources::accelerators(128);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->entries.size(), 51u);
+    EXPECT_EQ(table->entries.size(), 52u);
     EXPECT_EQ(resources::accelerators(129), nullptr);
     const KeyCase cases[] = {
         {"Ctrl+C is copy 32800, not the standard copy", kModControl, 'C', 32800},
@@ -321,6 +321,8 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
         {"Ctrl+9 the last", kModControl, '9', 32849},
         {"1 alone goes to the page", 0, '1', 0},
         {"Ctrl+Shift+1 has no entry", kModControl | kModShift, '1', 0},
+        {"Ctrl+D bookmarks the page as the star does", kModControl, 'D', 32795},
+        {"Ctrl+Shift+D has no entry", kModControl | kModShift, 'D', 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -63,6 +63,7 @@ constexpr const char* kRecord =
     " last_visit = MAX(urls.last_visit, excluded.last_visit),"
     " visit_count = urls.visit_count + excluded.visit_count";
 constexpr const char* kUpdateTitle = "UPDATE urls SET title = ?2 WHERE address = ?1";
+constexpr const char* kRemove = "DELETE FROM urls WHERE address = ?1";
 // Ties within one second go to the address recorded last.
 constexpr const char* kList =
     "SELECT address, title, last_visit, visit_count FROM urls "
@@ -161,6 +162,7 @@ struct UrlHistoryStore::Db {
     Connection conn;
     Statement record;
     Statement update_title;
+    Statement remove;
     Statement list;
     Statement list_after;
     Statement suggest;
@@ -257,11 +259,12 @@ UrlHistoryStore::OpenResult UrlHistoryStore::open_locked() {
     sqlite3_busy_timeout(raw, 0);
     rc = sqlite3_exec(raw, kSetup, nullptr, nullptr, nullptr);
     const std::pair<Statement*, const char*> statements[] = {
-        {&db->record, kRecord},   {&db->update_title, kUpdateTitle},
-        {&db->list, kList},       {&db->list_after, kListAfter},
-        {&db->suggest, kSuggest}, {&db->clear, kClear},
-        {&db->count, kCount},     {&db->begin, kBegin},
-        {&db->commit, kCommit},   {&db->rollback, kRollback},
+        {&db->record, kRecord},        {&db->update_title, kUpdateTitle},
+        {&db->remove, kRemove},        {&db->list, kList},
+        {&db->list_after, kListAfter}, {&db->suggest, kSuggest},
+        {&db->clear, kClear},          {&db->count, kCount},
+        {&db->begin, kBegin},          {&db->commit, kCommit},
+        {&db->rollback, kRollback},
     };
     for (const auto& [holder, sql] : statements) {
         if (rc != SQLITE_OK) {
@@ -464,6 +467,32 @@ bool UrlHistoryStore::update_title(std::string_view url, std::string_view title)
         return false;
     }
     return write(Change{std::string(url), std::string(title), 0, 0});
+}
+
+bool UrlHistoryStore::remove(std::string_view url) {
+    if (url.empty()) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    // The pending clear takes the row with it; without a database there is
+    // no row to take.
+    const bool removed =
+        clear_pending_ || (!db_ && !reopen_) || with_recovery_locked([&](Db& db) {
+                                                    StatementUse use(db.remove.get());
+                                                    bind_text(use.get(), 1, url);
+                                                    return sqlite3_step(use.get());
+                                                }) == Outcome::Done;
+    // A queued visit of the address would bring the row back; one that
+    // stays because the row did is committed as it would have been.
+    auto found = queued_at_.find(std::string(url));
+    if (removed && found != queued_at_.end()) {
+        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(found->second));
+        queued_at_.clear();
+        for (std::size_t i = 0; i < queue_.size(); ++i) {
+            queued_at_.emplace(queue_[i].url, i);
+        }
+    }
+    return removed;
 }
 
 bool UrlHistoryStore::write(Change change) {
