@@ -216,6 +216,8 @@ bool RemoveHistoryRecord(const std::string& url, CURLRecords& records,
 }
 
 void RebuildHistoryPage() {
+    // The visits since the page was built come in as a build takes them.
+    MergeVisitedPages(theRecords);
     int page = 1;
     {
         auto lock = theRecords.Lock();

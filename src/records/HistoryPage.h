@@ -64,8 +64,9 @@ int LoadHistory(CURLRecords& records = theRecords,
 bool RemoveHistoryRecord(const std::string& url, CURLRecords& records = theRecords,
                          platform::UrlHistoryStore& store = platform::UrlHistoryStore::user());
 
-// Writes the page the history page shows again after a removal, the page
-// count brought up to date and the page kept where it still exists.
+// Writes the page the history page shows again after a removal, the queued
+// visits merged as a build merges them, the page count brought up to date
+// and the page kept where it still exists.
 void RebuildHistoryPage();
 
 // Merges the queued visits, counts the pages and writes and shows page 1.
