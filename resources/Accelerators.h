@@ -73,6 +73,7 @@ inline constexpr platform::Accelerator kFrameAccelerators[] = {
     {kCtrl, '8', ID_SELECT_TAB_8},
     {kCtrl, '9', ID_SELECT_LAST_TAB},
     {kCtrl, 'D', ID_ADD_BOOKMARK},
+    {kCtrl | kShift, 'H', ID_SEARCH_HISTORY},
 };
 
 }  // namespace detail

@@ -21,6 +21,8 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {ID_SHOW_BOOKMARKS, "书签管理器(Ctrl+I)"},
     {ID_INFO_BAR, "信息栏"},
     {0, ""},
+    {ID_SEARCH_HISTORY, "搜索历史记录(Ctrl+Shift+H)"},
+    {0, ""},
     {ID_CHECK_UPDATE, "检测升级"},
     {ID_SET_DEFAULT_BROWSER, "设为默认浏览器"},
     {0, ""},

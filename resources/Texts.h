@@ -54,6 +54,11 @@ inline constexpr const char* kBookmarkRemove = "删除";
 inline constexpr const char* kHistoryRemove = "删除此记录";
 inline constexpr const char* kBookmarkNeedsName = "书签的名称不能为空。";
 inline constexpr const char* kBookmarkChangeNotSaved = "无法保存书签的更改。";
+// The history search page of the browser's own: its title (also its
+// heading), its button, and the line before the number of records found.
+inline constexpr const char* kHistorySearchTitle = "搜索历史记录";
+inline constexpr const char* kHistorySearchButton = "搜索";
+inline constexpr const char* kHistorySearchFound = "找到的记录：";
 inline constexpr const char* kHistoryNotRemoved = "无法删除此记录：历史记录正被另一个程序使用。";
 
 // The tips of the address box's mark: how the page shown came.

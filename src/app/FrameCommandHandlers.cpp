@@ -19,6 +19,7 @@
 #include "records/CCleanRcd.h"
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
+#include "records/HistorySearchPage.h"
 #include "resources/Texts.h"
 #include "system/DefaultBrowser.h"
 #include "web/CCorvaneView.h"
@@ -79,6 +80,7 @@ void CMainFrame::OnCommand(int id) {
             break;
         case ID_SHOW_HISTORY:
         case ID_SHOW_BOOKMARKS:
+        case ID_SEARCH_HISTORY:
             OnShowRecordsPage(id);
             break;
         case ID_ADD_BOOKMARK:
@@ -387,6 +389,10 @@ void CMainFrame::OnShowRecordsPage(int command) {
             m_arrPendingPages.end()) {
             m_arrPendingPages.push_back(command);
         }
+        return;
+    }
+    if (command == ID_SEARCH_HISTORY) {
+        ShowHistorySearch(HistorySearch{});
         return;
     }
     const bool history = command == ID_SHOW_HISTORY;

@@ -10,6 +10,7 @@
 #include "common/FrameMessages.h"
 #include "common/Settings.h"
 #include "platform/engine/WebBrowser.h"
+#include "records/HistorySearchPage.h"
 #include "resources/Texts.h"
 #include "web/CCorvaneView.h"
 
@@ -233,6 +234,9 @@ std::string CMainFrame::AddressForBox(const std::string& url) {
     }
     if (url.find("bookmark.html") != std::string::npos) {
         return "about:bookmark";
+    }
+    if (url.find(kHistorySearchFile) != std::string::npos) {
+        return "about:history-search";
     }
     return url;
 }

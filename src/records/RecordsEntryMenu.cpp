@@ -11,6 +11,7 @@
 #include "records/CAddBookmark.h"
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
+#include "records/HistorySearchPage.h"
 #include "resources/Menus.h"
 #include "resources/Texts.h"
 
@@ -49,6 +50,9 @@ RecordsPageKind RecordsPageOf(const std::string& pageUrl, const std::string& dat
     if (name == kBookmarkPage.file) {
         return RecordsPageKind::Bookmarks;
     }
+    if (name == kHistorySearchFile) {
+        return RecordsPageKind::HistorySearch;
+    }
     return RecordsPageKind::None;
 }
 
@@ -65,6 +69,7 @@ const platform::MenuTemplate* RecordsEntryMenu(RecordsPageKind kind) {
         case RecordsPageKind::Bookmarks:
             return &resources::kMenuBookmarkEntry;
         case RecordsPageKind::History:
+        case RecordsPageKind::HistorySearch:
             return &resources::kMenuHistoryEntry;
         case RecordsPageKind::None:
             break;
@@ -81,7 +86,8 @@ void EnableRecordsEntryItems(RecordsPageKind kind, const std::string& link,
     }
 }
 
-bool RunRecordsEntryCommand(int command, const std::string& link, platform::Window* owner) {
+bool RunRecordsEntryCommand(RecordsPageKind kind, int command, const std::string& link,
+                            platform::Window* owner) {
     switch (command) {
         case ID_BOOKMARK_RENAME:
             rename_bookmark(link, owner);
@@ -103,7 +109,11 @@ bool RunRecordsEntryCommand(int command, const std::string& link, platform::Wind
                                       resources::text::kProductName);
                 return true;
             }
-            RebuildHistoryPage();
+            if (kind == RecordsPageKind::HistorySearch) {
+                RebuildHistorySearchPage();
+            } else {
+                RebuildHistoryPage();
+            }
             return true;
         default:
             return false;

@@ -8,10 +8,11 @@
 #include "platform/window/Templates.h"
 #include "platform/window/Window.h"
 
-enum class RecordsPageKind { None, History, Bookmarks };
+enum class RecordsPageKind { None, History, Bookmarks, HistorySearch };
 
 // Which generated page `pageUrl` shows: a file: address of `dataFolder`
-// (ending in "/") naming "history.html" or "bookmark.html".
+// (ending in "/") naming "history.html", "bookmark.html" or the history
+// search's page.
 RecordsPageKind RecordsPageOf(const std::string& pageUrl, const std::string& dataFolder);
 
 // Whether a link on such a page is one of its entries rather than a paging
@@ -30,4 +31,5 @@ void EnableRecordsEntryItems(RecordsPageKind kind, const std::string& link,
 // Renames (through the add-bookmark dialog, over `owner`) or removes the
 // entry of `link`, saying so when it could not be written, and rebuilds the
 // page. False for a command that is not one of these.
-bool RunRecordsEntryCommand(int command, const std::string& link, platform::Window* owner);
+bool RunRecordsEntryCommand(RecordsPageKind kind, int command, const std::string& link,
+                            platform::Window* owner);

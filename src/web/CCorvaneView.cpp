@@ -15,6 +15,7 @@
 #include "platform/window/Menu.h"
 #include "records/BookmarkPage.h"
 #include "records/HistoryPage.h"
+#include "records/HistorySearchPage.h"
 #include "records/RecordsEntryMenu.h"
 #include "resources/ImageTable.h"
 
@@ -133,6 +134,12 @@ void CCorvaneView::PostChanged(int flags) {
 }
 
 void CCorvaneView::on_before_navigate(const std::string& url, bool& cancel) {
+    // The history search's form and paging links write its page anew.
+    if (const std::optional<HistorySearch> search = FindHistorySearch(url, App().m_strDataFolder)) {
+        ShowHistorySearch(*search);
+        cancel = true;
+        return;
+    }
     switch (FindPagingToken(url, App().m_strDataFolder)) {
         case PagingToken::NextBookmark:
             ShowNextBookmarkPage();
@@ -328,7 +335,8 @@ bool CCorvaneView::OnRecordsCommand(int command) {
             on_open_in_new_tab(link, false);
             return true;
         default:
-            return RunRecordsEntryCommand(command, link, App().m_pMainWnd);
+            return RunRecordsEntryCommand(static_cast<RecordsPageKind>(m_nMenuPage), command, link,
+                                          App().m_pMainWnd);
     }
 }
 

@@ -311,6 +311,8 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {32780, "书签管理器(Ctrl+I)"},
         {32797, "信息栏"},
         {0, "-"},
+        {32950, "搜索历史记录(Ctrl+Shift+H)"},
+        {0, "-"},
         {32784, "检测升级"},
         {32799, "设为默认浏览器"},
         {0, "-"},

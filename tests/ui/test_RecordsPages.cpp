@@ -435,4 +435,31 @@ TEST_F(RecordsPagesTest, AHistoryEntrysMenuRemovesItFromThePageAndTheStore) {
     EXPECT_TRUE(shows("history.html", "历史记录"));
 }
 
+TEST_F(RecordsPagesTest, TheHistorySearchFindsByTitleOrAddressAndRemovesWhatItFound) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+    ASSERT_NO_FATAL_FAILURE(go("/c"));
+    key("ctrl+shift+h");
+    ASSERT_TRUE(wait([&] { return shows("historysearch.html", "搜索历史记录"); }));
+    EXPECT_TRUE(
+        wait([&] { return frame_->m_wndNavRow.m_editAddress.text() == "about:history-search"; }));
+    ASSERT_TRUE(wait([&] { return links().find("Page a") != std::string::npos; })) << links();
+
+    // Typed into the page's field, as a person searches.
+    ASSERT_TRUE(wait([&] { return script("document.activeElement.name") == "q"; }));
+    ASSERT_TRUE(test_support::type_text("PAGE B") && test_support::press("Return"));
+    ASSERT_TRUE(wait([&] { return links() == server_.url("/b") + " Page b"; })) << links();
+    EXPECT_EQ(script("document.querySelector('input[name=q]').value"), "PAGE B");
+
+    // An address's part finds it too; a removal rebuilds this search.
+    script(
+        "document.querySelector('input[name=q]').value = '/c';"
+        "document.querySelector('form').submit()");
+    ASSERT_TRUE(wait([&] { return links() == server_.url("/c") + " Page c"; })) << links();
+    entry_menu(server_.url("/c"), ID_HISTORY_REMOVE);
+    ASSERT_TRUE(wait([&] { return script("document.querySelectorAll('li.item').length") == "0"; }));
+    EXPECT_EQ(script("document.querySelector('input[name=q]').value"), "/c");
+    EXPECT_EQ(theRecords.FindHistoryURL(server_.url("/c")), -1);
+}
+
 }  // namespace
