@@ -19,6 +19,7 @@
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
 #include "records/GeneratedPage.h"
+#include "records/HistorySearchPage.h"
 #include "resources/Dialogs.h"
 
 namespace {
@@ -222,6 +223,7 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
     logos.ClearIconFiles();
     if (!App().m_strDataFolder.empty()) {
         platform::delete_file(App().m_strDataFolder + kHistoryPage.file);
+        platform::delete_file(App().m_strDataFolder + kHistorySearchFile);
     }
     return store;
 }
