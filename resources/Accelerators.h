@@ -74,6 +74,7 @@ inline constexpr platform::Accelerator kFrameAccelerators[] = {
     {kCtrl, '9', ID_SELECT_LAST_TAB},
     {kCtrl, 'D', ID_ADD_BOOKMARK},
     {kCtrl | kShift, 'H', ID_SEARCH_HISTORY},
+    {kCtrl, 'J', ID_SHOW_DOWNLOADS},
 };
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
 #include "platform/core/Profile.h"
+#include "platform/engine/Downloads.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Menu.h"
 #include "records/BookmarkPage.h"
@@ -85,6 +86,9 @@ void CMainFrame::OnCommand(int id) {
             break;
         case ID_ADD_BOOKMARK:
             OnAddBookmark();
+            break;
+        case ID_SHOW_DOWNLOADS:
+            platform::show_downloads_window(this);
             break;
         case ID_FILE_PRINT:
         case ID_FILE_SAVE:

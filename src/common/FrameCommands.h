@@ -51,6 +51,8 @@ inline constexpr int ID_HISTORY_REMOVE = 32948;
 inline constexpr int ID_RECORD_MENU = 32949;
 // The history search's page of the browser's own.
 inline constexpr int ID_SEARCH_HISTORY = 32950;
+// The downloads window, also once it was closed.
+inline constexpr int ID_SHOW_DOWNLOADS = 32951;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

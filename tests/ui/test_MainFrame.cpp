@@ -312,6 +312,7 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {32797, "信息栏"},
         {0, "-"},
         {32950, "搜索历史记录(Ctrl+Shift+H)"},
+        {32951, "下载(Ctrl+J)"},
         {0, "-"},
         {32784, "检测升级"},
         {32799, "设为默认浏览器"},

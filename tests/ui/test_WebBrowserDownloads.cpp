@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -232,6 +233,49 @@ TEST_F(WebBrowserTest, ADownloadNeverTakesTheFileOfOneUnderWay) {
     ASSERT_TRUE(wait_download(first + 1, DownloadStatus::Cancelled));
     EXPECT_TRUE(platform::run_until(
         [&] { return names_in(folder) == std::vector<std::string>{"small.bin"}; }, kWait));
+}
+
+// A name a file of the download folder has is offered numbered, and the
+// next download of it the next number; the downloads window opens over the
+// middle of the browser window and comes back once closed.
+TEST_F(WebBrowserTest, ATakenNameIsOfferedNumberedAndTheWindowOpensOverTheFrame) {
+    const std::string folder = platform::download_folder();
+    ASSERT_TRUE(platform::write_file_atomic(folder + "/twice.bin", "kept"));
+    server_.set("/twice", attachment("new", "twice.bin"));
+    ChooserAnswers chooser;
+    const std::size_t first = platform::downloads().size();
+    chooser.answer = folder + "/twice (1).bin";
+    browser().navigate(server_.url("/twice"));
+    ASSERT_TRUE(wait_download(first, platform::DownloadStatus::Finished));
+    chooser.answer = folder + "/twice (2).bin";
+    browser().navigate(server_.url("/twice"));
+    ASSERT_TRUE(wait_download(first + 1, platform::DownloadStatus::Finished));
+    ASSERT_EQ(chooser.asked.size(), 2u);
+    EXPECT_EQ(chooser.asked[0].name, "twice (1).bin");
+    EXPECT_EQ(chooser.asked[1].name, "twice (2).bin");
+    std::string kept;
+    ASSERT_TRUE(platform::read_file(folder + "/twice.bin", kept));
+    EXPECT_EQ(kept, "kept");
+
+    const platform::Rect frame = frame_.window_rect();
+    auto centred = [&] {
+        platform::Rect r;
+        if (!platform::downloads_window_visible(&r)) {
+            return false;
+        }
+        // The desktop's frame round the window may shift it a little.
+        return std::abs((r.left + r.right) / 2 - (frame.left + frame.right) / 2) <= 40 &&
+               std::abs((r.top + r.bottom) / 2 - (frame.top + frame.bottom) / 2) <= 40;
+    };
+    EXPECT_TRUE(platform::run_until(centred, kWait));
+    platform::close_downloads_window();
+    ASSERT_TRUE(platform::run_until([] { return !platform::downloads_window_visible(); }, kWait));
+    platform::show_downloads_window(&frame_);
+    EXPECT_TRUE(platform::run_until(centred, kWait));
+    EXPECT_EQ(platform::downloads().size(), first + 2);
+    for (const char* name : {"/twice.bin", "/twice (1).bin", "/twice (2).bin"}) {
+        platform::delete_file(folder + name);
+    }
 }
 
 // Downloads a page starts by itself: the first is asked about, the rest

@@ -233,6 +233,7 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
         {32797, "信息栏"},
         {0, ""},
         {32950, "搜索历史记录(Ctrl+Shift+H)"},
+        {32951, "下载(Ctrl+J)"},
         {0, ""},
         {32784, "检测升级"},
         {32799, "设为默认浏览器"},
@@ -268,7 +269,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     attach_message_queue();
     const AcceleratorTable* table = resources::accelerators(128);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->entries.size(), 53u);
+    EXPECT_EQ(table->entries.size(), 54u);
     EXPECT_EQ(resources::accelerators(129), nullptr);
     const KeyCase cases[] = {
         {"Ctrl+C is copy 32800, not the standard copy", kModControl, 'C', 32800},
@@ -326,6 +327,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
         {"Ctrl+D bookmarks the page as the star does", kModControl, 'D', 32795},
         {"Ctrl+Shift+D has no entry", kModControl | kModShift, 'D', 0},
         {"Ctrl+Shift+H searches the history", kModControl | kModShift, 'H', 32950},
+        {"Ctrl+J shows the downloads", kModControl, 'J', 32951},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // Names and texts of downloads, display-free: the name a server proposes
 // made safe to offer in the save chooser, and the progress line.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,14 @@ namespace platform {
 // dots or blanks and trailing dots or blanks, at most 255 bytes with its
 // extension kept. "下载" when nothing is left.
 std::string sanitize_download_name(std::string_view proposed);
+
+// A name for a new file in a folder, from a name sanitize_download_name
+// gave: the name itself when `taken` says no file has it, else "name (1).ext",
+// "name (2).ext" and so on, as other browsers number them (the extension of
+// an archive such as ".tar.gz" kept whole), within 255 bytes. After 9999
+// numbers taken, the last one tried.
+std::string unique_download_name(const std::string& name,
+                                 const std::function<bool(const std::string&)>& taken);
 
 // "512 字节", "1.5 KB", "3.4 MB", "1.2 GB" (steps of 1024).
 std::string format_byte_size(std::uint64_t bytes);

@@ -132,23 +132,55 @@ void cancel_clicked(GtkButton*, gpointer data) {
     }
 }
 
+// The window's size when it first shows.
+constexpr int kWindowWidth = 460;
+constexpr int kWindowHeight = 260;
+
+// Makes the window (hidden) when there is none yet; true when it was made.
+bool ensure_window() {
+    if (window) {
+        return false;
+    }
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), resources::text::kDownloadsTitle);
+    gtk_window_set_default_size(GTK_WINDOW(window), kWindowWidth, kWindowHeight);
+    // Closing only hides it; the downloads go on, and the menu or Ctrl+J
+    // brings it back.
+    g_signal_connect(window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_container_set_border_width(GTK_CONTAINER(rows), 12);
+    gtk_container_add(GTK_CONTAINER(scroll), rows);
+    gtk_container_add(GTK_CONTAINER(window), scroll);
+    return true;
+}
+
+// A window that is not showing opens over the middle of the browser window
+// it belongs to, never at the screen's corner; one showing stays where the
+// person put it.
+void place_over(Window* owner) {
+    if (!owner) {
+        return;
+    }
+    GtkWindow* top = gtk_window_of(owner);
+    if (!top) {
+        return;
+    }
+    gtk_window_set_transient_for(GTK_WINDOW(window), top);
+    if (gtk_widget_get_visible(window)) {
+        return;
+    }
+    const Rect frame = owner->window_rect();
+    int width = kWindowWidth;
+    int height = kWindowHeight;
+    gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+    gtk_window_move(GTK_WINDOW(window), frame.left + (frame.width() - width) / 2,
+                    frame.top + (frame.height() - height) / 2);
+}
+
 void show_row(Entry& e) {
-    const bool created = !window;
-    if (created) {
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(window), resources::text::kDownloadsTitle);
-        gtk_window_set_default_size(GTK_WINDOW(window), 460, 260);
-        // Closing only hides it; the downloads go on.
-        g_signal_connect(window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
-        GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
-        rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-        gtk_container_set_border_width(GTK_CONTAINER(rows), 12);
-        gtk_container_add(GTK_CONTAINER(scroll), rows);
-        gtk_container_add(GTK_CONTAINER(window), scroll);
-    }
-    if (auto* owner = dynamic_cast<Window*>(find_target(e.owner))) {
-        gtk_window_set_transient_for(GTK_WINDOW(window), gtk_window_of(owner));
-    }
+    const bool created = ensure_window();
+    place_over(dynamic_cast<Window*>(find_target(e.owner)));
     GtkWidget* row = gtk_grid_new();
     gtk_grid_set_column_spacing(GTK_GRID(row), 6);
     gtk_grid_set_row_spacing(GTK_GRID(row), 3);
@@ -231,10 +263,21 @@ void ask_next() {
             continue;
         }
         chooser_open = true;
-        SaveRequest request{resources::text::kSaveFileTitle,
-                            download_folder(),
-                            sanitize_download_name(e->info.proposed),
-                            {}};
+        // A name a file of the folder, or a download under way, has already
+        // is offered numbered, as other browsers do; the person may still
+        // choose it, and the chooser then asks before replacing.
+        const std::string folder = download_folder();
+        const std::string name = unique_download_name(
+            sanitize_download_name(e->info.proposed), [&](const std::string& n) {
+                const std::string path = folder + "/" + n;
+                if (file_exists(path) || file_exists(path + kPartialSuffix)) {
+                    return true;
+                }
+                return std::any_of(entries().begin(), entries().end(), [&](const auto& other) {
+                    return under_way(*other) && other->info.path == path;
+                });
+            });
+        SaveRequest request{resources::text::kSaveFileTitle, folder, name, {}};
         auto* owner = dynamic_cast<Window*>(find_target(e->owner));
         choose_save_path(owner, request, [e](std::optional<SaveChoice> choice) {
             chooser_open = false;
@@ -338,6 +381,36 @@ std::vector<DownloadInfo> downloads() {
         list.back().offers_folder = e->open && gtk_widget_get_visible(e->open);
     }
     return list;
+}
+
+void show_downloads_window(Window* owner) {
+    const bool created = ensure_window();
+    place_over(owner);
+    if (created) {
+        gtk_widget_show_all(window);
+    } else {
+        gtk_widget_show(window);
+    }
+    gtk_window_present(GTK_WINDOW(window));
+}
+
+void close_downloads_window() {
+    if (window) {
+        gtk_window_close(GTK_WINDOW(window));
+    }
+}
+
+bool downloads_window_visible(Rect* where) {
+    if (!window || !gtk_widget_get_visible(window)) {
+        return false;
+    }
+    if (where) {
+        int x = 0, y = 0, width = 0, height = 0;
+        gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+        gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+        *where = Rect{x, y, x + width, y + height};
+    }
+    return true;
 }
 
 void cancel_download(std::size_t index) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/Window.h"
+
 namespace platform {
 
 enum class DownloadStatus { Asking, Running, Finished, Failed, Cancelled, Refused };
@@ -26,6 +28,14 @@ struct DownloadInfo {
 
 // Every download of this run, the first first.
 std::vector<DownloadInfo> downloads();
+// Shows the downloads window, also when it was closed or no download was
+// made yet, over the middle of `owner` when it is not showing.
+void show_downloads_window(Window* owner);
+// Closes it as its close button does (it only hides). For tests.
+void close_downloads_window();
+// Whether the downloads window shows, and where (its frame's outer edges
+// left out) when `where` is given. For tests.
+bool downloads_window_visible(Rect* where = nullptr);
 // Stops a download that is asking or running; its partial file is removed.
 void cancel_download(std::size_t index);
 // For the end of the process, which does not wait for the engine: the
