@@ -109,6 +109,23 @@ inline constexpr const char* kCookiesLabel = "Cookie：";
 inline constexpr const char* kAcceptAllCookies = "接受所有 Cookie";
 inline constexpr const char* kBlockThirdPartyCookies = "阻止第三方 Cookie";
 inline constexpr const char* kBlockAllCookies = "阻止所有 Cookie";
+// Its pages, and the rows of "常规": the home page, what a start opens (the
+// last run's pages are not offered yet), where downloads go, and the
+// answers when a value cannot be stored.
+inline constexpr const char* kGeneralPage = "常规";
+inline constexpr const char* kAdvancedPage = "高级";
+inline constexpr const char* kHomePageLabel = "主页：";
+inline constexpr const char* kStartLabel = "启动时：";
+inline constexpr const char* kStartWithHome = "打开主页";
+inline constexpr const char* kStartWithLast = "继续浏览上次打开的网页";
+inline constexpr const char* kDownloadFolderLabel = "下载文件夹：";
+inline constexpr const char* kDesktopDownloads = "系统的下载文件夹";
+inline constexpr const char* kBrowseFolder = "浏览…";
+inline constexpr const char* kChooseDownloadFolder = "选择下载文件夹";
+inline constexpr const char* kAskDownloadFolder = "每次下载前询问保存位置";
+inline constexpr const char* kHomePageInvalid = "主页必须是以 http:// 或 https:// 开头的网址。";
+inline constexpr const char* kDownloadFolderInvalid = "下载文件夹不存在或无法写入：";
+inline constexpr const char* kSettingsNotSaved = "无法保存设置。";
 
 // The update dialog's information line, step by step.
 inline constexpr const char* kUpdateCheckFailed = "检测更新失败！";
@@ -208,5 +225,8 @@ inline constexpr const char* kBytes = " 字节";
 inline constexpr const char* kPerSecond = "/秒";
 inline constexpr const char* kSpeedSeparator = "，";
 inline constexpr const char* kDownloadFallbackName = "下载";
+// The save chooser's title when the download folder chosen in the settings
+// is gone or cannot be written.
+inline constexpr const char* kDownloadFolderUnusable = "下载文件夹不存在或无法写入，请选择保存位置";
 
 }  // namespace resources::text

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/CMainFrame.h"
+#include "common/GeneralSettings.h"
 #include "common/ProfileKeys.h"
 #include "common/Settings.h"
 #include "platform/core/Files.h"
@@ -200,6 +201,7 @@ void CCorvaneApp::PrepareProfiles() {
     }
     platform::remove_stale_temporaries(platform::program_config_folder());
     settings::seed_settings();
+    ApplyDownloadSettings();
     RecordProgramVersion();
     // Every page request names the browser beside the engine.
     platform::WebBrowser::set_application(kProgramAgentName, ProgramRelease());

@@ -35,6 +35,8 @@ constexpr SettingInfo kSettings[] = {
     {Setting::UpdateLowSpeedTime, "UpdateLowSpeedTime", "30"},
     {Setting::UpdateRedirectHosts, "UpdateRedirectHosts", ""},
     {Setting::UpdateCaFile, "UpdateCaFile", ""},
+    {Setting::DownloadFolder, "DownloadFolder", ""},
+    {Setting::AskDownloadFolder, "AskDownloadFolder", "1"},
 };
 
 const SettingInfo& info(Setting s) {
@@ -77,6 +79,10 @@ bool seed_settings() {
         }
     }
     return ok;
+}
+
+bool write_setting(Setting s, std::string_view value) {
+    return platform::RegistryStore::user().set_value(kSettingsKey, info(s).name, value);
 }
 
 }  // namespace settings

@@ -7,6 +7,7 @@
 #include "common/CAppShared.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
+#include "common/GeneralSettings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/Text.h"
@@ -62,7 +63,7 @@ void CCorvaneView::FocusPage() {
 }
 
 void CCorvaneView::ShowInternetOptions() {
-    platform::show_engine_settings_dialog(App().m_pMainWnd);
+    ShowSettingsDialog(App().m_pMainWnd);
 }
 
 double CCorvaneView::NextZoom(double current, int direction) {

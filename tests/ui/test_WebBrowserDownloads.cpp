@@ -18,6 +18,7 @@
 #include "platform/engine/Downloads.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Ui.h"
+#include "resources/Texts.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Pages.h"
 #include "tests/support/WebBrowserTest.h"
@@ -276,6 +277,35 @@ TEST_F(WebBrowserTest, ATakenNameIsOfferedNumberedAndTheWindowOpensOverTheFrame)
     for (const char* name : {"/twice.bin", "/twice (1).bin", "/twice (2).bin"}) {
         platform::delete_file(folder + name);
     }
+}
+
+// With a folder chosen in the settings and no question each time, a
+// download goes there at once under a free name; a chosen folder that is
+// gone is never written to, and the chooser asks, saying why.
+TEST_F(WebBrowserTest, WithoutAskingADownloadGoesToTheChosenFolderOrTheChooserSaysWhyNot) {
+    const std::string folder = test_root() + "/chosen-place";
+    ASSERT_TRUE(platform::create_folder(folder));
+    ASSERT_TRUE(platform::write_file_atomic(folder + "/file.bin", "kept"));
+    server_.set("/direct", attachment("direct", "file.bin"));
+    ChooserAnswers chooser;
+    const std::size_t first = platform::downloads().size();
+    platform::set_download_place(folder + "/", false);
+    browser().navigate(server_.url("/direct"));
+    ASSERT_TRUE(wait_download(first, platform::DownloadStatus::Finished));
+    EXPECT_TRUE(chooser.asked.empty());
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"file (1).bin", "file.bin"}));
+    std::string saved;
+    ASSERT_TRUE(platform::read_file(folder + "/file (1).bin", saved));
+    EXPECT_EQ(saved, "direct");
+
+    platform::set_download_place(folder + "/gone", false);
+    browser().navigate(server_.url("/direct"));
+    ASSERT_TRUE(wait_download(first + 1, platform::DownloadStatus::Cancelled));
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].title, resources::text::kDownloadFolderUnusable);
+    EXPECT_EQ(chooser.asked[0].folder, platform::download_folder());
+    EXPECT_FALSE(platform::folder_exists(folder + "/gone"));
+    platform::set_download_place("", true);
 }
 
 // Downloads a page starts by itself: the first is asked about, the rest

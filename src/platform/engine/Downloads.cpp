@@ -52,6 +52,10 @@ std::deque<Entry*>& waiting() {
 }
 
 bool chooser_open = false;
+// The person's choice in the settings: the folder ("" for the desktop's)
+// and whether the chooser asks each time.
+std::string chosen_folder;
+bool ask_each_time = true;
 guint refresh_source = 0;
 GtkWidget* window = nullptr;
 GtkWidget* rows = nullptr;
@@ -262,11 +266,15 @@ void ask_next() {
         if (e->info.status != DownloadStatus::Asking) {
             continue;
         }
-        chooser_open = true;
+        // A folder chosen in the settings that is gone or cannot be written
+        // is never written to: the chooser asks, and says why.
+        const bool usable = chosen_folder.empty() ||
+                            (folder_exists(chosen_folder) && folder_writable(chosen_folder));
+        const std::string folder =
+            usable && !chosen_folder.empty() ? chosen_folder : download_folder();
         // A name a file of the folder, or a download under way, has already
         // is offered numbered, as other browsers do; the person may still
         // choose it, and the chooser then asks before replacing.
-        const std::string folder = download_folder();
         const std::string name = unique_download_name(
             sanitize_download_name(e->info.proposed), [&](const std::string& n) {
                 const std::string path = folder + "/" + n;
@@ -277,7 +285,16 @@ void ask_next() {
                     return under_way(*other) && other->info.path == path;
                 });
             });
-        SaveRequest request{resources::text::kSaveFileTitle, folder, name, {}};
+        if (!ask_each_time && usable && folder_writable(folder)) {
+            start_writing(*e, folder + "/" + name);
+            continue;
+        }
+        chooser_open = true;
+        SaveRequest request{
+            usable ? resources::text::kSaveFileTitle : resources::text::kDownloadFolderUnusable,
+            folder,
+            name,
+            {}};
         auto* owner = dynamic_cast<Window*>(find_target(e->owner));
         choose_save_path(owner, request, [e](std::optional<SaveChoice> choice) {
             chooser_open = false;
@@ -381,6 +398,14 @@ std::vector<DownloadInfo> downloads() {
         list.back().offers_folder = e->open && gtk_widget_get_visible(e->open);
     }
     return list;
+}
+
+void set_download_place(const std::string& folder, bool ask) {
+    chosen_folder = folder;
+    while (chosen_folder.size() > 1 && chosen_folder.back() == '/') {
+        chosen_folder.pop_back();
+    }
+    ask_each_time = ask;
 }
 
 void show_downloads_window(Window* owner) {

@@ -28,6 +28,12 @@ struct DownloadInfo {
 
 // Every download of this run, the first first.
 std::vector<DownloadInfo> downloads();
+// Where downloads go from now on: `folder` ("" for the desktop's download
+// folder), and whether the save chooser asks each time. Without asking, a
+// download is saved there at once under a name no file has. A folder that is
+// gone or cannot be written is never written to: the chooser asks instead,
+// its title saying why.
+void set_download_place(const std::string& folder, bool ask);
 // Shows the downloads window, also when it was closed or no download was
 // made yet, over the middle of `owner` when it is not showing.
 void show_downloads_window(Window* owner);
