@@ -61,6 +61,24 @@ inline constexpr const char* kHistorySearchButton = "搜索";
 inline constexpr const char* kHistorySearchFound = "找到的记录：";
 inline constexpr const char* kHistoryNotRemoved = "无法删除此记录：历史记录正被另一个程序使用。";
 
+// Moving in from other browsers: the question's title, line, history box
+// and button; the profiles as it lists them; and what the import answers
+// (the numbers go between the parts).
+inline constexpr const char* kImportTitle = "导入书签和历史记录";
+inline constexpr const char* kImportChoose = "从以下浏览器导入书签：";
+inline constexpr const char* kImportHistoryToo = "同时导入历史记录";
+inline constexpr const char* kImportButton = "导入";
+inline constexpr const char* kImportNothingFound = "没有找到其他浏览器的书签或历史记录。";
+inline constexpr const char* kImportDoneBookmarks = "已导入书签 ";
+inline constexpr const char* kImportDoneVisits = " 个、历史记录 ";
+inline constexpr const char* kImportDoneEnd = " 条。";
+inline constexpr const char* kImportUnreadable = "\n无法读取：";
+inline constexpr const char* kImportNotSaved = "\n书签无法保存。";
+inline constexpr const char* kBrowserChromium = "Chromium";
+inline constexpr const char* kBrowserChrome = "Google Chrome";
+inline constexpr const char* kBrowserFirefox = "Firefox";
+inline constexpr const char* kBrowserGnomeWeb = "GNOME Web（仅历史记录）";
+
 // The tips of the address box's mark: how the page shown came.
 inline constexpr const char* kSecureConnection = "与此网站的连接是安全的";
 inline constexpr const char* kPlainConnection = "与此网站的连接不安全";

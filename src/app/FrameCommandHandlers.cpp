@@ -16,6 +16,7 @@
 #include "platform/window/FileDialog.h"
 #include "platform/window/Menu.h"
 #include "records/BookmarkPage.h"
+#include "records/BrowserImporter.h"
 #include "records/CAddBookmark.h"
 #include "records/CCleanRcd.h"
 #include "records/GeneratedPage.h"
@@ -89,6 +90,15 @@ void CMainFrame::OnCommand(int id) {
             break;
         case ID_SHOW_DOWNLOADS:
             platform::show_downloads_window(this);
+            break;
+        case ID_IMPORT_FROM_BROWSERS:
+            RunBrowserImport(this);
+            // A bookmark manager shown shows what came in.
+            if (CCorvaneView* view = GetSelectedView();
+                view && view == FindPage(kBookmarkPage.file, kBookmarkPage.title)) {
+                RebuildBookmarkPage();
+            }
+            ShowBookmarkStar();
             break;
         case ID_FILE_PRINT:
         case ID_FILE_SAVE:

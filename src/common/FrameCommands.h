@@ -53,6 +53,8 @@ inline constexpr int ID_RECORD_MENU = 32949;
 inline constexpr int ID_SEARCH_HISTORY = 32950;
 // The downloads window, also once it was closed.
 inline constexpr int ID_SHOW_DOWNLOADS = 32951;
+// Bookmarks and history brought in from other browsers' profiles.
+inline constexpr int ID_IMPORT_FROM_BROWSERS = 32952;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

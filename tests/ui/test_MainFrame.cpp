@@ -313,6 +313,7 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {0, "-"},
         {32950, "搜索历史记录(Ctrl+Shift+H)"},
         {32951, "下载(Ctrl+J)"},
+        {32952, "导入书签和历史记录"},
         {0, "-"},
         {32784, "检测升级"},
         {32799, "设为默认浏览器"},

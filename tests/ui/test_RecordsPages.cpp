@@ -23,6 +23,7 @@
 #include "platform/core/Folders.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/services/UrlHistoryStore.h"
+#include "platform/window/ImportDialog.h"
 #include "platform/window/Menu.h"
 #include "platform/window/Ui.h"
 #include "records/BookmarkPage.h"
@@ -460,6 +461,55 @@ TEST_F(RecordsPagesTest, TheHistorySearchFindsByTitleOrAddressAndRemovesWhatItFo
     ASSERT_TRUE(wait([&] { return script("document.querySelectorAll('li.item').length") == "0"; }));
     EXPECT_EQ(script("document.querySelector('input[name=q]').value"), "/c");
     EXPECT_EQ(theRecords.FindHistoryURL(server_.url("/c")), -1);
+}
+
+// Moving in: the bookmarks of a Chromium profile in the home folder come in
+// from the menu's import, a script address among them left out, and the
+// bookmark manager lists them across a restart; the answer says how many.
+TEST_F(RecordsPagesTest, BookmarksImportedFromAChromiumProfileAreListedAndKept) {
+    const std::string profile = platform::home_folder() + "/.config/chromium/Default";
+    ASSERT_TRUE(platform::create_folder_path(profile, 0700));
+    ASSERT_TRUE(
+        platform::write_file_atomic(profile + "/Bookmarks",
+                                    R"j({"roots": {"bookmark_bar": {"type": "folder", "children": [
+            {"type": "url", "name": "Imported", "url": "http://imported.test/"},
+            {"type": "url", "name": "Evil", "url": "javascript:alert(1)"},
+            {"type": "folder", "name": "Sub", "children": [
+                {"type": "url", "name": "Nested", "url": "http://nested.test/"}]}]}}})j"));
+    std::vector<platform::ImportOption> offered;
+    platform::set_import_responder([&](const std::vector<platform::ImportOption>& options) {
+        offered = options;
+        return std::optional<platform::ImportAnswer>(
+            platform::ImportAnswer{std::vector<bool>(options.size(), true), false});
+    });
+    ASSERT_NO_FATAL_FAILURE(start());
+    AddBookmark("http://mine.test/", "Mine");
+
+    std::vector<std::string> told;
+    test_support::Every answer(200, [&] {
+        const auto boxes = platform::message_boxes_showing();
+        if (boxes.empty()) {
+            return false;
+        }
+        told.push_back(boxes.back().text);
+        test_support::press("Return");
+        return false;
+    });
+    test_support::ModalGuard guard;
+    platform::send_message(frame_.get(), WM_COMMAND, ID_IMPORT_FROM_BROWSERS, 0);
+    platform::set_import_responder({});
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].label, "Chromium（Default）");
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), "已导入书签 2 个、历史记录 0 条。");
+    EXPECT_FALSE(guard.fired());
+
+    stop();
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("ctrl+i");
+    ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
+    EXPECT_EQ(links(),
+              "http://mine.test/ Mine\nhttp://imported.test/ Imported\nhttp://nested.test/ Nested");
 }
 
 }  // namespace

@@ -462,6 +462,27 @@ bool UrlHistoryStore::record(std::string_view url, std::string_view title, std::
     return write(Change{std::string(url), std::string(title), time, 1});
 }
 
+bool UrlHistoryStore::record_many(const std::vector<UrlHistoryEntry>& visits) {
+    std::lock_guard lock(mutex_);
+    if (!db_ && !reopen_) {
+        return false;
+    }
+    for (const UrlHistoryEntry& visit : visits) {
+        if (!visit.url.empty()) {
+            enqueue_locked(Change{visit.url, visit.title, visit.last_visit, 1});
+        }
+    }
+    // A pending clear goes first, as it would before each visit.
+    if (db_ && (!clear_pending_ || clear_locked() != Outcome::Busy)) {
+        const Outcome outcome = drain_locked();
+        if (outcome != Outcome::Busy) {
+            return outcome == Outcome::Done;
+        }
+    }
+    wake_writer_locked();
+    return true;
+}
+
 bool UrlHistoryStore::update_title(std::string_view url, std::string_view title) {
     if (url.empty() || title.empty()) {
         return false;

@@ -67,6 +67,10 @@ class UrlHistoryStore {
     // empty. True when the visit was committed or queued for a busy
     // database; empty addresses are refused.
     bool record(std::string_view url, std::string_view title, std::int64_t time);
+    // Records many visits in one transaction, as record() records each
+    // (empty addresses left out): what another browser's history brings.
+    // True when they were committed or queued for a busy database.
+    bool record_many(const std::vector<UrlHistoryEntry>& visits);
     // Sets the title of a known address; an empty title changes nothing.
     // Queued like a visit while the database is busy.
     bool update_title(std::string_view url, std::string_view title);

@@ -1,0 +1,193 @@
+#include "records/BrowserImporter.h"
+
+#include <unordered_set>
+#include <utility>
+
+#include "common/CAppShared.h"
+#include "common/ProfileKeys.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Profile.h"
+#include "platform/core/Text.h"
+#include "platform/window/ImportDialog.h"
+#include "platform/window/Ui.h"
+#include "records/BookmarkPage.h"
+#include "records/HistoryPage.h"
+#include "resources/Texts.h"
+
+namespace {
+
+// A name for what came in: its own, tidied as a renamed bookmark's, or its
+// address when nothing is left of it.
+std::string record_name(const platform::ImportedRecord& record) {
+    const std::string name = CleanBookmarkName(record.title);
+    return name.empty() ? CleanBookmarkName(record.url) : name;
+}
+
+}  // namespace
+
+bool IsImportableAddress(const std::string& url) {
+    if (url.find_first_of(" \t\r\n") != std::string::npos || !platform::utf8_valid(url)) {
+        return false;
+    }
+    const std::string lower = platform::ascii_lower(url.substr(0, 8));
+    for (const char* scheme : {"http://", "https://", "ftp://"}) {
+        if (platform::starts_with(lower, scheme) && url.size() > std::string_view(scheme).size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int ImportBookmarks(const std::vector<platform::ImportedRecord>& bookmarks) {
+    return ImportBookmarks(bookmarks, theRecords, App().m_strBookmarkIni);
+}
+
+int ImportBookmarks(const std::vector<platform::ImportedRecord>& bookmarks, CURLRecords& records,
+                    const std::string& bookmarkIni) {
+    LoadBookmarkFile(records, bookmarkIni);
+    auto lock = records.Lock();
+    std::vector<CURLItem>& list = records.m_arrBookmarks;
+    std::unordered_set<std::string> known;
+    for (const CURLItem& item : list) {
+        known.insert(item.m_strURL);
+    }
+    std::vector<CURLItem> added;
+    for (const platform::ImportedRecord& record : bookmarks) {
+        if (IsImportableAddress(record.url) && known.insert(record.url).second) {
+            added.emplace_back(record_name(record), record.url, 0);
+        }
+    }
+    if (added.empty()) {
+        return 0;
+    }
+    const std::vector<CURLItem> before = list;
+    list.insert(list.end() - records.m_nFavoriteBookmarks, added.begin(), added.end());
+    // The file as an addition writes it: every bookmark but the favourites.
+    const std::size_t stored = list.size() - static_cast<std::size_t>(records.m_nFavoriteBookmarks);
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(stored);
+    for (std::size_t i = 0; i < stored; ++i) {
+        rows.push_back({platform::profile_quoted(list[i].m_strURL),
+                        platform::profile_quoted(list[i].m_strTitle)});
+    }
+    if (!platform::profile_write_list(profile::kBookmarks, rows, bookmarkIni)) {
+        list = before;
+        return -1;
+    }
+    return static_cast<int>(added.size());
+}
+
+int ImportHistory(const std::vector<platform::ImportedRecord>& visits) {
+    return ImportHistory(visits, theRecords, platform::UrlHistoryStore::user());
+}
+
+int ImportHistory(const std::vector<platform::ImportedRecord>& visits, CURLRecords& records,
+                  platform::UrlHistoryStore& store) {
+    std::vector<platform::UrlHistoryEntry> entries;
+    std::vector<CURLItem> items;
+    std::unordered_set<std::string> seen;
+    for (const platform::ImportedRecord& visit : visits) {
+        if (!IsImportableAddress(visit.url) || !seen.insert(visit.url).second) {
+            continue;
+        }
+        std::string title = platform::utf8_sanitize(visit.title);
+        entries.push_back(platform::UrlHistoryEntry{visit.url, title, visit.time, 1});
+        items.emplace_back(title.empty() ? std::string(resources::text::kUntitled) : title,
+                           visit.url, visit.time);
+    }
+    if (entries.empty()) {
+        return 0;
+    }
+    if (!store.record_many(entries)) {
+        return -1;
+    }
+    // A record of an address the list holds already keeps the newer of the
+    // two, as the store does.
+    {
+        auto lock = records.Lock();
+        std::vector<CURLItem> fresh;
+        for (CURLItem& item : items) {
+            const int found = records.FindHistoryURL(item.m_strURL);
+            if (found < 0) {
+                fresh.push_back(std::move(item));
+            } else if (records.m_arrHistory[found].m_time < item.m_time) {
+                records.m_arrHistory.erase(records.m_arrHistory.begin() + found);
+                ++records.m_nHistoryChanges;
+                fresh.push_back(std::move(item));
+            }
+        }
+        InsertHistoryItems(std::move(fresh), records);
+    }
+    return static_cast<int>(entries.size());
+}
+
+std::string BrowserProfileLabel(const platform::BrowserProfile& profile) {
+    switch (profile.kind) {
+        case platform::BrowserKind::Chromium:
+            return std::string(resources::text::kBrowserChromium) + "（" + profile.name + "）";
+        case platform::BrowserKind::Chrome:
+            return std::string(resources::text::kBrowserChrome) + "（" + profile.name + "）";
+        case platform::BrowserKind::Firefox:
+            return std::string(resources::text::kBrowserFirefox) + "（" + profile.name + "）";
+        case platform::BrowserKind::GnomeWeb:
+            return resources::text::kBrowserGnomeWeb;
+    }
+    return profile.name;
+}
+
+void RunBrowserImport(platform::Window* owner) {
+    const std::vector<platform::BrowserProfile> profiles =
+        platform::find_browser_profiles(platform::home_folder());
+    if (profiles.empty()) {
+        platform::message_box(resources::text::kImportNothingFound, resources::text::kProductName);
+        return;
+    }
+    std::vector<platform::ImportOption> options;
+    for (const platform::BrowserProfile& profile : profiles) {
+        options.push_back(
+            platform::ImportOption{BrowserProfileLabel(profile), profile.has_history});
+    }
+    const std::optional<platform::ImportAnswer> answer = platform::ask_import(owner, options);
+    if (!answer) {
+        return;
+    }
+    std::vector<platform::ImportedRecord> bookmarks;
+    std::vector<platform::ImportedRecord> visits;
+    std::string unreadable;
+    for (std::size_t i = 0; i < profiles.size() && i < answer->chosen.size(); ++i) {
+        if (!answer->chosen[i]) {
+            continue;
+        }
+        const platform::BrowserProfile& profile = profiles[i];
+        bool read = true;
+        if (profile.has_bookmarks) {
+            if (auto found = platform::read_profile_bookmarks(profile)) {
+                bookmarks.insert(bookmarks.end(), found->begin(), found->end());
+            } else {
+                read = false;
+            }
+        }
+        if (answer->history && profile.has_history) {
+            if (auto found = platform::read_profile_history(profile)) {
+                visits.insert(visits.end(), found->begin(), found->end());
+            } else {
+                read = false;
+            }
+        }
+        if (!read) {
+            unreadable += (unreadable.empty() ? "" : "、") + options[i].label;
+        }
+    }
+    const int added = ImportBookmarks(bookmarks);
+    const int visited = visits.empty() ? 0 : ImportHistory(visits);
+    std::string text = resources::text::kImportDoneBookmarks + std::to_string(std::max(added, 0)) +
+                       resources::text::kImportDoneVisits + std::to_string(std::max(visited, 0)) +
+                       resources::text::kImportDoneEnd;
+    if (added < 0) {
+        text += resources::text::kImportNotSaved;
+    }
+    if (!unreadable.empty()) {
+        text += resources::text::kImportUnreadable + unreadable;
+    }
+    platform::message_box(text, resources::text::kProductName);
+}

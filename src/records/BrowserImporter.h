@@ -1,0 +1,40 @@
+#pragma once
+// Moving in from another browser: the bookmarks and visits that the
+// platform reads from another browser's profile become this browser's own.
+// Only addresses a page may be opened at come in (http, https, ftp), never a
+// script or data address; an address already among the bookmarks, or met
+// before in the same import, comes in once.
+#include <string>
+#include <vector>
+
+#include "common/CURLRecords.h"
+#include "platform/services/BrowserImport.h"
+#include "platform/services/UrlHistoryStore.h"
+#include "platform/window/Window.h"
+
+// Whether a bookmark or visit of another browser may come in.
+bool IsImportableAddress(const std::string& url);
+
+// Puts the bookmarks whose address the list does not hold yet behind the
+// stored ones (before the favourites), a name-less one named after its
+// address and every name cut as a renamed one is, and writes "bookmark.ini"
+// anew. Returns how many came in, or -1 (the list as it was) when the file
+// could not be written.
+int ImportBookmarks(const std::vector<platform::ImportedRecord>& bookmarks);
+int ImportBookmarks(const std::vector<platform::ImportedRecord>& bookmarks, CURLRecords& records,
+                    const std::string& bookmarkIni);
+
+// Records the visits in the URL history store (a newer visit of this browser
+// keeps its time) and merges them into the history list by time. Returns how
+// many came in, or -1 when the store took none.
+int ImportHistory(const std::vector<platform::ImportedRecord>& visits);
+int ImportHistory(const std::vector<platform::ImportedRecord>& visits, CURLRecords& records,
+                  platform::UrlHistoryStore& store);
+
+// The name of a profile as the import dialog lists it.
+std::string BrowserProfileLabel(const platform::BrowserProfile& profile);
+
+// The menu's import: finds the profiles in the home folder, asks which to
+// read (and whether their history too), imports and says what came in and
+// what could not be read.
+void RunBrowserImport(platform::Window* owner);
