@@ -24,6 +24,8 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {ID_SEARCH_HISTORY, "搜索历史记录(Ctrl+Shift+H)"},
     {ID_SHOW_DOWNLOADS, "下载(Ctrl+J)"},
     {ID_IMPORT_FROM_BROWSERS, "导入书签和历史记录"},
+    {ID_IMPORT_BOOKMARK_FILE, "导入书签文件"},
+    {ID_EXPORT_BOOKMARKS, "导出书签"},
     {0, ""},
     {ID_CHECK_UPDATE, "检测升级"},
     {ID_SET_DEFAULT_BROWSER, "设为默认浏览器"},

@@ -74,6 +74,14 @@ inline constexpr const char* kImportDoneVisits = " 个、历史记录 ";
 inline constexpr const char* kImportDoneEnd = " 条。";
 inline constexpr const char* kImportUnreadable = "\n无法读取：";
 inline constexpr const char* kImportNotSaved = "\n书签无法保存。";
+// The bookmark file's import and export: the choosers' titles and file
+// type, and their answers (the import's after the number of bookmarks).
+inline constexpr const char* kImportFileTitle = "导入书签文件";
+inline constexpr const char* kImportFileUnreadable = "无法读取此书签文件。";
+inline constexpr const char* kImportFileDoneEnd = " 个。";
+inline constexpr const char* kExportTitle = "导出书签";
+inline constexpr const char* kBookmarkFileType = "书签文件 (HTML)";
+inline constexpr const char* kExportFailed = "无法导出书签：文件无法写入。";
 inline constexpr const char* kBrowserChromium = "Chromium";
 inline constexpr const char* kBrowserChrome = "Google Chrome";
 inline constexpr const char* kBrowserFirefox = "Firefox";

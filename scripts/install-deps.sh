@@ -5,7 +5,7 @@ set -eu
 packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsqlite3-dev libsodium-dev
-  libjson-glib-dev
+  libjson-glib-dev libxml2-dev
   libglib2.0-dev-bin fonts-wqy-microhei bubblewrap xdg-dbus-proxy
 )
 if [ "${1:-}" = "--tests" ]; then

@@ -91,8 +91,16 @@ void CMainFrame::OnCommand(int id) {
         case ID_SHOW_DOWNLOADS:
             platform::show_downloads_window(this);
             break;
+        case ID_EXPORT_BOOKMARKS:
+            RunBookmarkExport(this);
+            break;
         case ID_IMPORT_FROM_BROWSERS:
-            RunBrowserImport(this);
+        case ID_IMPORT_BOOKMARK_FILE:
+            if (id == ID_IMPORT_FROM_BROWSERS) {
+                RunBrowserImport(this);
+            } else {
+                RunBookmarkFileImport(this);
+            }
             // A bookmark manager shown shows what came in.
             if (CCorvaneView* view = GetSelectedView();
                 view && view == FindPage(kBookmarkPage.file, kBookmarkPage.title)) {

@@ -55,6 +55,10 @@ inline constexpr int ID_SEARCH_HISTORY = 32950;
 inline constexpr int ID_SHOW_DOWNLOADS = 32951;
 // Bookmarks and history brought in from other browsers' profiles.
 inline constexpr int ID_IMPORT_FROM_BROWSERS = 32952;
+// A bookmark file (the format every browser exports) read in, and the
+// bookmarks written out as one.
+inline constexpr int ID_IMPORT_BOOKMARK_FILE = 32953;
+inline constexpr int ID_EXPORT_BOOKMARKS = 32954;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

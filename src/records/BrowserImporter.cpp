@@ -5,9 +5,12 @@
 
 #include "common/CAppShared.h"
 #include "common/ProfileKeys.h"
+#include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
+#include "platform/services/NetscapeBookmarks.h"
+#include "platform/window/FileDialog.h"
 #include "platform/window/ImportDialog.h"
 #include "platform/window/Ui.h"
 #include "records/BookmarkPage.h"
@@ -190,4 +193,56 @@ void RunBrowserImport(platform::Window* owner) {
         text += resources::text::kImportUnreadable + unreadable;
     }
     platform::message_box(text, resources::text::kProductName);
+}
+
+void RunBookmarkFileImport(platform::Window* owner) {
+    const std::optional<std::string> path =
+        platform::choose_file_to_open(owner, resources::text::kImportFileTitle);
+    if (!path) {
+        return;
+    }
+    std::string html;
+    std::optional<std::vector<platform::ImportedRecord>> bookmarks;
+    if (platform::read_file(*path, html, platform::kMaxBookmarkFileBytes)) {
+        bookmarks = platform::parse_netscape_bookmarks(html);
+    }
+    if (!bookmarks) {
+        platform::message_box(resources::text::kImportFileUnreadable,
+                              resources::text::kProductName);
+        return;
+    }
+    const int added = ImportBookmarks(*bookmarks);
+    if (added < 0) {
+        platform::message_box(resources::text::kBookmarkChangeNotSaved,
+                              resources::text::kProductName);
+        return;
+    }
+    platform::message_box(resources::text::kImportDoneBookmarks + std::to_string(added) +
+                              resources::text::kImportFileDoneEnd,
+                          resources::text::kProductName);
+}
+
+std::string BookmarkFileText(const CURLRecords& records) {
+    std::vector<platform::ImportedRecord> list;
+    {
+        auto lock = records.Lock();
+        for (const CURLItem& item : records.m_arrBookmarks) {
+            list.push_back(platform::ImportedRecord{item.m_strTitle, item.m_strURL, 0});
+        }
+    }
+    return platform::write_netscape_bookmarks(list);
+}
+
+void RunBookmarkExport(platform::Window* owner) {
+    LoadBookmarkFile(theRecords, App().m_strBookmarkIni);
+    const std::string text = BookmarkFileText();
+    platform::SaveRequest request{resources::text::kExportTitle,
+                                  platform::home_folder(),
+                                  "bookmarks.html",
+                                  {{resources::text::kBookmarkFileType, "*.html"}}};
+    platform::choose_save_path(owner, request, [text](std::optional<platform::SaveChoice> choice) {
+        if (choice && !platform::write_file_atomic(choice->path, text)) {
+            platform::message_box(resources::text::kExportFailed, resources::text::kProductName);
+        }
+    });
 }

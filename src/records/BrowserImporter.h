@@ -38,3 +38,12 @@ std::string BrowserProfileLabel(const platform::BrowserProfile& profile);
 // read (and whether their history too), imports and says what came in and
 // what could not be read.
 void RunBrowserImport(platform::Window* owner);
+
+// The menu's import of a Netscape bookmark file the person chooses, and its
+// export of every bookmark into one; each says what it did, or that it
+// could not.
+void RunBookmarkFileImport(platform::Window* owner);
+void RunBookmarkExport(platform::Window* owner);
+
+// The bookmark file of the bookmark manager's list, for the export.
+std::string BookmarkFileText(const CURLRecords& records = theRecords);

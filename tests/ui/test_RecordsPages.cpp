@@ -23,6 +23,7 @@
 #include "platform/core/Folders.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/services/UrlHistoryStore.h"
+#include "platform/window/FileDialog.h"
 #include "platform/window/ImportDialog.h"
 #include "platform/window/Menu.h"
 #include "platform/window/Ui.h"
@@ -510,6 +511,46 @@ TEST_F(RecordsPagesTest, BookmarksImportedFromAChromiumProfileAreListedAndKept) 
     ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
     EXPECT_EQ(links(),
               "http://mine.test/ Mine\nhttp://imported.test/ Imported\nhttp://nested.test/ Nested");
+}
+
+// The bookmarks exported from the menu into a bookmark file come back from
+// it through the menu's import, once each, into a profile that lost them.
+TEST_F(RecordsPagesTest, ExportedBookmarksComeBackThroughTheBookmarkFilesImport) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    AddBookmark("http://one.test/", "One & <1>");
+    AddBookmark("http://two.test/", "二");
+    const std::string file = platform::home_folder() + "/exported.html";
+    platform::set_save_responder([&](const platform::SaveRequest& r) {
+        EXPECT_EQ(r.name, "bookmarks.html");
+        return std::optional<platform::SaveChoice>(platform::SaveChoice{file, 0});
+    });
+    platform::send_message(frame_.get(), WM_COMMAND, ID_EXPORT_BOOKMARKS, 0);
+    ASSERT_TRUE(wait([&] { return platform::file_exists(file); }));
+    platform::set_save_responder({});
+
+    ASSERT_TRUE(RemoveBookmark("http://one.test/"));
+    std::vector<std::string> told;
+    test_support::Every answer(200, [&] {
+        const auto boxes = platform::message_boxes_showing();
+        if (!boxes.empty()) {
+            told.push_back(boxes.back().text);
+            test_support::press("Return");
+        }
+        return false;
+    });
+    test_support::ModalGuard guard;
+    platform::set_open_responder(
+        [&](const std::string&) { return std::optional<std::string>(file); });
+    platform::send_message(frame_.get(), WM_COMMAND, ID_IMPORT_BOOKMARK_FILE, 0);
+    platform::set_open_responder({});
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), "已导入书签 1 个。");
+    EXPECT_FALSE(guard.fired());
+    stop();
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("ctrl+i");
+    ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
+    EXPECT_EQ(links(), "http://two.test/ 二\nhttp://one.test/ One & <1>");
 }
 
 }  // namespace

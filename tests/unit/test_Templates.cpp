@@ -235,6 +235,8 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
         {32950, "搜索历史记录(Ctrl+Shift+H)"},
         {32951, "下载(Ctrl+J)"},
         {32952, "导入书签和历史记录"},
+        {32953, "导入书签文件"},
+        {32954, "导出书签"},
         {0, ""},
         {32784, "检测升级"},
         {32799, "设为默认浏览器"},
