@@ -251,6 +251,8 @@ inline constexpr const char* kBytes = " 字节";
 inline constexpr const char* kPerSecond = "/秒";
 inline constexpr const char* kSpeedSeparator = "，";
 inline constexpr const char* kDownloadFallbackName = "下载";
+// The downloads window while it lists none.
+inline constexpr const char* kNoDownloads = "本次运行还没有下载。";
 // The save chooser's title when the download folder chosen in the settings
 // is gone or cannot be written.
 inline constexpr const char* kDownloadFolderUnusable = "下载文件夹不存在或无法写入，请选择保存位置";

@@ -59,6 +59,9 @@ bool ask_each_time = true;
 guint refresh_source = 0;
 GtkWidget* window = nullptr;
 GtkWidget* rows = nullptr;
+// Said in the window while it lists no download, so an empty window is
+// not taken for a broken one.
+GtkWidget* none_yet = nullptr;
 
 bool under_way(const Entry& e) {
     return e.info.status == DownloadStatus::Asking || e.info.status == DownloadStatus::Running;
@@ -154,6 +157,8 @@ bool ensure_window() {
     GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
     rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
     gtk_container_set_border_width(GTK_CONTAINER(rows), 12);
+    none_yet = gtk_label_new(resources::text::kNoDownloads);
+    gtk_box_pack_start(GTK_BOX(rows), none_yet, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(scroll), rows);
     gtk_container_add(GTK_CONTAINER(window), scroll);
     return true;
@@ -209,6 +214,7 @@ void show_row(Entry& e) {
     // Only the new row: showing the whole window again would bring back the
     // buttons the other rows hid.
     gtk_widget_show_all(created ? window : row);
+    gtk_widget_hide(none_yet);
     gtk_window_present(GTK_WINDOW(window));
     show_status(e);
 }

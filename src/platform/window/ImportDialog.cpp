@@ -31,6 +31,8 @@ std::optional<ImportAnswer> ask_import(Window* owner, const std::vector<ImportOp
         GTK_RESPONSE_CANCEL, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     dress_as_dialog(GTK_WINDOW(dialog), parent, false);
+    // Wide enough for its title and a profile's long folder name.
+    gtk_window_set_default_size(GTK_WINDOW(dialog), 360, -1);
     GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     gtk_container_set_border_width(GTK_CONTAINER(rows), 12);
     gtk_box_pack_start(GTK_BOX(rows), gtk_label_new(resources::text::kImportChoose), FALSE, FALSE,
