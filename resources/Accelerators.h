@@ -75,6 +75,8 @@ inline constexpr platform::Accelerator kFrameAccelerators[] = {
     {kCtrl, 'D', ID_ADD_BOOKMARK},
     {kCtrl | kShift, 'H', ID_SEARCH_HISTORY},
     {kCtrl, 'J', ID_SHOW_DOWNLOADS},
+    {0, VK_F10, ID_MAIN_MENU},
+    {kAlt, 'F', ID_MAIN_MENU},
 };
 
 }  // namespace detail

@@ -91,6 +91,9 @@ void CMainFrame::OnCommand(int id) {
         case ID_SHOW_DOWNLOADS:
             platform::show_downloads_window(this);
             break;
+        case ID_MAIN_MENU:
+            m_wndTitleRow.ShowMainMenuByKey();
+            break;
         case ID_EXPORT_BOOKMARKS:
             RunBookmarkExport(this);
             break;

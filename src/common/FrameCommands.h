@@ -59,6 +59,8 @@ inline constexpr int ID_IMPORT_FROM_BROWSERS = 32952;
 // bookmarks written out as one.
 inline constexpr int ID_IMPORT_BOOKMARK_FILE = 32953;
 inline constexpr int ID_EXPORT_BOOKMARKS = 32954;
+// The main menu opened from the keyboard (F10, Alt+F).
+inline constexpr int ID_MAIN_MENU = 32955;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

@@ -272,7 +272,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     attach_message_queue();
     const AcceleratorTable* table = resources::accelerators(128);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->entries.size(), 54u);
+    EXPECT_EQ(table->entries.size(), 56u);
     EXPECT_EQ(resources::accelerators(129), nullptr);
     const KeyCase cases[] = {
         {"Ctrl+C is copy 32800, not the standard copy", kModControl, 'C', 32800},
@@ -331,6 +331,9 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
         {"Ctrl+Shift+D has no entry", kModControl | kModShift, 'D', 0},
         {"Ctrl+Shift+H searches the history", kModControl | kModShift, 'H', 32950},
         {"Ctrl+J shows the downloads", kModControl, 'J', 32951},
+        {"F10 opens the main menu", 0, VK_F10, 32955},
+        {"Alt+F too", kModAlt, 'F', 32955},
+        {"Alt+D stays the address box's", kModAlt, 'D', 32835},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
