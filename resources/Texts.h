@@ -251,8 +251,11 @@ inline constexpr const char* kBytes = " 字节";
 inline constexpr const char* kPerSecond = "/秒";
 inline constexpr const char* kSpeedSeparator = "，";
 inline constexpr const char* kDownloadFallbackName = "下载";
-// The downloads window while it lists none.
-inline constexpr const char* kNoDownloads = "本次运行还没有下载。";
+// The downloads window while it lists none, and the buttons of a download
+// that ended.
+inline constexpr const char* kNoDownloads = "没有下载记录。";
+inline constexpr const char* kRetryDownload = "重试";
+inline constexpr const char* kRemoveFromList = "从列表中删除";
 // The save chooser's title when the download folder chosen in the settings
 // is gone or cannot be written.
 inline constexpr const char* kDownloadFolderUnusable = "下载文件夹不存在或无法写入，请选择保存位置";

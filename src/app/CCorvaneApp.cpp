@@ -7,12 +7,14 @@
 #include "common/GeneralSettings.h"
 #include "common/ProfileKeys.h"
 #include "common/Settings.h"
+#include "platform/core/DownloadList.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
 #include "platform/core/Text.h"
+#include "platform/engine/Downloads.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/Ui.h"
@@ -202,6 +204,7 @@ void CCorvaneApp::PrepareProfiles() {
     platform::remove_stale_temporaries(platform::program_config_folder());
     settings::seed_settings();
     ApplyDownloadSettings();
+    platform::keep_download_list(platform::DownloadList::user_path());
     RecordProgramVersion();
     // Every page request names the browser beside the engine.
     platform::WebBrowser::set_application(kProgramAgentName, ProgramRelease());

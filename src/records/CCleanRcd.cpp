@@ -15,6 +15,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/engine/Downloads.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
@@ -225,6 +226,8 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
         platform::delete_file(App().m_strDataFolder + kHistoryPage.file);
         platform::delete_file(App().m_strDataFolder + kHistorySearchFile);
     }
+    // The downloads that ended tell what was visited as well.
+    platform::clear_download_list();
     return store;
 }
 

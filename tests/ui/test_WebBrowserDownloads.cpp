@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/DownloadList.h"
 #include "platform/core/DownloadNames.h"
 #include "platform/core/Files.h"
 #include "platform/engine/Downloads.h"
@@ -306,6 +307,64 @@ TEST_F(WebBrowserTest, WithoutAskingADownloadGoesToTheChosenFolderOrTheChooserSa
     EXPECT_EQ(chooser.asked[0].folder, platform::download_folder());
     EXPECT_FALSE(platform::folder_exists(folder + "/gone"));
     platform::set_download_place("", true);
+}
+
+// The downloads of an earlier run are listed again from their file, each
+// with its buttons; a download that ends joins the file, one removed from
+// the list leaves it, a failed one is tried again, and clearing empties it.
+TEST_F(WebBrowserTest, TheDownloadListIsKeptAcrossRunsWithItsButtons) {
+    using platform::DownloadRecord;
+    using platform::DownloadStatus;
+    const std::string folder = test_root() + "/kept";
+    ASSERT_TRUE(platform::create_folder(folder));
+    ASSERT_TRUE(platform::write_file_atomic(folder + "/old.bin", "old"));
+    server_.set("/again", attachment("again", "again.bin"));
+    server_.set("/fresh", attachment("fresh", "fresh.bin"));
+    const std::string list = folder + "/downloads.txt";
+    ASSERT_TRUE(platform::DownloadList::save(
+        list,
+        {{DownloadRecord::State::Finished, 100, 3, server_.url("/old"), folder + "/old.bin"},
+         {DownloadRecord::State::Failed, 200, 0, server_.url("/again"), folder + "/again.bin"}}));
+    const std::size_t first = platform::downloads().size();
+    platform::keep_download_list(list);
+    platform::show_downloads_window(&frame_);
+    auto shown = platform::downloads();
+    ASSERT_EQ(shown.size(), first + 2);
+    EXPECT_EQ(shown[first].status, DownloadStatus::Finished);
+    EXPECT_TRUE(shown[first].offers_folder);
+    EXPECT_FALSE(shown[first].offers_retry);
+    EXPECT_TRUE(shown[first].offers_remove);
+    EXPECT_EQ(shown[first + 1].status, DownloadStatus::Failed);
+    EXPECT_TRUE(shown[first + 1].offers_retry);
+
+    ChooserAnswers chooser;
+    chooser.answer = folder + "/fresh.bin";
+    browser().navigate(server_.url("/fresh"));
+    ASSERT_TRUE(wait_download(first + 2, DownloadStatus::Finished));
+    auto stored = platform::DownloadList::load(list);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[2].path, folder + "/fresh.bin");
+    EXPECT_EQ(stored[2].url, server_.url("/fresh"));
+    EXPECT_EQ(stored[2].size, 5u);
+
+    platform::remove_download_from_list(first);
+    stored = platform::DownloadList::load(list);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].path, folder + "/again.bin");
+    EXPECT_TRUE(platform::file_exists(folder + "/old.bin"));
+
+    chooser.answer = folder + "/again.bin";
+    platform::retry_download(first);
+    ASSERT_TRUE(wait_download(first + 2, DownloadStatus::Finished));
+    std::string again;
+    ASSERT_TRUE(platform::read_file(folder + "/again.bin", again));
+    EXPECT_EQ(again, "again");
+    EXPECT_EQ(platform::DownloadList::load(list).size(), 3u);
+
+    platform::clear_download_list();
+    EXPECT_FALSE(platform::file_exists(list));
+    EXPECT_EQ(platform::downloads().size(), first);
+    platform::keep_download_list("");
 }
 
 // Downloads a page starts by itself: the first is asked about, the rest

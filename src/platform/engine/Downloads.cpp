@@ -4,12 +4,17 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 
+#include "platform/core/DownloadList.h"
 #include "platform/core/DownloadNames.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/core/Text.h"
 #include "platform/engine/WebEngine.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Window.h"
@@ -37,6 +42,13 @@ struct Entry {
     GtkWidget* bar = nullptr;
     GtkWidget* cancel = nullptr;
     GtkWidget* open = nullptr;
+    // The address it came from, for 重试 and the list kept across runs, and
+    // when it ended.
+    std::string url;
+    std::int64_t ended = 0;
+    GtkWidget* row = nullptr;
+    GtkWidget* retry = nullptr;
+    GtkWidget* remove = nullptr;
 };
 
 // Entries stay for the whole run (the window lists them), so the pointers
@@ -62,6 +74,8 @@ GtkWidget* rows = nullptr;
 // Said in the window while it lists no download, so an empty window is
 // not taken for a broken one.
 GtkWidget* none_yet = nullptr;
+// Where the list is kept across runs ("" while it is not).
+std::string list_path;
 
 bool under_way(const Entry& e) {
     return e.info.status == DownloadStatus::Asking || e.info.status == DownloadStatus::Running;
@@ -82,6 +96,47 @@ void remove_partial(const Entry& e) {
         delete_file(e.info.path + kPartialSuffix);
         delete_file(e.info.path);
     }
+}
+
+// The downloads that ended, as the list across runs keeps them: every one
+// this run or an earlier one made, but those refused before anyone saw them.
+void save_list() {
+    if (list_path.empty()) {
+        return;
+    }
+    std::vector<DownloadRecord> records;
+    for (const auto& entry : entries()) {
+        const Entry& e = *entry;
+        DownloadRecord r;
+        switch (e.info.status) {
+            case DownloadStatus::Finished:
+                r.state = DownloadRecord::State::Finished;
+                break;
+            case DownloadStatus::Failed:
+                r.state = DownloadRecord::State::Failed;
+                break;
+            case DownloadStatus::Cancelled:
+                r.state = DownloadRecord::State::Cancelled;
+                break;
+            default:
+                continue;
+        }
+        if (e.info.path.empty()) {
+            continue;
+        }
+        r.time = e.ended;
+        r.size = e.info.received;
+        r.url = e.url;
+        r.path = e.info.path;
+        records.push_back(std::move(r));
+    }
+    create_folder_path(folder_of(list_path), 0700);
+    DownloadList::save(list_path, records);
+}
+
+void ended(Entry& e) {
+    e.ended = g_get_real_time() / G_USEC_PER_SEC;
+    save_list();
 }
 
 void show_status(Entry& e) {
@@ -118,6 +173,36 @@ void show_status(Entry& e) {
     }
     gtk_widget_set_visible(e.cancel, under_way(e));
     gtk_widget_set_visible(e.open, e.info.status == DownloadStatus::Finished);
+    gtk_widget_set_visible(e.retry, !e.download && !e.url.empty() &&
+                                        (e.info.status == DownloadStatus::Failed ||
+                                         e.info.status == DownloadStatus::Cancelled));
+    gtk_widget_set_visible(e.remove, !under_way(e));
+}
+
+std::size_t index_of(const Entry* e) {
+    auto& list = entries();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].get() == e) {
+            return i;
+        }
+    }
+    return list.size();
+}
+
+void retry_clicked(GtkButton*, gpointer data) {
+    retry_download(index_of(static_cast<const Entry*>(data)));
+}
+
+void show_none_yet() {
+    bool any = false;
+    for (const auto& e : entries()) {
+        any = any || e->row;
+    }
+    gtk_widget_set_visible(none_yet, !any);
+}
+
+void remove_clicked(GtkButton*, gpointer data) {
+    remove_download_from_list(index_of(static_cast<const Entry*>(data)));
 }
 
 void open_folder(GtkButton*, gpointer data) {
@@ -143,6 +228,8 @@ void cancel_clicked(GtkButton*, gpointer data) {
 constexpr int kWindowWidth = 460;
 constexpr int kWindowHeight = 260;
 
+void make_row(Entry& e);
+
 // Makes the window (hidden) when there is none yet; true when it was made.
 bool ensure_window() {
     if (window) {
@@ -161,6 +248,15 @@ bool ensure_window() {
     gtk_box_pack_start(GTK_BOX(rows), none_yet, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(scroll), rows);
     gtk_container_add(GTK_CONTAINER(window), scroll);
+    gtk_widget_show_all(scroll);
+    // The downloads of earlier runs, oldest first like the rest.
+    for (const auto& entry : entries()) {
+        if (!entry->row && !entry->download && !under_way(*entry) &&
+            entry->info.status != DownloadStatus::Refused) {
+            make_row(*entry);
+        }
+    }
+    show_none_yet();
     return true;
 }
 
@@ -187,10 +283,9 @@ void place_over(Window* owner) {
                     frame.top + (frame.height() - height) / 2);
 }
 
-void show_row(Entry& e) {
-    const bool created = ensure_window();
-    place_over(dynamic_cast<Window*>(find_target(e.owner)));
+void make_row(Entry& e) {
     GtkWidget* row = gtk_grid_new();
+    e.row = row;
     gtk_grid_set_column_spacing(GTK_GRID(row), 6);
     gtk_grid_set_row_spacing(GTK_GRID(row), 3);
     const std::string file = e.info.path.substr(folder_of(e.info.path).size());
@@ -203,20 +298,35 @@ void show_row(Entry& e) {
     e.bar = gtk_progress_bar_new();
     e.cancel = gtk_button_new_with_label(resources::text::kCancel);
     e.open = gtk_button_new_with_label(resources::text::kOpenFolder);
+    e.retry = gtk_button_new_with_label(resources::text::kRetryDownload);
+    e.remove = gtk_button_new_with_label(resources::text::kRemoveFromList);
     g_signal_connect(e.cancel, "clicked", G_CALLBACK(cancel_clicked), &e);
     g_signal_connect(e.open, "clicked", G_CALLBACK(open_folder), &e);
+    g_signal_connect(e.retry, "clicked", G_CALLBACK(retry_clicked), &e);
+    g_signal_connect(e.remove, "clicked", G_CALLBACK(remove_clicked), &e);
     gtk_grid_attach(GTK_GRID(row), name, 0, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(row), e.bar, 0, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(row), e.status, 0, 2, 1, 1);
     gtk_grid_attach(GTK_GRID(row), e.cancel, 1, 0, 1, 3);
     gtk_grid_attach(GTK_GRID(row), e.open, 2, 0, 1, 3);
+    gtk_grid_attach(GTK_GRID(row), e.retry, 3, 0, 1, 3);
+    gtk_grid_attach(GTK_GRID(row), e.remove, 4, 0, 1, 3);
     gtk_box_pack_start(GTK_BOX(rows), row, FALSE, FALSE, 0);
     // Only the new row: showing the whole window again would bring back the
     // buttons the other rows hid.
-    gtk_widget_show_all(created ? window : row);
-    gtk_widget_hide(none_yet);
-    gtk_window_present(GTK_WINDOW(window));
+    gtk_widget_show_all(row);
     show_status(e);
+    show_none_yet();
+}
+
+void show_row(Entry& e) {
+    ensure_window();
+    place_over(dynamic_cast<Window*>(find_target(e.owner)));
+    if (!e.row) {
+        make_row(e);
+    }
+    gtk_widget_show(window);
+    gtk_window_present(GTK_WINDOW(window));
 }
 
 gboolean refresh_running(gpointer) {
@@ -353,6 +463,7 @@ void on_failed(WebKitDownload*, GError* error, gpointer data) {
     }
     show_status(*e);
     release(*e);
+    ended(*e);
 }
 
 void on_finished(WebKitDownload* download, gpointer data) {
@@ -365,6 +476,7 @@ void on_finished(WebKitDownload* download, gpointer data) {
         show_status(*e);
     }
     release(*e);
+    ended(*e);
 }
 
 Entry& add_entry(WebKitDownload* download, Window* owner, DownloadStatus status) {
@@ -377,6 +489,7 @@ Entry& add_entry(WebKitDownload* download, Window* owner, DownloadStatus status)
     if (WebKitURIRequest* request = webkit_download_get_request(download)) {
         const char* uri = webkit_uri_request_get_uri(request);
         e.info.proposed = uri ? uri : "";
+        e.url = utf8_sanitize(e.info.proposed);
     }
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), &e);
     g_signal_connect(download, "received-data", G_CALLBACK(on_received), &e);
@@ -402,6 +515,8 @@ std::vector<DownloadInfo> downloads() {
         list.push_back(e->info);
         list.back().offers_cancel = e->cancel && gtk_widget_get_visible(e->cancel);
         list.back().offers_folder = e->open && gtk_widget_get_visible(e->open);
+        list.back().offers_retry = e->retry && gtk_widget_get_visible(e->retry);
+        list.back().offers_remove = e->remove && gtk_widget_get_visible(e->remove);
     }
     return list;
 }
@@ -415,14 +530,111 @@ void set_download_place(const std::string& folder, bool ask) {
 }
 
 void show_downloads_window(Window* owner) {
-    const bool created = ensure_window();
+    ensure_window();
     place_over(owner);
-    if (created) {
-        gtk_widget_show_all(window);
-    } else {
-        gtk_widget_show(window);
-    }
+    gtk_widget_show(window);
     gtk_window_present(GTK_WINDOW(window));
+}
+
+void retry_download(std::size_t index) {
+    if (index >= entries().size()) {
+        return;
+    }
+    const Entry& e = *entries()[index];
+    if (under_way(e) || e.download || e.url.empty()) {
+        return;
+    }
+    // A new download of the same address, asked about as any other.
+    webkit_web_context_download_uri(engine().context, e.url.c_str());
+}
+
+void remove_download_from_list(std::size_t index) {
+    auto& list = entries();
+    if (index >= list.size() || under_way(*list[index]) || list[index]->download) {
+        return;
+    }
+    if (list[index]->row) {
+        gtk_widget_destroy(list[index]->row);
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    save_list();
+    if (window) {
+        show_none_yet();
+    }
+}
+
+void keep_download_list(const std::string& path) {
+    list_path = path;
+    if (path.empty()) {
+        return;
+    }
+    for (const DownloadRecord& r : DownloadList::load(path)) {
+        auto entry = std::make_unique<Entry>();
+        entry->info.path = r.path;
+        entry->info.proposed = r.path.substr(folder_of(r.path).size());
+        entry->info.received = entry->info.total = r.size;
+        entry->info.status = r.state == DownloadRecord::State::Finished ? DownloadStatus::Finished
+                             : r.state == DownloadRecord::State::Failed ? DownloadStatus::Failed
+                                                                        : DownloadStatus::Cancelled;
+        entry->url = r.url;
+        entry->ended = r.time;
+        entries().push_back(std::move(entry));
+    }
+}
+
+namespace {
+
+void clear_list_now() {
+    auto& list = entries();
+    for (auto it = list.begin(); it != list.end();) {
+        Entry& e = **it;
+        if (under_way(e) || e.download) {
+            ++it;
+            continue;
+        }
+        if (e.row) {
+            gtk_widget_destroy(e.row);
+        }
+        it = list.erase(it);
+    }
+    if (!list_path.empty()) {
+        delete_file(list_path);
+    }
+    if (window) {
+        show_none_yet();
+    }
+}
+
+}  // namespace
+
+void clear_download_list() {
+    if (is_ui_thread()) {
+        clear_list_now();
+        return;
+    }
+    // The clearing dialog's worker: the list is the interface thread's, so
+    // it is cleared there, and the worker waits for it, a while at most.
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto done = std::make_shared<Done>();
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) -> gboolean {
+            std::unique_ptr<std::shared_ptr<Done>> hold(static_cast<std::shared_ptr<Done>*>(data));
+            clear_list_now();
+            {
+                std::lock_guard lock((*hold)->mutex);
+                (*hold)->done = true;
+            }
+            (*hold)->cv.notify_all();
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<Done>(done));
+    std::unique_lock lock(done->mutex);
+    done->cv.wait_for(lock, std::chrono::seconds(5), [&] { return done->done; });
 }
 
 void close_downloads_window() {
@@ -456,6 +668,7 @@ void cancel_download(std::size_t index) {
     remove_partial(e);
     e.info.status = DownloadStatus::Cancelled;
     webkit_download_cancel(e.download);
+    ended(e);
 }
 
 void abandon_downloads() {
