@@ -174,6 +174,22 @@ TEST_F(BrowserFilesTest, ADatabaseThatCannotBeReadAsTheBrowsersGivesNothing) {
     }
 }
 
+TEST_F(BrowserFilesTest, ChromiumGivesItsVisitsNewestFirstWithoutTheHiddenOnes) {
+    const std::string db = folder_ + "/History";
+    // Microseconds since 1601: 13345000000000000 is 1700526400 since 1970.
+    ASSERT_NO_FATAL_FAILURE(make_database(
+        db,
+        "CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR,"
+        " visit_count INTEGER, last_visit_time INTEGER, hidden INTEGER DEFAULT 0);"
+        "INSERT INTO urls VALUES (1, 'https://older.test/', 'Older', 1, 13345000000000000, 0),"
+        " (2, 'https://newer.test/', 'Newer', 2, 13345000100000000, 0),"
+        " (3, 'https://hidden.test/', 'Hidden', 1, 13345000200000000, 1);"));
+    const auto visits = platform::read_chromium_history(db);
+    ASSERT_TRUE(visits);
+    EXPECT_EQ(*visits, (Records{{"Newer", "https://newer.test/", 1700526500},
+                                {"Older", "https://older.test/", 1700526400}}));
+}
+
 TEST_F(BrowserFilesTest, GnomeWebGivesItsVisitsNewestFirst) {
     const std::string db = folder_ + "/ephy-history.db";
     ASSERT_NO_FATAL_FAILURE(make_database(
@@ -202,6 +218,7 @@ TEST_F(BrowserFilesTest, TheProfilesOfAHomeAreFoundAndLinksOutOfThemAreNot) {
     fs::create_directories(home + "/elsewhere");
     ASSERT_TRUE(
         platform::write_file_atomic(home + "/.config/chromium/Default/Bookmarks", kChromium));
+    ASSERT_TRUE(platform::write_file_atomic(home + "/.config/chromium/Default/History", ""));
     ASSERT_TRUE(
         platform::write_file_atomic(home + "/.config/chromium/Profile 1/Bookmarks", kChromium));
     ASSERT_TRUE(platform::write_file_atomic(home + "/elsewhere/Bookmarks", kChromium));
@@ -223,7 +240,7 @@ TEST_F(BrowserFilesTest, TheProfilesOfAHomeAreFoundAndLinksOutOfThemAreNot) {
                         (p.has_bookmarks ? "b" : "-") + (p.has_history ? "h" : "-"));
         EXPECT_EQ(p.folder.rfind(home + "/.", 0), 0u) << p.folder;
     }
-    EXPECT_EQ(found, (std::vector<std::string>{"0 Default b-", "0 Profile 1 b-", "1 Default b-",
+    EXPECT_EQ(found, (std::vector<std::string>{"0 Default bh", "0 Profile 1 b-", "1 Default b-",
                                                "2 ab12.default-release bh", "3 epiphany -h"}));
     const auto chrome = platform::read_profile_bookmarks(platform::find_browser_profiles(home)[2]);
     ASSERT_TRUE(chrome);

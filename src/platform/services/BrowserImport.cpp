@@ -214,8 +214,10 @@ std::vector<BrowserProfile> find_browser_profiles(const std::string& home) {
         const std::string base = home + browser.folder;
         for (const std::string& name : subfolders(base)) {
             const std::string folder = base + "/" + name;
-            if (own_file(folder + "/Bookmarks")) {
-                found.push_back(BrowserProfile{browser.kind, name, folder, true, false});
+            const bool bookmarks = own_file(folder + "/Bookmarks");
+            const bool history = own_file(folder + "/History");
+            if (bookmarks || history) {
+                found.push_back(BrowserProfile{browser.kind, name, folder, bookmarks, history});
             }
         }
     }
@@ -286,6 +288,20 @@ std::optional<std::vector<ImportedRecord>> read_firefox_history(const std::strin
                       });
 }
 
+std::optional<std::vector<ImportedRecord>> read_chromium_history(const std::string& database) {
+    // Microseconds since 1601-01-01 UTC.
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    return query_copy(database,
+                      "SELECT title, url, last_visit_time FROM urls "
+                      "WHERE last_visit_time > 0 AND hidden = 0 ORDER BY last_visit_time DESC",
+                      [](sqlite3_stmt* s, std::vector<ImportedRecord>& out) {
+                          const std::int64_t t =
+                              sqlite3_column_int64(s, 2) / 1'000'000 - kSecondsFrom1601To1970;
+                          out.push_back(ImportedRecord{column_text(s, 0), column_text(s, 1),
+                                                       std::max<std::int64_t>(t, 0)});
+                      });
+}
+
 std::optional<std::vector<ImportedRecord>> read_gnome_web_history(const std::string& database) {
     return query_copy(database,
                       "SELECT title, url, last_visit_time FROM urls "
@@ -323,7 +339,7 @@ std::optional<std::vector<ImportedRecord>> read_profile_history(const BrowserPro
             return read_gnome_web_history(profile.folder + "/ephy-history.db");
         case BrowserKind::Chromium:
         case BrowserKind::Chrome:
-            break;
+            return read_chromium_history(profile.folder + "/History");
     }
     return std::nullopt;
 }

@@ -2,8 +2,9 @@
 // What another browser of this user keeps that a person moving in brings
 // along: the profiles found in the home folder, and their bookmarks and
 // visits read from their own files, never changed. Chromium and Google
-// Chrome keep bookmarks in a JSON file ("Bookmarks") and Firefox in
-// "places.sqlite", with its visits; GNOME Web keeps visits in
+// Chrome keep bookmarks in a JSON file ("Bookmarks") and visits in a
+// database ("History"), Firefox both in "places.sqlite"; GNOME Web keeps
+// visits in
 // "ephy-history.db". A database is read from a copy, so a browser that runs
 // and holds it is neither waited for nor disturbed. Only files that are the
 // profile's own are read: a symbolic link is never followed out of it.
@@ -55,6 +56,7 @@ std::optional<std::vector<ImportedRecord>> read_profile_history(const BrowserPro
 std::optional<std::vector<ImportedRecord>> parse_chromium_bookmarks(const std::string& json);
 std::optional<std::vector<ImportedRecord>> read_firefox_bookmarks(const std::string& places);
 std::optional<std::vector<ImportedRecord>> read_firefox_history(const std::string& places);
+std::optional<std::vector<ImportedRecord>> read_chromium_history(const std::string& database);
 std::optional<std::vector<ImportedRecord>> read_gnome_web_history(const std::string& database);
 
 }  // namespace platform
