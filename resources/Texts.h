@@ -149,6 +149,7 @@ inline constexpr const char* kDesktopDownloads = "系统的下载文件夹";
 inline constexpr const char* kBrowseFolder = "浏览…";
 inline constexpr const char* kChooseDownloadFolder = "选择下载文件夹";
 inline constexpr const char* kAskDownloadFolder = "每次下载前询问保存位置";
+inline constexpr const char* kDefaultZoomLabel = "默认缩放：";
 inline constexpr const char* kHomePageInvalid = "主页必须是以 http:// 或 https:// 开头的网址。";
 inline constexpr const char* kDownloadFolderInvalid = "下载文件夹不存在或无法写入：";
 inline constexpr const char* kSettingsNotSaved = "无法保存设置。";

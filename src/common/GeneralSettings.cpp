@@ -6,6 +6,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
 #include "platform/engine/Downloads.h"
+#include "platform/engine/WebBrowser.h"
 #include "platform/window/Ui.h"
 #include "resources/Texts.h"
 
@@ -32,6 +33,14 @@ platform::GeneralSettings LoadGeneralSettings() {
     general.download_folder = settings::read_setting(settings::Setting::DownloadFolder);
     general.ask_download_folder =
         settings::read_setting(settings::Setting::AskDownloadFolder) != "0";
+    // A value that is none of the choices is the page's own size.
+    const int zoom = platform::wtoi(settings::read_setting(settings::Setting::DefaultZoom));
+    general.default_zoom = 100;
+    for (int choice : platform::kZoomChoices) {
+        if (choice == zoom) {
+            general.default_zoom = zoom;
+        }
+    }
     return general;
 }
 
@@ -67,6 +76,9 @@ bool StoreGeneralSettings(const platform::GeneralSettings& general) {
     ok = settings::write_setting(settings::Setting::AskDownloadFolder,
                                  general.ask_download_folder ? "1" : "0") &&
          ok;
+    ok = settings::write_setting(settings::Setting::DefaultZoom,
+                                 std::to_string(general.default_zoom)) &&
+         ok;
     ApplyDownloadSettings();
     return ok;
 }
@@ -74,6 +86,7 @@ bool StoreGeneralSettings(const platform::GeneralSettings& general) {
 void ApplyDownloadSettings() {
     const platform::GeneralSettings general = LoadGeneralSettings();
     platform::set_download_place(general.download_folder, general.ask_download_folder);
+    platform::WebBrowser::set_default_zoom(general.default_zoom / 100.0);
 }
 
 void ShowSettingsDialog(platform::Window* owner) {

@@ -15,11 +15,12 @@ platform::GeneralSettings LoadGeneralSettings();
 // taken off). "" when they may be stored, else what to tell the person.
 std::string CheckGeneralSettings(platform::GeneralSettings& general);
 
-// Stores them and puts the download folder in force. False when the store
+// Stores them and puts the download folder and the default zoom in force. False when the store
 // could not be written.
 bool StoreGeneralSettings(const platform::GeneralSettings& general);
 
-// Puts the stored download folder in force; start-up calls it.
+// Puts the stored download folder and default zoom in force; start-up
+// calls it.
 void ApplyDownloadSettings();
 
 // The settings dialog with its page "常规", over `owner`; what the person

@@ -37,6 +37,7 @@ constexpr SettingInfo kSettings[] = {
     {Setting::UpdateCaFile, "UpdateCaFile", ""},
     {Setting::DownloadFolder, "DownloadFolder", ""},
     {Setting::AskDownloadFolder, "AskDownloadFolder", "1"},
+    {Setting::DefaultZoom, "DefaultZoom", "100"},
 };
 
 const SettingInfo& info(Setting s) {

@@ -32,6 +32,8 @@ enum class Setting {
     // the save chooser asks each time ("1") or a download goes there at once.
     DownloadFolder,
     AskDownloadFolder,
+    // The zoom pages start at, in percent of their own size.
+    DefaultZoom,
 };
 
 inline constexpr std::string_view kSettingsKey = "HKEY_CURRENT_USER\\Software\\tarnel\\Settings";

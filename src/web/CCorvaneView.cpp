@@ -91,7 +91,9 @@ double CCorvaneView::NextZoom(double current, int direction) {
 
 void CCorvaneView::Zoom(int direction) {
     if (m_browser) {
-        m_browser->set_zoom(NextZoom(m_browser->zoom(), direction));
+        // Back means back to the zoom the settings give every page.
+        m_browser->set_zoom(direction == 0 ? platform::WebBrowser::default_zoom()
+                                           : NextZoom(m_browser->zoom(), direction));
     }
 }
 

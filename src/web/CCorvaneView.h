@@ -34,7 +34,8 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void FocusPage();
     void ShowInternetOptions();
     // One step larger (direction 1) or smaller (-1) on the zoom scale, or
-    // back to the page's own size (0). The zoom is this page's alone.
+    // back to the zoom the settings give every page (0). The zoom is this
+    // page's alone.
     void Zoom(int direction);
     // The level after `current` one step in `direction`; at either end of
     // the scale the end itself.

@@ -431,7 +431,9 @@ TEST_F(RecordsPagesTest, AHistoryEntrysMenuRemovesItFromThePageAndTheStore) {
         [&](const platform::UrlHistoryEntry& e) { stored = stored || e.url == server_.url("/b"); });
     EXPECT_FALSE(stored);
 
-    // 在新标签页中打开 opens the entry behind the page.
+    // 在新标签页中打开 opens the entry behind the page, once the rebuilt page
+    // is laid out where the pointer goes.
+    ASSERT_TRUE(wait([&] { return script("document.readyState") == "complete"; }));
     entry_menu(server_.url("/c"), ID_RECORD_OPEN_IN_NEW_TAB);
     ASSERT_TRUE(wait_tab_title(1, "Page c"));
     EXPECT_TRUE(shows("history.html", "历史记录"));

@@ -91,9 +91,10 @@ TEST_F(SettingsDialogTest, TheHomePageTypedIsStoredAndTheHomeButtonGoesThereAtOn
 
 TEST_F(SettingsDialogTest, AHomePageThatIsNoWebAddressKeepsTheDialogOpenAndStoresNothing) {
     const std::string before = settings::read_setting(settings::Setting::HomePage);
-    // Typed and confirmed in the dialog; the message box that says why is
-    // closed; the dialog, still open, is left with Escape.
+    // Typed and confirmed: the page says why and the dialog stays open, to
+    // be left with Escape.
     int step = 0;
+    std::string said;
     test_support::Every answer(100, [&] {
         const std::optional<std::string> focus = focused_window();
         if (step == 0 && focus == std::optional<std::string>("设置\n")) {
@@ -102,16 +103,16 @@ TEST_F(SettingsDialogTest, AHomePageThatIsNoWebAddressKeepsTheDialogOpenAndStore
                            test_support::press("Return")
                        ? 1
                        : 0;
-        } else if (step == 1 && focus == std::optional<std::string>("Tarnel浏览器\n")) {
-            step = test_support::press("Return") ? 2 : 1;
-        } else if (step == 2 && focus == std::optional<std::string>("设置\n")) {
-            step = test_support::press("Escape") ? 3 : 2;
+        } else if (step == 1 && !platform::settings_dialog_problem().empty()) {
+            said = platform::settings_dialog_problem();
+            step = test_support::press("Escape") ? 2 : 1;
         }
-        return step == 3;
+        return step == 2;
     });
     test_support::Guard guard([] { test_support::press("Escape"); }, 20000);
     open_settings();
-    EXPECT_EQ(step, 3);
+    EXPECT_EQ(step, 2);
+    EXPECT_EQ(said, "主页必须是以 http:// 或 https:// 开头的网址。");
     EXPECT_FALSE(guard.fired());
     EXPECT_EQ(settings::read_setting(settings::Setting::HomePage), before);
 }

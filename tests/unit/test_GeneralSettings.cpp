@@ -10,6 +10,7 @@
 
 #include "common/Settings.h"
 #include "platform/core/Files.h"
+#include "platform/engine/WebBrowser.h"
 #include "tests/support/core/TestFiles.h"
 
 namespace {
@@ -62,9 +63,13 @@ TEST(GeneralSettings, OnlyAWebHomePageAndAWritableFolderMayBeStored) {
 }
 
 TEST(GeneralSettings, WhatIsStoredReadsBackAndTheHomePageIsInForceAtOnce) {
-    const platform::GeneralSettings chosen{"https://mine.test/start", "/tmp", false};
+    const platform::GeneralSettings chosen{"https://mine.test/start", "/tmp", false, 150};
     ASSERT_TRUE(StoreGeneralSettings(chosen));
     EXPECT_EQ(LoadGeneralSettings(), chosen);
+    EXPECT_DOUBLE_EQ(platform::WebBrowser::default_zoom(), 1.5);
+    // A stored zoom that is none of the choices is the page's own size.
+    ASSERT_TRUE(settings::write_setting(settings::Setting::DefaultZoom, "7"));
+    EXPECT_EQ(LoadGeneralSettings().default_zoom, 100);
     EXPECT_EQ(settings::read_setting(settings::Setting::HomePage), "https://mine.test/start");
     const platform::GeneralSettings back{"https://www.hao123.com/", "", true};
     ASSERT_TRUE(StoreGeneralSettings(back));

@@ -114,7 +114,13 @@ struct GeneralPage {
     GtkWidget* home = nullptr;
     GtkWidget* folder = nullptr;
     GtkWidget* ask = nullptr;
+    GtkWidget* zoom = nullptr;
+    // Why what was typed cannot be stored, shown under the rows.
+    GtkWidget* problem = nullptr;
 };
+
+// The problem the page shows now, for tests.
+std::string shown_problem;
 
 GtkWidget* labelled_row(GtkWidget* grid, int row, const char* label, GtkWidget* field) {
     GtkWidget* text = gtk_label_new(label);
@@ -180,6 +186,31 @@ GtkWidget* general_page(const GeneralSettings& general, GeneralPage& page) {
     page.ask = gtk_check_button_new_with_label(resources::text::kAskDownloadFolder);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(page.ask), general.ask_download_folder);
     gtk_grid_attach(GTK_GRID(grid), page.ask, 1, 3, 1, 1);
+
+    page.zoom = gtk_combo_box_text_new();
+    int chosen = -1;
+    int own_size = 0;
+    for (std::size_t i = 0; i < std::size(kZoomChoices); ++i) {
+        const std::string text = std::to_string(kZoomChoices[i]) + "%";
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(page.zoom), text.c_str());
+        if (kZoomChoices[i] == general.default_zoom) {
+            chosen = static_cast<int>(i);
+        }
+        if (kZoomChoices[i] == 100) {
+            own_size = static_cast<int>(i);
+        }
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(page.zoom), chosen >= 0 ? chosen : own_size);
+    gtk_widget_set_halign(page.zoom, GTK_ALIGN_START);
+    labelled_row(grid, 4, resources::text::kDefaultZoomLabel, page.zoom);
+    gtk_widget_set_hexpand(page.zoom, FALSE);
+
+    page.problem = gtk_label_new("");
+    gtk_label_set_line_wrap(GTK_LABEL(page.problem), TRUE);
+    gtk_widget_set_halign(page.problem, GTK_ALIGN_START);
+    gtk_style_context_add_class(gtk_widget_get_style_context(page.problem), "error");
+    gtk_widget_set_no_show_all(page.problem, TRUE);
+    gtk_grid_attach(GTK_GRID(grid), page.problem, 0, 5, 2, 1);
     return grid;
 }
 
@@ -188,20 +219,17 @@ GeneralSettings read_general_page(const GeneralPage& page) {
     general.home_page = gtk_entry_get_text(GTK_ENTRY(page.home));
     general.download_folder = gtk_entry_get_text(GTK_ENTRY(page.folder));
     general.ask_download_folder = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(page.ask));
+    const int zoom = gtk_combo_box_get_active(GTK_COMBO_BOX(page.zoom));
+    general.default_zoom =
+        zoom >= 0 && zoom < static_cast<int>(std::size(kZoomChoices)) ? kZoomChoices[zoom] : 100;
     return general;
 }
 
-void tell(GtkWidget* dialog, const std::string& text) {
-    GtkWidget* box =
-        gtk_message_dialog_new(GTK_WINDOW(dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
-                               GTK_BUTTONS_NONE, "%s", text.c_str());
-    gtk_dialog_add_button(GTK_DIALOG(box), resources::text::kOk, GTK_RESPONSE_OK);
-    gtk_window_set_title(GTK_WINDOW(box), resources::text::kProductName);
-    gtk_dialog_run(GTK_DIALOG(box));
-    gtk_widget_destroy(box);
-}
-
 }  // namespace
+
+std::string settings_dialog_problem() {
+    return shown_problem;
+}
 
 bool show_engine_settings_dialog(Window* owner, GeneralSettings* general,
                                  const GeneralSettingsCheck& check) {
@@ -262,7 +290,10 @@ bool show_engine_settings_dialog(Window* owner, GeneralSettings* general,
             GeneralSettings chosen = read_general_page(page);
             const std::string problem = check ? check(chosen) : std::string();
             if (!problem.empty()) {
-                tell(dialog, problem);
+                // Said in the page itself, which stays open for a better value.
+                gtk_label_set_text(GTK_LABEL(page.problem), problem.c_str());
+                gtk_widget_show(page.problem);
+                shown_problem = problem;
                 continue;
             }
             *general = std::move(chosen);
@@ -278,6 +309,7 @@ bool show_engine_settings_dialog(Window* owner, GeneralSettings* general,
         settings.set(EngineSetting::Cookies, gtk_combo_box_get_active(GTK_COMBO_BOX(cookies)));
         change_engine_settings(settings);
     }
+    shown_problem.clear();
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);
     return confirmed;

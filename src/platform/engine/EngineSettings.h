@@ -72,9 +72,14 @@ struct GeneralSettings {
     std::string home_page;
     std::string download_folder;
     bool ask_download_folder = true;
+    // The zoom pages start at, in percent: one of kZoomChoices.
+    int default_zoom = 100;
 
     bool operator==(const GeneralSettings&) const = default;
 };
+// The default zooms the page "常规" offers, in percent.
+inline constexpr int kZoomChoices[] = {50, 67, 80, 90, 100, 110, 125, 150, 175, 200};
+
 // Checks, and may tidy, what the person typed on "常规" when they confirm:
 // "" when it can be stored, else what the dialog tells them (it then stays
 // open).
@@ -89,5 +94,8 @@ using GeneralSettingsCheck = std::function<std::string(GeneralSettings&)>;
 // caller to store.
 bool show_engine_settings_dialog(Window* owner, GeneralSettings* general = nullptr,
                                  const GeneralSettingsCheck& check = {});
+// What the open dialog's page "常规" says cannot be stored ("" for nothing).
+// For tests.
+std::string settings_dialog_problem();
 
 }  // namespace platform
