@@ -77,6 +77,8 @@ inline constexpr platform::Accelerator kFrameAccelerators[] = {
     {kCtrl, 'J', ID_SHOW_DOWNLOADS},
     {0, VK_F10, ID_MAIN_MENU},
     {kAlt, 'F', ID_MAIN_MENU},
+    // A private window.
+    {kCtrl | kShift, 'N', ID_NEW_PRIVATE_WINDOW},
 };
 
 }  // namespace detail

@@ -33,6 +33,9 @@ inline constexpr int IDD_CLEAN_RECORDS = 262;
 inline constexpr int IDD_UPDATE_TIP = 263;
 inline constexpr int IDD_POPUP_ROW = 270;
 inline constexpr int IDD_RESUBMIT = 271;
+inline constexpr int IDD_PERMISSION_ROW = 290;
+inline constexpr int IDD_SITE_PANEL = 291;
+inline constexpr int IDD_LOGIN_ROW = 292;
 
 // A control that nothing binds.
 inline constexpr int IDC_STATIC = -1;
@@ -97,6 +100,32 @@ inline constexpr int IDC_UPDATETIP_ICON = 1014;
 inline constexpr int IDC_POPUP_TEXT = 1045;
 inline constexpr int IDC_POPUP_ALLOW = 1046;
 inline constexpr int IDC_POPUP_CLOSE = 1047;
+
+// Bar of a site's request (290): what the site asks for and the answers.
+inline constexpr int IDC_PERMISSION_TEXT = 1290;
+inline constexpr int IDC_PERMISSION_ALLOW = 1291;
+inline constexpr int IDC_PERMISSION_DENY = 1292;
+inline constexpr int IDC_PERMISSION_CLOSE = 1293;
+
+// Site panel (291): the site, its connection and certificate, a row per kind
+// of permission (its name and a button with the answer, which a click
+// changes), the site's data and the button that clears it.
+inline constexpr int IDC_SITE_HOST = 1300;
+inline constexpr int IDC_SITE_CONNECTION = 1301;
+inline constexpr int IDC_SITE_SUBJECT = 1302;
+inline constexpr int IDC_SITE_ISSUER = 1303;
+inline constexpr int IDC_SITE_DATES = 1304;
+inline constexpr int IDC_SITE_DATA = 1305;
+inline constexpr int IDC_SITE_CLEAR = 1306;
+inline constexpr int IDC_SITE_KIND_FIRST = 1310;
+inline constexpr int IDC_SITE_ANSWER_FIRST = 1320;
+inline constexpr int kSitePanelRows = 10;
+
+// Bar that offers to save a login (292).
+inline constexpr int IDC_LOGIN_TEXT = 1330;
+inline constexpr int IDC_LOGIN_SAVE = 1331;
+inline constexpr int IDC_LOGIN_NEVER = 1332;
+inline constexpr int IDC_LOGIN_LATER = 1333;
 
 namespace detail {
 
@@ -229,6 +258,55 @@ inline constexpr ControlTemplate kPopupRowControls[] = {
     {kPush, IDC_POPUP_CLOSE, "关闭", 218, 1, 30, 14, kPushStyle},
 };
 
+// The bar under the navigation row while a site asks for a permission; the
+// frame writes the request into the text.
+inline constexpr ControlTemplate kPermissionRowControls[] = {
+    {kStatic, IDC_PERMISSION_TEXT, "", 8, 4, 300, 8},
+    {kPush, IDC_PERMISSION_ALLOW, "允许", 314, 1, 40, 14, kPushStyle},
+    {kPush, IDC_PERMISSION_DENY, "拒绝", 358, 1, 40, 14, kPushStyle},
+    {kPush, IDC_PERMISSION_CLOSE, "关闭", 402, 1, 30, 14, kPushStyle},
+};
+
+// The bar under the navigation row after a page's login form was sent.
+inline constexpr ControlTemplate kLoginRowControls[] = {
+    {kStatic, IDC_LOGIN_TEXT, "是否保存此网站的密码？", 8, 4, 104, 8},
+    {kPush, IDC_LOGIN_SAVE, "保存", 116, 1, 40, 14, kPushStyle},
+    {kPush, IDC_LOGIN_NEVER, "一律不", 160, 1, 40, 14, kPushStyle},
+    {kPush, IDC_LOGIN_LATER, "以后再说", 204, 1, 44, 14, kPushStyle},
+};
+
+inline constexpr ControlTemplate kSitePanelControls[] = {
+    {kStatic, IDC_SITE_HOST, "", 8, 7, 204, 8},
+    {kStatic, IDC_SITE_CONNECTION, "", 8, 21, 204, 8},
+    {kStatic, IDC_SITE_SUBJECT, "", 8, 33, 204, 8},
+    {kStatic, IDC_SITE_ISSUER, "", 8, 44, 204, 8},
+    {kStatic, IDC_SITE_DATES, "", 8, 55, 204, 8},
+    {kStatic, IDC_STATIC, "权限", 8, 68, 100, 8},
+    {kStatic, IDC_SITE_KIND_FIRST + 0, "", 14, 82, 120, 8},
+    {kPush, IDC_SITE_ANSWER_FIRST + 0, "", 156, 80, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_KIND_FIRST + 1, "", 14, 96, 120, 8},
+    {kPush, IDC_SITE_ANSWER_FIRST + 1, "", 156, 94, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_KIND_FIRST + 2, "", 14, 110, 120, 8},
+    {kPush, IDC_SITE_ANSWER_FIRST + 2, "", 156, 108, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_KIND_FIRST + 3, "", 14, 124, 120, 8},
+    {kPush, IDC_SITE_ANSWER_FIRST + 3, "", 156, 122, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_KIND_FIRST + 4, "", 14, 138, 120, 8},
+    {kPush, IDC_SITE_ANSWER_FIRST + 4, "", 156, 136, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_KIND_FIRST + 5, "", 14, 152, 120, 8},
+    {kPush, IDC_SITE_ANSWER_FIRST + 5, "", 156, 150, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_KIND_FIRST + 6, "", 14, 166, 120, 8},
+    {kPush, IDC_SITE_ANSWER_FIRST + 6, "", 156, 164, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_KIND_FIRST + 7, "", 14, 180, 120, 8},
+    {kPush, IDC_SITE_ANSWER_FIRST + 7, "", 156, 178, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_KIND_FIRST + 8, "", 14, 194, 120, 8},
+    {kPush, IDC_SITE_ANSWER_FIRST + 8, "", 156, 192, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_KIND_FIRST + 9, "", 14, 208, 120, 8},
+    {kPush, IDC_SITE_ANSWER_FIRST + 9, "", 156, 206, 50, 12, kPushStyle},
+    {kStatic, IDC_SITE_DATA, "", 8, 224, 204, 8},
+    {kPush, IDC_SITE_CLEAR, "清除此网站的数据", 8, 237, 90, 14, kPushStyle},
+    {kDefPush, 1, "关闭", 162, 237, 50, 14, kPushStyle},
+};
+
 // The question before a form is sent again: "重新提交" (IDOK) sends it.
 inline constexpr ControlTemplate kResubmitControls[] = {
     {kIcon, IDC_STATIC, "", 10, 10, 20, 20, 0, IDI_PROGRAM},
@@ -272,14 +350,21 @@ inline constexpr DialogTemplate kDialogUpdateTip{
     IDD_UPDATE_TIP, "版本更新", "MS Shell Dlg", 9, 183, 55, detail::kUpdateTipControls};
 inline constexpr DialogTemplate kDialogPopupRow{IDD_POPUP_ROW, "", "MS Shell Dlg",           8,
                                                 470,           16, detail::kPopupRowControls};
+inline constexpr DialogTemplate kDialogPermissionRow{
+    IDD_PERMISSION_ROW, "", "MS Shell Dlg", 8, 470, 16, detail::kPermissionRowControls};
+inline constexpr DialogTemplate kDialogLoginRow{IDD_LOGIN_ROW, "", "MS Shell Dlg",           8,
+                                                470,           16, detail::kLoginRowControls};
+inline constexpr DialogTemplate kDialogSitePanel{
+    IDD_SITE_PANEL, "网站信息", "MS Shell Dlg", 8, 220, 258, detail::kSitePanelControls};
 inline constexpr DialogTemplate kDialogResubmit{
     IDD_RESUBMIT, "Tarnel浏览器", "MS Shell Dlg", 8, 192, 66, detail::kResubmitControls};
 
 inline constexpr const DialogTemplate* kDialogs[] = {
-    &kDialogAbout,       &kDialogNavRow,       &kDialogTabRow,    &kDialogFindRow,
-    &kDialogTitleRow,    &kDialogSetDefault,   &kDialogUpdate,    &kDialogAddBookmark,
-    &kDialogCleanBoxTip, &kDialogCleanRecords, &kDialogUpdateTip, &kDialogPopupRow,
-    &kDialogResubmit,    &kDialogEditBookmark,
+    &kDialogAbout,       &kDialogNavRow,        &kDialogTabRow,    &kDialogFindRow,
+    &kDialogTitleRow,    &kDialogSetDefault,    &kDialogUpdate,    &kDialogAddBookmark,
+    &kDialogCleanBoxTip, &kDialogCleanRecords,  &kDialogUpdateTip, &kDialogPopupRow,
+    &kDialogResubmit,    &kDialogPermissionRow, &kDialogSitePanel, &kDialogLoginRow,
+    &kDialogEditBookmark,
 };
 
 // The template with this number, or nullptr.

@@ -1,8 +1,11 @@
 #pragma once
 // The program's menus by number. Menu 247, the main menu, is the only one the
 // program shows; the caption row's menu button opens it over the frame.
+#include <iterator>
+
 #include "common/FrameCommands.h"
 #include "platform/window/Templates.h"
+#include "resources/Texts.h"
 
 namespace resources {
 
@@ -13,7 +16,19 @@ inline constexpr int IDR_HISTORY_ENTRY_MENU = 32943;
 
 namespace detail {
 
-// A separator has command 0.
+// The encodings, in the order of their command ids.
+inline constexpr platform::MenuItemTemplate kCharsetItems[] = {
+    {ID_CHARSET_AUTO, text::kCharsetAuto},  {ID_CHARSET_FIRST + 0, "GB18030"},
+    {ID_CHARSET_FIRST + 1, "Big5"},         {ID_CHARSET_FIRST + 2, "UTF-8"},
+    {ID_CHARSET_FIRST + 3, "Shift_JIS"},    {ID_CHARSET_FIRST + 4, "EUC-KR"},
+    {ID_CHARSET_FIRST + 5, "Windows-1252"},
+};
+static_assert(std::size(kCharsetItems) == 1 + kCharsetCount);
+inline constexpr platform::MenuTemplate kCharsetMenu{0, kCharsetItems};
+
+// A separator has command 0. The frame's own items come first; the selected
+// page's group (encoding, conversion, QR code) follows them on its own, and
+// the browser's own group (a private window, blocking on the site) last.
 inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {ID_NEW_TAB, "新建标签(Ctrl+N)"},
     {0, ""},
@@ -34,6 +49,25 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {0, ""},
     {ID_INTERNET_OPTIONS, "设置"},
     {ID_ABOUT, "关于"},
+    {0, ""},
+    {0, text::kCharsetMenu, &kCharsetMenu},
+    {ID_CHINESE_CONVERT, text::kChineseConvert},
+    {ID_PAGE_QR_CODE, text::kPageQrCode},
+    // The browser's own, in a group after the page's.
+    {0, ""},
+    {ID_NEW_PRIVATE_WINDOW, text::kNewPrivateWindow},
+    {ID_BLOCK_ON_SITE, text::kBlockOnThisSite},
+};
+
+// Our items at the end of the engine's context menu of a page, after a
+// separator; over a picture, the picture's item comes first.
+inline constexpr platform::MenuItemTemplate kPageMenuItems[] = {
+    {0, text::kCharsetMenu, &kCharsetMenu},
+    {ID_CHINESE_CONVERT, text::kChineseConvert},
+    {ID_PAGE_QR_CODE, text::kPageQrCode},
+};
+inline constexpr platform::MenuItemTemplate kImageMenuItems[] = {
+    {ID_READ_QR_CODE, text::kReadQrCode},
 };
 
 inline constexpr platform::MenuItemTemplate kBookmarkEntryItems[] = {
@@ -58,6 +92,8 @@ inline constexpr platform::MenuTemplate kMenuBookmarkEntry{IDR_BOOKMARK_ENTRY_ME
                                                            detail::kBookmarkEntryItems};
 inline constexpr platform::MenuTemplate kMenuHistoryEntry{IDR_HISTORY_ENTRY_MENU,
                                                           detail::kHistoryEntryItems};
+inline constexpr platform::MenuTemplate kPageMenu{0, detail::kPageMenuItems};
+inline constexpr platform::MenuTemplate kImageMenu{0, detail::kImageMenuItems};
 
 // The menu with this number, or nullptr.
 constexpr const platform::MenuTemplate* menu(int id) {

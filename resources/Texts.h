@@ -19,6 +19,26 @@ inline constexpr const char* kProductComment = "网页浏览器";
 inline constexpr const char* kOk = "确定";
 inline constexpr const char* kCancel = "取消";
 
+// The main menu's group of the page's encoding: the submenu and its first
+// item, the engine's own choice (the others are the encodings' names).
+inline constexpr const char* kCharsetMenu = "编码";
+inline constexpr const char* kCharsetAuto = "自动";
+// The same group: the page's Chinese between simplified and traditional
+// (with the dictionaries missing, the item says so and is disabled).
+inline constexpr const char* kChineseConvert = "简繁转换";
+inline constexpr const char* kChineseConvertMissing = "简繁转换（缺少 OpenCC 词典）";
+// The page's address as a QR code to scan with a phone (also on the page's
+// menu), and the code read out of a picture on the page's menu: its dialog
+// offers to open what it found or to copy it, or says there was none.
+inline constexpr const char* kPageQrCode = "本页二维码";
+inline constexpr const char* kPageQrCodeHint = "用手机扫描二维码，打开本页：";
+inline constexpr const char* kPageQrCodeTooLong = "本页网址太长，无法生成二维码。";
+inline constexpr const char* kReadQrCode = "识别图中二维码";
+inline constexpr const char* kQrCodeFound = "二维码内容：";
+inline constexpr const char* kQrCodeNone = "图中没有找到二维码。";
+inline constexpr const char* kQrCodeOpen = "打开网址";
+inline constexpr const char* kQrCodeCopy = "复制文字";
+
 // Message boxes. The data folder's message has the folder between its two
 // parts. The last two are what a page's script raises through
 // window.external.
@@ -28,6 +48,25 @@ inline constexpr const char* kDataFolderUnwritable = "无法写入数据文件�
 inline constexpr const char* kDataNotKept = "\n本次运行中的设置、书签和输入记录不会被保存。";
 inline constexpr const char* kExternalNextPage = "!!!";
 inline constexpr const char* kExternalLastPage = "222";
+
+// A file of the browser that could not be written: what could not be done,
+// then the reason, then the file on a line of its own. A bookmark that
+// could not be saved stays in the list and is saved with the next one.
+inline constexpr const char* kCannotSaveBookmark = "无法保存书签：";
+inline constexpr const char* kBookmarkKeptForRetry =
+    "\n本次运行中它仍在书签管理器里，下次添加书签时会再次保存。";
+inline constexpr const char* kCannotShowHistory = "无法显示历史记录：";
+inline constexpr const char* kCannotShowBookmarks = "无法显示书签管理器：";
+inline constexpr const char* kReasonNoPermission = "没有写入权限，或文件是只读的。";
+inline constexpr const char* kReasonIsFolder = "同名的是一个文件夹，而不是文件。";
+inline constexpr const char* kReasonFolderMissing = "数据文件夹不存在，可能已被删除或移走。";
+inline constexpr const char* kReasonDiskFull = "磁盘空间不足。";
+inline constexpr const char* kReasonTooLarge = "文件超过了允许的大小。";
+inline constexpr const char* kReasonReadOnlyDisk = "磁盘是只读的。";
+inline constexpr const char* kReasonKeptChanging = "文件一直在被其他程序修改。";
+inline constexpr const char* kReasonNotAFile = "同名的不是普通文件。";
+inline constexpr const char* kReasonOther = "读写文件时出错（";
+inline constexpr const char* kReasonOtherEnd = "）。";
 
 // Page titles: a tab's and the frame's for the blank page, a record's whose
 // page had none, and the generated history and bookmark pages' (also their
@@ -53,7 +92,10 @@ inline constexpr const char* kBookmarkRename = "重命名";
 inline constexpr const char* kBookmarkRemove = "删除";
 inline constexpr const char* kHistoryRemove = "删除此记录";
 inline constexpr const char* kBookmarkNeedsName = "书签的名称不能为空。";
-inline constexpr const char* kBookmarkChangeNotSaved = "无法保存书签的更改。";
+// After kCannotSaveBookmark's message, for a renamed, removed or imported
+// bookmark that the file did not take.
+inline constexpr const char* kBookmarkChangeKeptForRetry =
+    "\n本次运行中书签管理器显示更改后的书签，下次更改书签时会再次保存。";
 // The history search page of the browser's own: its title (also its
 // heading), its button, and the line before the number of records found.
 inline constexpr const char* kHistorySearchTitle = "搜索历史记录";
@@ -73,7 +115,6 @@ inline constexpr const char* kImportDoneBookmarks = "已导入书签 ";
 inline constexpr const char* kImportDoneVisits = " 个、历史记录 ";
 inline constexpr const char* kImportDoneEnd = " 条。";
 inline constexpr const char* kImportUnreadable = "\n无法读取：";
-inline constexpr const char* kImportNotSaved = "\n书签无法保存。";
 // The bookmark file's import and export: the choosers' titles and file
 // type, and their answers (the import's after the number of bookmarks).
 inline constexpr const char* kImportFileTitle = "导入书签文件";
@@ -131,6 +172,12 @@ inline constexpr const char* kSettingsTitle = "设置";
 inline constexpr const char* kEnableJavaScript = "启用 JavaScript";
 inline constexpr const char* kShowImages = "显示网页中的图片";
 inline constexpr const char* kAllowPopUps = "允许网页弹出窗口";
+inline constexpr const char* kBlockAdsAndTrackers = "拦截广告和跟踪器";
+// The main menu's protection group, and the caption row of a private window.
+inline constexpr const char* kNewPrivateWindow = "新建隐私窗口(Ctrl+Shift+N)";
+inline constexpr const char* kBlockOnThisSite = "拦截本站的广告和跟踪器";
+inline constexpr const char* kPrivateCaption = "隐私浏览";
+inline constexpr const char* kCannotOpenPrivateWindow = "无法打开隐私窗口。";
 inline constexpr const char* kCookiesLabel = "Cookie：";
 inline constexpr const char* kAcceptAllCookies = "接受所有 Cookie";
 inline constexpr const char* kBlockThirdPartyCookies = "阻止第三方 Cookie";
@@ -179,6 +226,7 @@ inline constexpr const char* kUsageChinese =
     "  --version              显示版本\n"
     "  --make-default         设为默认浏览器\n"
     "  --check-update         检测升级并显示结果 (不下载, 不安装)\n"
+    "  --private              打开隐私窗口 (不留下浏览记录)\n"
     "  --desktop-entry 路径   打印装在该路径的程序的桌面项 (安装时使用)\n"
     "浏览器运行时再次启动, 网址会在已打开的浏览器中以新网页打开.\n";
 inline constexpr const char* kUsageEnglish =
@@ -188,6 +236,7 @@ inline constexpr const char* kUsageEnglish =
     "  --make-default         make this the desktop's default browser\n"
     "  --check-update         check for a newer version and say what was found\n"
     "                         (downloads and installs nothing)\n"
+    "  --private              open a private window (it keeps no trace)\n"
     "  --desktop-entry PATH   print the desktop entry of the program installed at PATH\n"
     "                         (used by the installation)\n"
     "An address given while the browser runs opens as a new page of that browser.\n";
@@ -200,6 +249,17 @@ inline constexpr const char* kCannotSetDefault =
 inline constexpr const char* kRunningBrowserSilent =
     "正在运行的浏览器没有响应 (the running browser did not take the addresses).";
 inline constexpr const char* kNoDisplay = "无法打开显示 (no display could be opened).";
+// A start on a profile that another browser holds and that cannot be
+// reached: the folder whose lock it holds follows the first text, then the
+// machine it runs on when that is another one, then its process. It is a
+// message box when there is a display, and printed with the English line.
+inline constexpr const char* kProfileInUse =
+    "另一个 Tarnel浏览器正在使用这个用户资料，但无法把网址交给它，所以不能再启动一个。\n"
+    "请先关闭正在运行的浏览器。\n资料文件夹：";
+inline constexpr const char* kProfileInUseOnHost = "\n它运行在另一台计算机上：";
+inline constexpr const char* kProfileInUseProcess = "\n进程号：";
+inline constexpr const char* kProfileInUseEnglish =
+    "(another browser uses this profile and cannot be reached).";
 
 // The pages shown in place of one that could not be loaded: for each kind of
 // failure a heading and an explanation, and the link that loads the address
@@ -260,5 +320,47 @@ inline constexpr const char* kRemoveFromList = "从列表中删除";
 // The save chooser's title when the download folder chosen in the settings
 // is gone or cannot be written.
 inline constexpr const char* kDownloadFolderUnusable = "下载文件夹不存在或无法写入，请选择保存位置";
+
+// The bar of a site's request: the site, a blank, and what it wants; then
+// the answers. Closing the bar denies the request for the page as it is.
+inline constexpr const char* kAskLocation = "想要知道您的位置";
+inline constexpr const char* kAskNotifications = "想要向您显示通知";
+inline constexpr const char* kAskCamera = "想要使用您的摄像头";
+inline constexpr const char* kAskMicrophone = "想要使用您的麦克风";
+inline constexpr const char* kAskCameraAndMicrophone = "想要使用您的摄像头和麦克风";
+inline constexpr const char* kAskScreen = "想要共享您的屏幕";
+inline constexpr const char* kAskClipboard = "想要读取您的剪贴板";
+inline constexpr const char* kAskDeviceInfo = "想要查看您的摄像头和麦克风列表";
+inline constexpr const char* kAskStorageAccess = "想要使用它在其他网站上保存的 Cookie 和数据";
+inline constexpr const char* kAskPointerLock = "想要隐藏并锁定您的鼠标指针";
+inline constexpr const char* kAskMediaKeys = "想要播放受保护的内容";
+
+// The site panel: the connection of a local page or one of the browser's
+// own, the certificate's lines, each kind of permission and each answer, and
+// what the engine keeps of the site.
+inline constexpr const char* kLocalPage = "这是本机文件或浏览器自己的页面";
+inline constexpr const char* kCertSubject = "颁发给：";
+inline constexpr const char* kCertIssuer = "颁发者：";
+inline constexpr const char* kCertValid = "有效期：";
+inline constexpr const char* kCertValidTo = " 至 ";
+inline constexpr const char* kKindLocation = "位置信息";
+inline constexpr const char* kKindNotifications = "通知";
+inline constexpr const char* kKindCamera = "摄像头";
+inline constexpr const char* kKindMicrophone = "麦克风";
+inline constexpr const char* kKindScreen = "共享屏幕";
+inline constexpr const char* kKindClipboard = "读取剪贴板";
+inline constexpr const char* kKindDeviceInfo = "摄像头和麦克风列表";
+inline constexpr const char* kKindStorageAccess = "在其他网站上保存的数据";
+inline constexpr const char* kKindPointerLock = "锁定鼠标指针";
+inline constexpr const char* kKindMediaKeys = "受保护的内容";
+inline constexpr const char* kAnswerAsk = "询问";
+inline constexpr const char* kAnswerAllow = "允许";
+inline constexpr const char* kAnswerDeny = "拒绝";
+inline constexpr const char* kSiteDataCounting = "正在统计此网站保存的数据…";
+inline constexpr const char* kSiteCookies = "Cookie：";
+inline constexpr const char* kSiteCookiesUnit = " 个";
+inline constexpr const char* kSiteOtherData = "，另有其他网站数据";
+inline constexpr const char* kSiteNoData = "此网站没有保存数据";
+inline constexpr const char* kSiteDataNotCleared = "未能清除此网站的数据";
 
 }  // namespace resources::text

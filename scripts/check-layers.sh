@@ -2,7 +2,7 @@
 # Checks the layering of src/ (and the resource tables) and lists every
 # include that breaks it:
 #   - only src/platform/ includes the toolkit: GTK, GDK, GLib, Pango, cairo,
-#     WebKit, curl, SQLite, libsodium;
+#     WebKit, curl, SQLite, libsodium, OpenCC, libpinyin, zbar, libqrencode, libsecret;
 #   - every folder includes only the folders its row of the table below
 #     allows: the floors of the browser above the layer, each over the ones
 #     below it, and the layer's rooms over its core.
@@ -28,7 +28,7 @@ allowed=(
     "resources               resources common platform"
 )
 
-toolkit='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](gtk/|gdk/|gdk-pixbuf/|glib|gio/|pango/|cairo|webkit2/|jsc/|JavaScriptCore/|curl/|sqlite3|sodium|json-glib/|libxml/)'
+toolkit='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](gtk/|gdk/|gdk-pixbuf/|glib|gio/|pango/|cairo|webkit2/|jsc/|JavaScriptCore/|curl/|sqlite3|sodium|opencc|pinyin|zbar|qrencode|libsecret/|json-glib/|libxml/)'
 quoted='^[[:space:]]*#[[:space:]]*include[[:space:]]*"'
 
 failed=0

@@ -56,8 +56,8 @@ overrides=$(lintian --display-level '>=warning' --show-overrides "$deb" "$dbgsym
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libwebkit2gtk-4.1-0 libgtk-3-0 libcurl4 libsqlite3-0 libsodium23 fonts-wqy-microhei \
-              bubblewrap xdg-dbus-proxy; do
+for needed in libwebkit2gtk-4.1-0 libgtk-3-0 libcurl4 libsqlite3-0 libsodium23 libsecret-1-0 fonts-wqy-microhei fonts-noto-cjk \
+              libopencc1.1 libpinyin15 libzbar0 libqrencode4 bubblewrap xdg-dbus-proxy; do
   grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed"
 done
 

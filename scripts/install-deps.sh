@@ -6,13 +6,17 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsqlite3-dev libsodium-dev
   libjson-glib-dev libxml2-dev
-  libglib2.0-dev-bin fonts-wqy-microhei bubblewrap xdg-dbus-proxy
+  libglib2.0-dev-bin fonts-wqy-microhei fonts-noto-cjk bubblewrap xdg-dbus-proxy
+  libopencc-dev libpinyin15-dev libzbar-dev libqrencode-dev libsecret-1-dev
+  # EasyList and EasyPrivacy, converted into the program at build time only.
+  webext-ublock-origin-firefox
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth openbox xdotool wmctrl imagemagick minisign
-             xdg-utils libglib2.0-bin python3 desktop-file-utils appstream groff-base
+             xdg-utils libglib2.0-bin python3 dbus-daemon gnome-keyring desktop-file-utils appstream groff-base
              poppler-utils clang-format clang libclang-rt-14-dev
-             debhelper lintian dpkg-dev locales)
+             debhelper lintian dpkg-dev locales
+             dbus fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3)
 fi
 
 missing=()

@@ -1,7 +1,9 @@
 #include "app/CCorvaneApp.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "app/CMainFrame.h"
 #include "common/GeneralSettings.h"
@@ -10,6 +12,7 @@
 #include "platform/core/DownloadList.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
@@ -128,13 +131,17 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
 
     platform::ui_parse_args(argc, argv);
     std::vector<std::string> addresses = ParseCommandLine(argc, argv);
+    // A private window runs beside the browser of the profile, if any, and
+    // hands it nothing: it never claims the profile's socket.
+    const bool is_private = HasOption(argc, argv, "--private");
+    platform::set_private_browsing(is_private);
 
     // A browser already runs on this profile: it opens the addresses, and
     // this start ends. Options that finish a start by themselves are handled
     // before, so they never reach it.
     m_instance = std::make_unique<platform::SingleInstance>(
         platform::SingleInstance::socket_path_for(platform::program_config_folder()));
-    switch (m_instance->claim(addresses)) {
+    switch (is_private ? platform::SingleInstance::Claim::kFirst : m_instance->claim(addresses)) {
         case platform::SingleInstance::Claim::kHandedOver:
             m_nExitCode = 0;
             return false;
@@ -144,6 +151,31 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
             return false;
         case platform::SingleInstance::Claim::kFirst:
             break;
+    }
+
+    // Starts that see another runtime folder reach another socket; the lock
+    // in the profile's own folders catches them. A private window writes
+    // nothing of the profile, so it holds no lock of it either, and runs
+    // beside the browser that does.
+    switch (is_private ? ProfileHold::kHeld : HoldProfile(addresses)) {
+        case ProfileHold::kHeld:
+            break;
+        case ProfileHold::kHandedOver:
+            m_nExitCode = 0;
+            return false;
+        case ProfileHold::kRefused:
+            std::fprintf(stderr, "%s: %s\n", resources::text::kProductName,
+                         resources::text::kRunningBrowserSilent);
+            return false;
+        case ProfileHold::kInUse: {
+            const std::string text = ProfileInUseText();
+            std::fprintf(stderr, "%s: %s %s\n", resources::text::kProductName, text.c_str(),
+                         resources::text::kProfileInUseEnglish);
+            if (platform::ui_init()) {
+                platform::message_box(text, resources::text::kProductName);
+            }
+            return false;
+        }
     }
 
     if (!platform::ui_init()) {
@@ -167,8 +199,10 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
     m_pMainWnd = m_frame.get();
     m_frame->LoadFrame();
     m_frame->show_window(true);
-    m_instance->serve(
-        [this](const std::vector<std::string>& handed) { m_frame->OpenHandedOver(handed); });
+    if (!is_private) {
+        m_instance->serve(
+            [this](const std::vector<std::string>& handed) { m_frame->OpenHandedOver(handed); });
+    }
     // Without its data folder the browser still runs, on what it holds in
     // memory; the person hears once that none of it will be kept.
     if (!platform::folder_writable(m_strDataFolder)) {
@@ -177,6 +211,62 @@ bool CCorvaneApp::InitInstance(int& argc, char**& argv) {
                               resources::text::kProductName);
     }
     return true;
+}
+
+CCorvaneApp::ProfileHold CCorvaneApp::HoldProfile(const std::vector<std::string>& addresses) {
+    // The lock files need their folders, which the start makes anyway.
+    if (!m_strDataFolder.empty()) {
+        platform::create_folder_path(m_strDataFolder, 0700);
+    }
+    platform::create_folder_path(platform::program_config_folder(), 0700);
+    m_profileLock = std::make_unique<platform::ProfileLock>(
+        std::vector<std::string>{m_strDataFolder, platform::program_config_folder()});
+    const std::string socket = m_instance->listening() ? m_instance->socket_path() : "";
+    // A holder that took its lock a moment ago names its socket at once; a
+    // holder that ends meanwhile leaves the lock to this start.
+    constexpr int kPatienceMs = 5000;
+    constexpr int kStepMs = 20;
+    for (int waited = 0;; waited += kStepMs) {
+        if (m_profileLock->acquire(socket) != platform::ProfileLock::State::kElsewhere) {
+            return ProfileHold::kHeld;
+        }
+        const platform::ProfileHolder& holder = m_profileLock->holder();
+        const bool named = holder.pid > 0;
+        if (named && holder.host == platform::this_host() && !holder.socket.empty() &&
+            holder.socket != socket) {
+            // This start's own socket goes first: a start arriving there
+            // meanwhile finds nobody, and then this lock too.
+            m_instance.reset();
+            switch (platform::SingleInstance::hand_over_to(holder.socket, addresses)) {
+                case platform::SingleInstance::Handover::kTaken:
+                    return ProfileHold::kHandedOver;
+                case platform::SingleInstance::Handover::kRefused:
+                    return ProfileHold::kRefused;
+                case platform::SingleInstance::Handover::kNobody:
+                    break;
+            }
+            m_profileHolder = holder;
+            m_strHeldFolder = m_profileLock->held_folder();
+            return ProfileHold::kInUse;
+        }
+        if (named || waited >= kPatienceMs) {
+            m_profileHolder = holder;
+            m_strHeldFolder = m_profileLock->held_folder();
+            return ProfileHold::kInUse;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    }
+}
+
+std::string CCorvaneApp::ProfileInUseText() const {
+    std::string text = resources::text::kProfileInUse + m_strHeldFolder;
+    if (!m_profileHolder.host.empty() && m_profileHolder.host != platform::this_host()) {
+        text += resources::text::kProfileInUseOnHost + m_profileHolder.host;
+    }
+    if (m_profileHolder.pid > 0) {
+        text += resources::text::kProfileInUseProcess + std::to_string(m_profileHolder.pid);
+    }
+    return text;
 }
 
 std::string CCorvaneApp::StartAddress() const {
@@ -188,7 +278,18 @@ void CCorvaneApp::PrepareProfiles() {
     m_strInputIni = m_strDataFolder + std::string(profile::kInputIni);
     m_strBookmarkIni = m_strDataFolder + std::string(profile::kBookmarkIni);
     m_strConfigIni = m_strDataFolder + std::string(profile::kConfigIni);
+    // A private window reads the profile as it is and prepares nothing in
+    // it: a temporary file it took for stale could be one the browser
+    // beside it is writing. Nor does it keep a list of its downloads.
+    if (!platform::private_browsing()) {
+        PrepareProfileFolders();
+    }
+    ApplyDownloadSettings();
+    // Every page request names the browser beside the engine.
+    platform::WebBrowser::set_application(kProgramAgentName, ProgramRelease());
+}
 
+void CCorvaneApp::PrepareProfileFolders() {
     // The profile functions never create folders, so on a fresh machine every
     // setting the user chose would be silently lost; create both homes here.
     if (!m_strDataFolder.empty()) {
@@ -203,11 +304,8 @@ void CCorvaneApp::PrepareProfiles() {
     }
     platform::remove_stale_temporaries(platform::program_config_folder());
     settings::seed_settings();
-    ApplyDownloadSettings();
     platform::keep_download_list(platform::DownloadList::user_path());
     RecordProgramVersion();
-    // Every page request names the browser beside the engine.
-    platform::WebBrowser::set_application(kProgramAgentName, ProgramRelease());
 }
 
 void CCorvaneApp::LoadInfoBar() {

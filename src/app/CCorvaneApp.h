@@ -8,6 +8,7 @@
 
 #include "common/CAppShared.h"
 #include "navbar/CLogoList.h"
+#include "platform/core/ProfileLock.h"
 #include "platform/services/SingleInstance.h"
 
 class CMainFrame;
@@ -40,6 +41,9 @@ class CCorvaneApp : public CAppShared {
     // store's folder exist, with the built-in settings seeded; removes the
     // temporary files that ended runs left in them.
     void PrepareProfiles();
+    // The part of it a private window leaves out: the folders, the seeded
+    // settings, the stale files, the list of downloads kept across runs.
+    void PrepareProfileFolders();
     // m_bInfoBar from config.ini (0 when the file or the key is missing), and
     // back into it.
     void LoadInfoBar();
@@ -67,8 +71,24 @@ class CCorvaneApp : public CAppShared {
     int m_nExitCode = 1;
 
   private:
+    enum class ProfileHold {
+        kHeld,        // this process is the profile's browser
+        kHandedOver,  // the browser holding the profile took the addresses
+        kRefused,     // it did not take them
+        kInUse,       // another browser holds the profile and cannot be reached
+    };
+    // Takes the profile's lock, or hands the addresses to the browser that
+    // holds it, wherever that one listens.
+    ProfileHold HoldProfile(const std::vector<std::string>& addresses);
+    // What the person is told when the profile is in use.
+    std::string ProfileInUseText() const;
+
     // The one browser of this profile; later starts hand their addresses here.
     std::unique_ptr<platform::SingleInstance> m_instance;
+    // Held for the whole run, so that starts of any runtime folder find it.
+    std::unique_ptr<platform::ProfileLock> m_profileLock;
+    platform::ProfileHolder m_profileHolder;
+    std::string m_strHeldFolder;
     std::unique_ptr<CMainFrame> m_frame;
 };
 

@@ -9,6 +9,7 @@
 #include "app/CCorvaneApp.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Process.h"
 #include "platform/engine/Downloads.h"
 #include "platform/window/Menu.h"
@@ -86,6 +87,14 @@ int CMainFrame::OnCreate() {
     m_wndReBar.add_band(&m_wndPopupRow);
     m_wndReBar.set_band_min_size(kPopupBand, 200, 30);
     m_wndReBar.show_band(kPopupBand, false);
+    m_wndPermissionRow.create(&m_wndReBar);
+    m_wndReBar.add_band(&m_wndPermissionRow);
+    m_wndReBar.set_band_min_size(kPermissionBand, 200, 30);
+    m_wndReBar.show_band(kPermissionBand, false);
+    m_wndLoginRow.create(&m_wndReBar);
+    m_wndReBar.add_band(&m_wndLoginRow);
+    m_wndReBar.set_band_min_size(kLoginBand, 200, 30);
+    m_wndReBar.show_band(kLoginBand, false);
 
     m_wndStatusTip.m_nStyle = CPopWnd::kTipStyle;
     m_wndStatusTip.CreatePopup();
@@ -109,6 +118,12 @@ int CMainFrame::OnCreate() {
         {kUpdateCheckTimer, 1'000},
     };
     for (const TimerStart& timer : kFrameTimers) {
+        // A private window neither downloads the update's version file nor
+        // offers to become the default browser.
+        if (platform::private_browsing() &&
+            (timer.id == kUpdateCheckTimer || timer.id == kDefaultBrowserTimer)) {
+            continue;
+        }
         platform::set_timer(this, timer.id, timer.ms);
     }
     return 0;
@@ -323,6 +338,9 @@ platform::LResult CMainFrame::window_proc(unsigned msg, platform::WParam wp, pla
             return 0;
         case WM_RESUBMIT_FORM:
             OnResubmitForm(reinterpret_cast<CCorvaneView*>(wp));
+            return 0;
+        case WM_SHOW_PAGE:
+            OnShowPage(reinterpret_cast<CCorvaneView*>(wp));
             return 0;
         default:
             return default_proc(msg, wp, lp);

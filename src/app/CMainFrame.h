@@ -8,6 +8,8 @@
 
 #include "chrome/CBKView.h"
 #include "chrome/CFindRow.h"
+#include "chrome/CLoginRow.h"
+#include "chrome/CPermissionRow.h"
 #include "chrome/CPopWnd.h"
 #include "chrome/CPopupRow.h"
 #include "chrome/CTabRow.h"
@@ -51,6 +53,13 @@ class CMainFrame : public platform::FrameWindow {
     void ShowLoading(CCorvaneView* view, bool selected);
     // The pop-up bar shows while the selected page has refused windows.
     void ShowPopupBar(CCorvaneView* view);
+    // The bar of a site's request shows while one of the selected page's
+    // requests waits; a page in the background keeps its requests waiting
+    // until it is selected.
+    void ShowPermissionBar(CCorvaneView* view);
+    // The bar that offers to save a login shows while the selected page's
+    // offer stands.
+    void ShowLoginBar(CCorvaneView* view);
     CCorvaneView* FindPage(const std::string& addressPart, const std::string& titlePart) const;
     bool IsOpenPage(const CCorvaneView* view) const;
     // Addresses another start of the browser handed over: each opens as a
@@ -72,6 +81,12 @@ class CMainFrame : public platform::FrameWindow {
     CFindRow m_wndFindRow;
     // The fifth band, shown while the selected page's pop-ups were refused.
     CPopupRow m_wndPopupRow;
+    // The sixth band, shown while the selected page's site asks for a
+    // permission.
+    CPermissionRow m_wndPermissionRow;
+    // The seventh band, shown while saving a login of the selected page is
+    // offered.
+    CLoginRow m_wndLoginRow;
     CBKView m_wndBKView;
     platform::Rebar::Margins m_bandMargins;
     // Set while an update dialog is open; a further request is then dropped.
@@ -103,6 +118,8 @@ class CMainFrame : public platform::FrameWindow {
     // The find row's band, below the three rows, and the pop-up bar's.
     static constexpr int kFindBand = 3;
     static constexpr int kPopupBand = 4;
+    static constexpr int kPermissionBand = 5;
+    static constexpr int kLoginBand = 6;
 
     int OnCreate();
     void OnTimer(unsigned id);
@@ -118,6 +135,15 @@ class CMainFrame : public platform::FrameWindow {
     void OnCommand(int id);
     void OnInitMenuPopup(platform::MenuState* state);
     void OnInfoBar();
+    // Reads the selected page in another encoding ("" the engine's own).
+    void OnChooseCharset(const std::string& charset);
+    // Shows the selected page's address as a QR code to scan with a phone.
+    void OnPageQrCode();
+    // The protection group of the main menu.
+    void OnNewPrivateWindow();
+    void OnBlockOnSite();
+    // The host of the selected page's http or https address, else "".
+    std::string SelectedSiteHost();
     void OnOpenAddress(const std::string* text, int code);
     void OnPopupChosen(CPopWnd* pop, int index);
     void OnEngineChosen(int index);
@@ -146,6 +172,15 @@ class CMainFrame : public platform::FrameWindow {
     // The pop-up bar's buttons.
     void OnAllowPopups();
     void OnClosePopupBar();
+    // The buttons of the bar of a site's request.
+    void OnPermissionAnswer(int command);
+    // A page's notification was clicked: its tab is selected and the
+    // window comes to the front.
+    void OnShowPage(CCorvaneView* view);
+    // A click on the address box's mark: the panel of the selected page's site.
+    void OnSitePanel();
+    // The buttons of the bar that offers to save a login.
+    void OnLoginAnswer(int command);
     // A new page of the frame's own (Ctrl+T, Ctrl+N, the new-tab button):
     // its empty address box takes what is typed next.
     void OpenNewTab();

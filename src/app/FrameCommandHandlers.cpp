@@ -11,10 +11,18 @@
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
+#include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
+#include "platform/core/Process.h"
 #include "platform/core/Profile.h"
+#include "platform/core/QrCodes.h"
+#include "platform/engine/ContentBlocking.h"
 #include "platform/engine/Downloads.h"
+#include "platform/engine/WebBrowser.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Menu.h"
+#include "platform/window/QrCodeDialog.h"
+#include "platform/window/Ui.h"
 #include "records/BookmarkPage.h"
 #include "records/BrowserImporter.h"
 #include "records/CAddBookmark.h"
@@ -25,6 +33,7 @@
 #include "resources/Texts.h"
 #include "system/DefaultBrowser.h"
 #include "web/CCorvaneView.h"
+#include "web/CSitePanel.h"
 
 void CMainFrame::OnCommand(int id) {
     switch (id) {
@@ -99,6 +108,9 @@ void CMainFrame::OnCommand(int id) {
             break;
         case ID_IMPORT_FROM_BROWSERS:
         case ID_IMPORT_BOOKMARK_FILE:
+            if (platform::private_browsing()) {
+                break;
+            }
             if (id == ID_IMPORT_FROM_BROWSERS) {
                 RunBrowserImport(this);
             } else {
@@ -139,6 +151,22 @@ void CMainFrame::OnCommand(int id) {
                 view->Zoom(id == ID_ZOOM_IN ? 1 : id == ID_ZOOM_OUT ? -1 : 0);
             }
             break;
+        case ID_CHINESE_CONVERT:
+            if (CCorvaneView* view = GetSelectedView(); view && view->Browser()) {
+                view->Browser()->toggle_chinese();
+            }
+            break;
+        case ID_PAGE_QR_CODE:
+            OnPageQrCode();
+            break;
+        case ID_READ_QR_CODE:
+            if (CCorvaneView* view = GetSelectedView()) {
+                view->ReadQrCode();
+            }
+            break;
+        case ID_CHARSET_AUTO:
+            OnChooseCharset("");
+            break;
         case ID_FULL_SCREEN:
             OnFullScreenKey();
             break;
@@ -169,12 +197,33 @@ void CMainFrame::OnCommand(int id) {
         case ID_CLOSE_POPUP_BAR:
             OnClosePopupBar();
             break;
+        case ID_PERMISSION_ALLOW:
+        case ID_PERMISSION_DENY:
+        case ID_PERMISSION_DISMISS:
+            OnPermissionAnswer(id);
+            break;
+        case ID_SITE_PANEL:
+            OnSitePanel();
+            break;
+        case ID_LOGIN_SAVE:
+        case ID_LOGIN_NEVER:
+        case ID_LOGIN_LATER:
+            OnLoginAnswer(id);
+            break;
+        case ID_NEW_PRIVATE_WINDOW:
+            OnNewPrivateWindow();
+            break;
+        case ID_BLOCK_ON_SITE:
+            OnBlockOnSite();
+            break;
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
             OnNextPane(id == ID_NEXT_PANE);
             break;
         default:
-            if (id >= ID_SELECT_TAB_1 && id <= ID_SELECT_TAB_8) {
+            if (id >= ID_CHARSET_FIRST && id < ID_CHARSET_FIRST + kCharsetCount) {
+                OnChooseCharset(platform::WebBrowser::kCharsets[id - ID_CHARSET_FIRST]);
+            } else if (id >= ID_SELECT_TAB_1 && id <= ID_SELECT_TAB_8) {
                 m_wndTabRow.SelectTabAt(id - ID_SELECT_TAB_1);
             }
             // The standard copy and paste ids are never reached.
@@ -224,6 +273,8 @@ void CMainFrame::ApplyFullScreen() {
     if (!hidden) {
         if (CCorvaneView* view = GetSelectedView()) {
             ShowPopupBar(view);
+            ShowPermissionBar(view);
+            ShowLoginBar(view);
         }
     }
 }
@@ -268,6 +319,50 @@ void CMainFrame::OnClosePopupBar() {
     }
 }
 
+void CMainFrame::OnPermissionAnswer(int command) {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    const platform::PermissionChoice choice =
+        command == ID_PERMISSION_ALLOW  ? platform::PermissionChoice::Allow
+        : command == ID_PERMISSION_DENY ? platform::PermissionChoice::Deny
+                                        : platform::PermissionChoice::Dismiss;
+    view->Browser()->answer_permission(choice);
+    // The next request waiting, if any, takes the bar.
+    ShowPermissionBar(view);
+}
+
+void CMainFrame::OnLoginAnswer(int command) {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    view->Browser()->answer_login_offer(command == ID_LOGIN_SAVE    ? platform::LoginChoice::Save
+                                        : command == ID_LOGIN_NEVER ? platform::LoginChoice::Never
+                                                                    : platform::LoginChoice::Later);
+    ShowLoginBar(view);
+}
+
+void CMainFrame::OnSitePanel() {
+    CCorvaneView* view = GetSelectedView();
+    if (!view || !view->Browser()) {
+        return;
+    }
+    CSitePanel panel(view->Browser()->location_url(), view->Browser()->site_security());
+    panel.do_modal(this);
+}
+
+void CMainFrame::OnShowPage(CCorvaneView* view) {
+    if (!IsOpenPage(view)) {
+        return;
+    }
+    if (view != GetSelectedView()) {
+        m_wndTabRow.SelectPage(view);
+    }
+    set_foreground_window();
+}
+
 void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
     if (!state) {
         return;
@@ -275,6 +370,82 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
     // Read anew every time: the file may have been edited by hand.
     theApp.LoadInfoBar();
     state->set_check(ID_INFO_BAR, theApp.m_bInfoBar != 0);
+    // The selected page's encoding carries the mark; without a page there
+    // is none to choose.
+    CCorvaneView* view = GetSelectedView();
+    platform::BrowserControl* browser = view ? view->Browser() : nullptr;
+    const std::string charset = browser ? browser->charset() : std::string();
+    for (int i = 0; i <= kCharsetCount; ++i) {
+        const int command = i == 0 ? ID_CHARSET_AUTO : ID_CHARSET_FIRST + i - 1;
+        const char* name = i == 0 ? "" : platform::WebBrowser::kCharsets[i - 1];
+        state->set_check(command, browser && charset == name);
+        state->set_enabled(command, browser != nullptr);
+    }
+    const bool convertible = browser && browser->can_convert_chinese();
+    state->set_check(ID_CHINESE_CONVERT, convertible && browser->chinese_converted());
+    state->set_enabled(ID_CHINESE_CONVERT, convertible);
+    if (browser && !convertible) {
+        state->set_text(ID_CHINESE_CONVERT, resources::text::kChineseConvertMissing);
+    }
+    state->set_enabled(ID_PAGE_QR_CODE, browser != nullptr);
+    const std::string host = SelectedSiteHost();
+    const bool can_block = platform::ContentBlocking::enabled() && !host.empty();
+    state->set_enabled(ID_BLOCK_ON_SITE, can_block);
+    state->set_check(ID_BLOCK_ON_SITE, can_block && !platform::ContentBlocking::excepted(host));
+    // A private window brings nothing into the profile.
+    state->set_enabled(ID_IMPORT_FROM_BROWSERS, !platform::private_browsing());
+    state->set_enabled(ID_IMPORT_BOOKMARK_FILE, !platform::private_browsing());
+}
+
+std::string CMainFrame::SelectedSiteHost() {
+    CCorvaneView* view = GetSelectedView();
+    return view ? platform::ContentBlocking::host_of(view->m_strPageURL) : std::string();
+}
+
+void CMainFrame::OnNewPrivateWindow() {
+    // A process of its own: it shares nothing with this one but the
+    // profile's files, which it only reads.
+    const std::string program = platform::executable_path();
+    if (program.empty() || !platform::spawn_program(program, {program, "--private"})) {
+        platform::message_box(resources::text::kCannotOpenPrivateWindow,
+                              resources::text::kProductName);
+    }
+}
+
+void CMainFrame::OnBlockOnSite() {
+    const std::string host = SelectedSiteHost();
+    CCorvaneView* view = GetSelectedView();
+    if (host.empty() || !view) {
+        return;
+    }
+    platform::ContentBlocking::set_exception(host, !platform::ContentBlocking::excepted(host));
+    // The page shows the change at once.
+    if (view->Browser()) {
+        view->Browser()->reload();
+    }
+}
+
+void CMainFrame::OnPageQrCode() {
+    CCorvaneView* view = GetSelectedView();
+    platform::BrowserControl* browser = view ? view->Browser() : nullptr;
+    const std::string address = browser ? browser->location_url() : std::string();
+    if (address.empty()) {
+        return;
+    }
+    if (std::optional<platform::QrCode> code = platform::encode_qr(address)) {
+        platform::show_qr_code(this, resources::text::kPageQrCode,
+                               std::string(resources::text::kPageQrCodeHint) + "\n" + address,
+                               *code);
+    } else {
+        platform::message_box(resources::text::kPageQrCodeTooLong, resources::text::kProductName);
+    }
+}
+
+void CMainFrame::OnChooseCharset(const std::string& charset) {
+    CCorvaneView* view = GetSelectedView();
+    if (view && view->Browser()) {
+        view->Browser()->choose_charset(charset);
+    }
 }
 
 void CMainFrame::OnInfoBar() {

@@ -179,6 +179,8 @@ void CMainFrame::ActivatePage(CCorvaneView* view) {
         ShowNavButtons(view);
         ShowStatusText(view);
         ShowPopupBar(view);
+        ShowPermissionBar(view);
+        ShowLoginBar(view);
     }
 }
 
@@ -219,6 +221,12 @@ void CMainFrame::RefreshPageUI(CCorvaneView* view, int flags) {
     if ((flags & kPagePopups) && selected) {
         ShowPopupBar(view);
     }
+    if ((flags & kPagePermission) && selected) {
+        ShowPermissionBar(view);
+    }
+    if ((flags & kPageLogin) && selected) {
+        ShowLoginBar(view);
+    }
     if (view == m_pFindView) {
         if ((flags & kPageAddress) && view->m_strPageURL != m_strFindURL) {
             CloseFind();
@@ -258,6 +266,28 @@ void CMainFrame::ShowPopupBar(CCorvaneView* view) {
     const bool show = !view->m_arrBlockedPopups.empty() && !IsChromeHidden();
     if (show != m_wndReBar.is_band_visible(kPopupBand)) {
         m_wndReBar.show_band(kPopupBand, show);
+        OnSize();
+    }
+}
+
+void CMainFrame::ShowPermissionBar(CCorvaneView* view) {
+    const platform::PermissionPrompt prompt =
+        view->Browser() ? view->Browser()->permission_prompt() : platform::PermissionPrompt{};
+    const bool show = prompt.kinds != 0 && !IsChromeHidden();
+    if (show) {
+        m_wndPermissionRow.ShowPrompt(prompt.origin, prompt.kinds);
+    }
+    if (show != m_wndReBar.is_band_visible(kPermissionBand)) {
+        m_wndReBar.show_band(kPermissionBand, show);
+        OnSize();
+    }
+}
+
+void CMainFrame::ShowLoginBar(CCorvaneView* view) {
+    const bool show =
+        view->Browser() && !view->Browser()->login_offer().origin.empty() && !IsChromeHidden();
+    if (show != m_wndReBar.is_band_visible(kLoginBand)) {
+        m_wndReBar.show_band(kLoginBand, show);
         OnSize();
     }
 }

@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -37,9 +38,9 @@ void CMainFrame::OnOpenAddress(const std::string* text, int code) {
             // The edit ends here: the address the page lands on shows next.
             m_wndNavRow.EndAddressEdit();
             std::string typed = m_wndNavRow.AddressText();
-            if (IsAddressText(typed)) {
-                m_wndNavRow.StoreTypedUrl(typed);
-                NavigateSelected(typed);
+            if (std::optional<std::string> address = TypedAddress(typed)) {
+                m_wndNavRow.StoreTypedUrl(*address);
+                NavigateSelected(*address);
             } else {
                 NavigateSelected(BuildSearchUrl(typed));
             }

@@ -14,8 +14,8 @@ namespace {
 
 // The options the program takes; anything else that starts with "-" before
 // a "--" is refused, so a mistyped option never opens as an address.
-constexpr const char* kOptions[] = {"--help", "--version", "--make-default", "--desktop-entry",
-                                    "--check-update"};
+constexpr const char* kOptions[] = {"--help",          "--version",      "--make-default",
+                                    "--desktop-entry", "--check-update", "--private"};
 
 bool Chinese() {
     // The first of these that is set decides, as for any message catalogue.

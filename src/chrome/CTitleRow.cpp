@@ -3,10 +3,13 @@
 #include "chrome/CBKView.h"
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
+#include "platform/core/PrivateBrowsing.h"
+#include "platform/window/Dc.h"
 #include "platform/window/Menu.h"
 #include "resources/Dialogs.h"
 #include "resources/ImageTable.h"
 #include "resources/Menus.h"
+#include "resources/Texts.h"
 
 namespace {
 // The row posts itself this to open the main menu for a key.
@@ -51,6 +54,14 @@ void CTitleRow::OnEraseBkgnd(platform::CDC* dc) {
     int h = r.height();
     DrawBitmapResource(dc, r.left, r.top, resources::IDB_CAPTION_ROW, true, r.width(), h);
     DrawBorders(dc, r.top + 1, resources::IDB_EDGE_CAPTION_RIGHT, resources::kCaptionRightEdge);
+    // A private window says so beside the menu button, so that it is never
+    // taken for the browser that keeps what it sees.
+    if (dc && platform::private_browsing()) {
+        dc->set_text_color(platform::RGB(255, 255, 255));
+        dc->draw_text(resources::text::kPrivateCaption,
+                      platform::Rect{r.left + 90, r.top, r.left + 250, r.bottom},
+                      platform::DT_LEFT | platform::DT_VCENTER | platform::DT_SINGLELINE);
+    }
 }
 
 void CTitleRow::OnLButtonDown(platform::Point point) {

@@ -8,8 +8,6 @@
 #include "platform/core/Files.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
-
-#include "platform/core/Text.h"
 #include "resources/Texts.h"
 
 CURLRecords theRecords;
@@ -85,9 +83,10 @@ struct FavoritesWalk {
                     std::string_view(entry.name)
                         .substr(std::max<std::size_t>(entry.name.size(), 4) - 4),
                     ".url")) {
-                found.emplace_back(entry.name.substr(0, entry.name.size() - 4),
-                                   platform::profile_get_string("InternetShortcut", "URL", "",
-                                                                kShortcutBuffer, path));
+                found.emplace_back(
+                    entry.name.substr(0, entry.name.size() - 4),
+                    platform::profile_peek_string("InternetShortcut", "URL", "", kShortcutBuffer,
+                                                  path, CURLRecords::kShortcutBytes));
                 if (found.size() >= CURLRecords::kLoadBatch) {
                     hand_over();
                 }

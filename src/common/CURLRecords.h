@@ -22,6 +22,11 @@ class CURLRecords {
     static constexpr std::size_t kLoadBatch = 1000;
     // How deep the favourites walk goes into sub-folders.
     static constexpr int kMaxFavoritesDepth = 32;
+    // A shortcut is a few hundred bytes: its section, its address (read into
+    // room for 2 048 characters, at most 8 KiB of UTF-8) and a few other
+    // keys. What lies past this many bytes of a file is never read, so a
+    // huge file in the favourites costs no more than a small one.
+    static constexpr std::size_t kShortcutBytes = 64 * 1024;
 
     // Records [first, end) of a list make up the page `page` (counted from 1).
     struct PageRange {
@@ -75,9 +80,9 @@ class CURLRecords {
 
     // Appends every Internet shortcut (".url") under `folder` to the
     // bookmarks as a favourite, named after its file, sub-folders walked
-    // depth first. Hidden entries (dot-files) are skipped, a symbolic link
-    // to a folder is never followed, the walk stops kMaxFavoritesDepth
-    // folders down, and an empty path imports nothing. The folder is walked
+    // depth first. Of each shortcut only its first kShortcutBytes are read. Hidden entries
+    // (dot-files) are skipped, a symbolic link to a folder is never followed, the walk stops
+    // kMaxFavoritesDepth folders down, and an empty path imports nothing. The folder is walked
     // without the lock; the favourites are handed over under it in batches.
     void ImportFavorites(const std::string& folder);
 
@@ -119,6 +124,20 @@ class CURLRecords {
     // "bookmark.ini" has been read into m_arrBookmarks: it is read once a
     // run, by the start-up loader or by an addition that comes first.
     bool m_bBookmarkFileLoaded = false;
+    // A change to the stored bookmarks: an addition on top (in place of the
+    // entry of the same address), an entry brought in behind the others
+    // unless its address is there already, a new name for the entry of the
+    // address where it stands, or every entry of the address removed.
+    struct BookmarkChange {
+        enum class Kind { Add, Append, Rename, Remove };
+        Kind kind;
+        CURLItem item;
+    };
+    // Changes not yet in "bookmark.ini", oldest first. Every write makes
+    // them on the entries the file holds at that moment, so a write that
+    // failed is made by the next, and what another writer put in the file
+    // stays.
+    std::vector<BookmarkChange> m_arrUnsavedBookmarks;
     // The last m_nFavoriteBookmarks records of m_arrBookmarks came from the
     // favourites folder: shown, but never written to "bookmark.ini".
     // Additions go to the front, so they stay at the end.

@@ -61,6 +61,35 @@ inline constexpr int ID_IMPORT_BOOKMARK_FILE = 32953;
 inline constexpr int ID_EXPORT_BOOKMARKS = 32954;
 // The main menu opened from the keyboard (F10, Alt+F).
 inline constexpr int ID_MAIN_MENU = 32955;
+// The encoding of the selected page: the engine's own choice, then one id
+// per encoding of WebBrowser::kCharsets, in that order.
+inline constexpr int ID_CHARSET_AUTO = 32860;
+inline constexpr int ID_CHARSET_FIRST = 32861;
+inline constexpr int kCharsetCount = 6;
+// The selected page's Chinese between simplified and traditional, and the
+// page's address as a QR code.
+inline constexpr int ID_CHINESE_CONVERT = 32867;
+inline constexpr int ID_PAGE_QR_CODE = 32868;
+// The page's context menu: the QR code in the picture under the pointer.
+inline constexpr int ID_READ_QR_CODE = 32869;
+
+// Protection: a private window, and blocking on the selected page's site.
+inline constexpr int ID_NEW_PRIVATE_WINDOW = 32880;
+inline constexpr int ID_BLOCK_ON_SITE = 32881;
+
+// The buttons of the bar of a site's request: allow, deny, and close the
+// bar (which denies it for the page as it is).
+inline constexpr int ID_PERMISSION_ALLOW = 32920;
+inline constexpr int ID_PERMISSION_DENY = 32921;
+inline constexpr int ID_PERMISSION_DISMISS = 32922;
+// A click on the mark at the start of the address box: the panel of the
+// selected page's site.
+inline constexpr int ID_SITE_PANEL = 32923;
+// The buttons of the bar that offers to save a login: save it, never for
+// this site, not now.
+inline constexpr int ID_LOGIN_SAVE = 32924;
+inline constexpr int ID_LOGIN_NEVER = 32925;
+inline constexpr int ID_LOGIN_LATER = 32926;
 
 // The navigation row's actions under frame command ids; the reload, back and
 // forward keys send them.

@@ -36,6 +36,9 @@ inline constexpr unsigned WM_PAGE_FULL_SCREEN = WM_USER + 116;
 // A page would send a form again: the frame asks the person and answers
 // the page (posted; wParam: the view).
 inline constexpr unsigned WM_RESUBMIT_FORM = WM_USER + 117;
+// A page's desktop notification was clicked: the frame selects its tab
+// (posted; wParam: the view).
+inline constexpr unsigned WM_SHOW_PAGE = WM_USER + 139;
 
 // Messages to other windows.
 // To a view; wParam: the window id of the frame's background window.
@@ -52,7 +55,7 @@ inline constexpr unsigned kFrameMessages[] = {
     WM_PAGE_CLOSED,      WM_OPEN_ADDRESS,     WM_POPUP_CHOSEN,    WM_ENGINE_CHOSEN,
     WM_PAGE_COMMAND,     WM_PAGE_CHANGED,     WM_RUN_UPDATE,      WM_EXTERNAL_CALL,
     WM_RECORDS_LOADED,   WM_HIDE_STATUS_TIP,  WM_OPEN_NEW_WINDOW, WM_FIND_COMMAND,
-    WM_OPEN_LINK_IN_TAB, WM_PAGE_FULL_SCREEN, WM_RESUBMIT_FORM,
+    WM_OPEN_LINK_IN_TAB, WM_PAGE_FULL_SCREEN, WM_RESUBMIT_FORM,   WM_SHOW_PAGE,
 };
 constexpr bool frame_messages_are_distinct() {
     for (unsigned a : kFrameMessages) {
@@ -90,13 +93,15 @@ enum PageCommand : int {
 
 // Bits of WM_PAGE_CHANGED (lParam).
 enum PageFlag : int {
-    kPageAddress = 0x1,   // the address box, selected page only
-    kPageTab = 0x2,       // tab title and site icon, any page
-    kPageNavState = 0x4,  // back and forward buttons, selected page only
-    kPageStatus = 0x8,    // status tip, selected page only
-    kPageFind = 0x10,     // the find row's match count, the page it searches only
-    kPageLoad = 0x20,     // loading: the tab's animation; the stop button, selected page only
-    kPagePopups = 0x40,   // the bar of refused pop-ups, selected page only
+    kPageAddress = 0x1,      // the address box, selected page only
+    kPageTab = 0x2,          // tab title and site icon, any page
+    kPageNavState = 0x4,     // back and forward buttons, selected page only
+    kPageStatus = 0x8,       // status tip, selected page only
+    kPageFind = 0x10,        // the find row's match count, the page it searches only
+    kPageLoad = 0x20,        // loading: the tab's animation; the stop button, selected page only
+    kPagePopups = 0x40,      // the bar of refused pop-ups, selected page only
+    kPagePermission = 0x80,  // the bar of a site's request, selected page only
+    kPageLogin = 0x100,      // the bar that offers to save a login, selected page only
 };
 
 // What a view posts for each browser event.

@@ -1,5 +1,8 @@
 #include "common/Settings.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/core/RegistryStore.h"
 
 namespace settings {
@@ -69,17 +72,20 @@ std::string read_setting(Setting s) {
 bool seed_settings() {
     platform::RegistryStore& store = platform::RegistryStore::user();
     bool ok = true;
+    // One write for all the missing ones: each replacement rewrites the whole
+    // store.
+    std::vector<std::pair<std::string, std::string>> values;
     for (const auto& i : kSettings) {
+        if (i.seeded) {
+            values.emplace_back(i.name, i.fallback);
+            continue;
+        }
         auto stored = store.get_value(kSettingsKey, i.name);
-        if (!i.seeded) {
-            if (stored && stored->empty()) {
-                ok = store.delete_value(kSettingsKey, i.name) && ok;
-            }
-        } else if (!stored) {
-            ok = store.set_value(kSettingsKey, i.name, i.fallback) && ok;
+        if (stored && stored->empty()) {
+            ok = store.delete_value(kSettingsKey, i.name) && ok;
         }
     }
-    return ok;
+    return store.set_missing_values(kSettingsKey, values) && ok;
 }
 
 bool write_setting(Setting s, std::string_view value) {

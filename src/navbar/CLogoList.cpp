@@ -1,6 +1,7 @@
 #include "navbar/CLogoList.h"
 
 #include "platform/core/Files.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Text.h"
 #include "platform/services/Http.h"
 
@@ -24,6 +25,12 @@ int CLogoList::GetIconIndex(const std::string& url) {
         if (r > 0) {
             SetSite(site, r);
             return r;
+        }
+        // A private window fetches no icons: each would be a file naming a
+        // site it visited.
+        if (platform::private_browsing()) {
+            SetSite(site, -3);
+            return -1;
         }
         // The record is stored before the download is queued, so a second
         // tab of the site finds it and queues none.

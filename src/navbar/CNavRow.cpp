@@ -1,16 +1,22 @@
 #include "navbar/CNavRow.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "chrome/DrawHelpers.h"
 #include "common/CAppShared.h"
+#include "common/CURLRecords.h"
 #include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
 #include "common/SearchEngines.h"
 #include "platform/core/Files.h"
+#include "platform/core/PinyinIndex.h"
+#include "platform/core/PinyinReadings.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Text.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "resources/Dialogs.h"
 #include "resources/ImageTable.h"
@@ -46,6 +52,11 @@ bool CNavRow::on_init_dialog() {
     m_wndAddressPop.m_nNotify = kPopupTypedAddresses;
     m_wndAddressPop.CreatePopup();
     m_editAddress.set_completion([this](const std::string& typed) { return Completions(typed); });
+    // The index of titles is made now, off this thread, so that the first
+    // letters typed (or a text pasted) already find titles by their pinyin.
+    PinyinCompletions(std::string(), 0);
+    m_editAddress.set_mark_handler(
+        [] { platform::post_message(App().m_pMainWnd, WM_COMMAND, ID_SITE_PANEL, 0); });
     return true;
 }
 
@@ -192,6 +203,65 @@ void CNavRow::ShowChosenEngine() {
     m_btnEngine.invalidate(true);
 }
 
+struct CNavRow::TitleIndex {
+    std::mutex mutex;
+    std::shared_ptr<const platform::PinyinIndex> index;
+    std::chrono::steady_clock::time_point made{};
+    bool making = false;
+    // One thread, so that one index is made at a time.
+    platform::WorkerPool worker{1};
+};
+
+namespace {
+
+// How old the index of titles may be before a keystroke asks for a new
+// one: the pages visited meanwhile are found from then on.
+constexpr std::chrono::seconds kTitleIndexAge{5};
+
+// Bookmarks first, then the history, most recent first.
+std::shared_ptr<const platform::PinyinIndex> make_title_index() {
+    std::vector<platform::PinyinIndex::Entry> entries;
+    {
+        auto lock = theRecords.Lock();
+        for (const CURLItem& b : theRecords.m_arrBookmarks) {
+            entries.push_back({b.m_strURL, b.m_strTitle});
+        }
+    }
+    platform::UrlHistoryStore::user().for_each([&](const platform::UrlHistoryEntry& e) {
+        entries.push_back({e.url, e.title});
+    });
+    return std::make_shared<const platform::PinyinIndex>(entries,
+                                                         platform::PinyinReadings::shared());
+}
+
+}  // namespace
+
+std::vector<std::string> CNavRow::PinyinCompletions(const std::string& typed, std::size_t limit) {
+    if (!m_titles) {
+        m_titles = std::make_shared<TitleIndex>();
+    }
+    std::shared_ptr<const platform::PinyinIndex> index;
+    {
+        std::lock_guard lock(m_titles->mutex);
+        index = m_titles->index;
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_titles->making && (!index || now - m_titles->made > kTitleIndexAge)) {
+            m_titles->making = true;
+            m_titles->made = now;
+            // The worker holds the slot, not the row: a row destroyed
+            // meanwhile waits for it in the pool's destructor.
+            TitleIndex* slot = m_titles.get();
+            m_titles->worker.post([slot] {
+                auto made = make_title_index();
+                std::lock_guard done(slot->mutex);
+                slot->index = std::move(made);
+                slot->making = false;
+            });
+        }
+    }
+    return index ? index->find(typed, limit) : std::vector<std::string>();
+}
+
 std::vector<std::string> CNavRow::Completions(const std::string& typed) {
     constexpr std::size_t kShown = 10;
     if (!m_bTypedLoaded) {
@@ -211,6 +281,11 @@ std::vector<std::string> CNavRow::Completions(const std::string& typed) {
     }
     for (const std::string& url : platform::UrlHistoryStore::user().suggest(typed, kShown)) {
         add(url);
+    }
+    if (found.size() < kShown) {
+        for (const std::string& url : PinyinCompletions(typed, kShown)) {
+            add(url);
+        }
     }
     return found;
 }
@@ -310,6 +385,18 @@ void CNavRow::OnAddressList() {
     m_editAddress.set_focus();
 }
 
+namespace {
+
+// Puts `url` first in `list`, in place of the same address further down:
+// "example.com" and "http://example.com" are one address, and the form
+// typed last stays.
+void PutFirst(std::vector<std::string>& list, const std::string& url) {
+    std::erase_if(list, [&](const std::string& typed) { return SameTypedAddress(typed, url); });
+    list.insert(list.begin(), url);
+}
+
+}  // namespace
+
 void CNavRow::LoadTypedUrls() {
     m_arrTypedUrls.clear();
     m_bTypedLoaded = true;
@@ -320,26 +407,61 @@ void CNavRow::LoadTypedUrls() {
              profile::kTypedUrls, profile::kValueChars, App().m_strInputIni)) {
         m_arrTypedUrls.push_back(std::move(entry.values.front()));
     }
+    for (const std::string& url : m_arrUnsavedTypedUrls) {
+        PutFirst(m_arrTypedUrls, url);
+    }
 }
 
 void CNavRow::WriteTypedUrls() {
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(m_arrTypedUrls.size());
-    for (const std::string& url : m_arrTypedUrls) {
-        rows.push_back({url});
+    // A private window keeps the addresses typed in it for the run only.
+    if (platform::private_browsing()) {
+        return;
     }
-    platform::profile_write_list(profile::kTypedUrls, rows, App().m_strInputIni);
+    // The addresses go on top of what the file holds at the moment of the
+    // write, so what another writer stored there meanwhile stays.
+    std::vector<std::string> stored;
+    const int error = platform::profile_update_list(
+        profile::kTypedUrls, profile::kValueChars, App().m_strInputIni,
+        platform::ListWithoutCount::Empty,
+        [&](std::vector<platform::NumberedEntry> entries, bool exists) {
+            // A file that is gone took addresses this run still offers:
+            // they are written again rather than lost.
+            if (!exists) {
+                stored = m_arrTypedUrls;
+            } else {
+                stored.clear();
+                for (platform::NumberedEntry& entry : entries) {
+                    stored.push_back(std::move(entry.values.front()));
+                }
+            }
+            for (const std::string& url : m_arrUnsavedTypedUrls) {
+                PutFirst(stored, url);
+            }
+            std::vector<std::vector<std::string>> rows;
+            rows.reserve(stored.size());
+            for (const std::string& url : stored) {
+                rows.push_back({url});
+            }
+            return rows;
+        });
+    // Unwritten addresses stay in the list and are written with the next.
+    if (error == 0) {
+        m_arrUnsavedTypedUrls.clear();
+        m_arrTypedUrls = std::move(stored);
+    }
 }
 
 void CNavRow::StoreTypedUrl(const std::string& url) {
     if (!m_bTypedLoaded) {
         LoadTypedUrls();
     }
-    auto it = std::find(m_arrTypedUrls.begin(), m_arrTypedUrls.end(), url);
-    if (it != m_arrTypedUrls.end()) {
-        m_arrTypedUrls.erase(it);
+    // The profile reads a value back in a buffer of kValueChars: a longer
+    // address would come back cut into another one.
+    if (platform::utf8_length(url) > profile::kValueChars) {
+        return;
     }
-    m_arrTypedUrls.insert(m_arrTypedUrls.begin(), url);
+    PutFirst(m_arrTypedUrls, url);
+    m_arrUnsavedTypedUrls.push_back(url);
     WriteTypedUrls();
     m_wndAddressPop.ResetItems();
     for (const std::string& typed : m_arrTypedUrls) {
@@ -349,6 +471,7 @@ void CNavRow::StoreTypedUrl(const std::string& url) {
 
 void CNavRow::ClearTypedUrls() {
     m_arrTypedUrls.clear();
+    m_arrUnsavedTypedUrls.clear();
     m_bTypedLoaded = true;
     m_wndAddressPop.ResetItems();
     platform::delete_file(App().m_strInputIni);

@@ -1,6 +1,8 @@
 #pragma once
 // The navigation row: page buttons, the address box with its typed-address
 // drop-down, and the search box with its engine chooser and search button.
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,9 +68,11 @@ class CNavRow : public CSkinRow {
     void ShowChosenEngine();
 
     // Records an address typed into the address box: most recent first,
-    // without exact duplicates, written whole to "Input.ini". The list is
-    // loaded first when this run has not read it yet, so nothing the file
-    // held is lost.
+    // one entry per address (with and without "http://" are one), written to
+    // "Input.ini" on top of what the file holds then, so nothing the file held
+    // is lost, also when another writer changed it; one too long to be read
+    // back is not kept. The list is loaded first when this run has not read
+    // it yet; an address that could not be written is written with the next.
     void StoreTypedUrl(const std::string& url);
     void LoadTypedUrls();
     // Enables or disables the back and forward buttons, each with its faces.
@@ -83,7 +87,8 @@ class CNavRow : public CSkinRow {
     void ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
                        const platform::Rect& rc);
     // What the address box offers for a text typed so far: matching typed
-    // addresses, then visited pages.
+    // addresses, then visited pages, then pages and bookmarks whose titles
+    // the text spells in pinyin ("bd" for 百度).
     std::vector<std::string> Completions(const std::string& typed);
     // Empties the typed addresses, the drop-down's copy of them included, and
     // deletes "Input.ini". Interface thread only, like every use of the list.
@@ -127,5 +132,13 @@ class CNavRow : public CSkinRow {
     bool SelectOnFirstClick(platform::Edit& box, platform::Point screen);
     void WriteTypedUrls();
 
+    // The titles of the history and the bookmarks by their pinyin, made
+    // anew on a worker thread once the one in use is a few seconds old.
+    struct TitleIndex;
+    std::shared_ptr<TitleIndex> m_titles;
+    std::vector<std::string> PinyinCompletions(const std::string& typed, std::size_t limit);
+
     bool m_bTypedLoaded = false;
+    // Typed addresses not yet in "Input.ini", oldest first.
+    std::vector<std::string> m_arrUnsavedTypedUrls;
 };

@@ -65,6 +65,58 @@ std::string expand_environment(const std::string& text) {
     return out;
 }
 
+// The file's entries as bookmarks, in index order, a missing key read as
+// "".
+std::vector<CURLItem> FileEntries(std::vector<platform::NumberedEntry> entries) {
+    std::vector<CURLItem> items;
+    items.reserve(entries.size());
+    for (platform::NumberedEntry& entry : entries) {
+        items.emplace_back(std::move(entry.values[1]), std::move(entry.values[0]));
+    }
+    return items;
+}
+
+// What the load takes of the file: the entries with an address and a name.
+bool Loaded(const CURLItem& item) {
+    return !item.m_strURL.empty() && !item.m_strTitle.empty();
+}
+
+// Makes the changes, oldest first, on `list`.
+void MakeChanges(std::vector<CURLItem>& list,
+                 const std::vector<CURLRecords::BookmarkChange>& changes) {
+    using Kind = CURLRecords::BookmarkChange::Kind;
+    for (const CURLRecords::BookmarkChange& change : changes) {
+        const auto same = [&](const CURLItem& other) {
+            return other.m_strURL == change.item.m_strURL;
+        };
+        const auto first = std::find_if(list.begin(), list.end(), same);
+        switch (change.kind) {
+            case Kind::Add:
+                if (first != list.end()) {
+                    list.erase(first);
+                }
+                list.insert(list.begin(), change.item);
+                break;
+            case Kind::Append:
+                if (first == list.end()) {
+                    list.push_back(change.item);
+                }
+                break;
+            case Kind::Rename:
+                // An entry another writer removed meanwhile stays removed.
+                if (first != list.end()) {
+                    first->m_strTitle = change.item.m_strTitle;
+                }
+                break;
+            case Kind::Remove:
+                // Every entry of the address, or the next start would show
+                // it again.
+                list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
+                break;
+        }
+    }
+}
+
 }  // namespace
 
 int LoadBookmarks() {
@@ -85,16 +137,11 @@ bool LoadBookmarkFile(CURLRecords& records, const std::string& bookmarkIni) {
             return false;
         }
     }
-    std::vector<CURLItem> stored;
-    for (platform::NumberedEntry& entry :
-         platform::profile_read_list(profile::kBookmarks, kWholeValue, bookmarkIni,
-                                     platform::ListWithoutCount::EveryEntry)) {
-        std::string& url = entry.values[0];
-        std::string& title = entry.values[1];
-        if (!url.empty() && !title.empty()) {
-            stored.emplace_back(std::move(title), std::move(url));
-        }
-    }
+    std::vector<CURLItem> stored = FileEntries(platform::profile_read_list(
+        profile::kBookmarks, kWholeValue, bookmarkIni, platform::ListWithoutCount::EveryEntry));
+    stored.erase(std::remove_if(stored.begin(), stored.end(),
+                                [](const CURLItem& item) { return !Loaded(item); }),
+                 stored.end());
     auto lock = records.Lock();
     if (records.m_bBookmarkFileLoaded) {
         return false;
@@ -125,11 +172,10 @@ int AddBookmark(const std::string& url, const std::string& title) {
 }
 
 int AddBookmark(const std::string& url, const std::string& title, CURLRecords& records,
-                const std::string& bookmarkIni) {
+                const std::string& bookmarkIni, int* saveError) {
     // An addition before the start-up loader has run must not write a file
     // without the entries stored in it.
     LoadBookmarkFile(records, bookmarkIni);
-    std::vector<std::vector<std::string>> rows;
     int found = -1;
     {
         auto lock = records.Lock();
@@ -142,35 +188,75 @@ int AddBookmark(const std::string& url, const std::string& title, CURLRecords& r
             list.erase(list.begin() + found);
         }
         list.insert(list.begin(), CURLItem(title, url, 0));
-        // The file holds every bookmark but the favourites, which are read
-        // from their folder at every start; so each entry reads back once.
-        const std::size_t stored =
-            list.size() - static_cast<std::size_t>(records.m_nFavoriteBookmarks);
-        rows.reserve(stored);
-        for (std::size_t i = 0; i < stored; ++i) {
-            rows.push_back({platform::profile_quoted(list[i].m_strURL),
-                            platform::profile_quoted(list[i].m_strTitle)});
-        }
+        records.m_arrUnsavedBookmarks.push_back(
+            {CURLRecords::BookmarkChange::Kind::Add, CURLItem(title, url, 0)});
     }
-    platform::profile_write_list(profile::kBookmarks, rows, bookmarkIni);
+    const int error = SaveBookmarks(records, bookmarkIni);
+    if (saveError) {
+        *saveError = error;
+    }
     return found;
 }
 
-namespace {
-
-// "bookmark.ini" anew from the list: every bookmark but the favourites, in
-// list order. The caller holds the records' lock.
-bool write_stored_bookmarks(const CURLRecords& records, const std::string& bookmarkIni) {
-    const std::vector<CURLItem>& list = records.m_arrBookmarks;
-    const std::size_t stored = list.size() - static_cast<std::size_t>(records.m_nFavoriteBookmarks);
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(stored);
-    for (std::size_t i = 0; i < stored; ++i) {
-        rows.push_back({platform::profile_quoted(list[i].m_strURL),
-                        platform::profile_quoted(list[i].m_strTitle)});
+int SaveBookmarks(CURLRecords& records, const std::string& bookmarkIni) {
+    std::vector<CURLRecords::BookmarkChange> unsaved;
+    std::vector<CURLItem> shown;
+    {
+        auto lock = records.Lock();
+        unsaved = records.m_arrUnsavedBookmarks;
+        shown.assign(records.m_arrBookmarks.begin(),
+                     records.m_arrBookmarks.end() - records.m_nFavoriteBookmarks);
     }
-    return platform::profile_write_list(profile::kBookmarks, rows, bookmarkIni);
+    if (unsaved.empty()) {
+        return 0;
+    }
+    // The file holds every bookmark but the favourites, which are read from
+    // their folder at every start; so each entry reads back once. Its
+    // entries are written back as they are, those the load skips included.
+    std::vector<CURLItem> stored;
+    const int error = platform::profile_update_list(
+        profile::kBookmarks, kWholeValue, bookmarkIni, platform::ListWithoutCount::EveryEntry,
+        [&](std::vector<platform::NumberedEntry> entries, bool exists) {
+            // A file that is gone (its folder removed while the browser ran,
+            // or deleted by hand) took bookmarks this run still shows: they
+            // are written again rather than lost.
+            stored = exists ? FileEntries(std::move(entries)) : shown;
+            MakeChanges(stored, unsaved);
+            std::vector<std::vector<std::string>> rows;
+            rows.reserve(stored.size());
+            for (const CURLItem& item : stored) {
+                rows.push_back({platform::profile_quoted(item.m_strURL),
+                                platform::profile_quoted(item.m_strTitle)});
+            }
+            return rows;
+        });
+    if (error != 0) {
+        return error;
+    }
+    auto lock = records.Lock();
+    std::vector<CURLRecords::BookmarkChange>& pending = records.m_arrUnsavedBookmarks;
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min(unsaved.size(), pending.size())));
+    // The list shows what the file holds now, with what another writer put
+    // there, as the load would take it; an entry this run shows though the
+    // load would skip it (an empty name) stays. Changes made since the
+    // write began are made on it.
+    std::vector<CURLItem> list;
+    list.reserve(stored.size());
+    for (CURLItem& item : stored) {
+        if (Loaded(item) || std::find(shown.begin(), shown.end(), item) != shown.end()) {
+            list.push_back(std::move(item));
+        }
+    }
+    MakeChanges(list, pending);
+    std::vector<CURLItem>& bookmarks = records.m_arrBookmarks;
+    bookmarks.erase(bookmarks.begin(), bookmarks.end() - records.m_nFavoriteBookmarks);
+    bookmarks.insert(bookmarks.begin(), std::make_move_iterator(list.begin()),
+                     std::make_move_iterator(list.end()));
+    return 0;
 }
+
+namespace {
 
 // Index of the stored bookmark of `url`, or -1 (also for a favourite). The
 // caller holds the records' lock.
@@ -181,23 +267,30 @@ int stored_index(const CURLRecords& records, const std::string& url) {
     return found < stored ? found : -1;
 }
 
-// Changes the stored bookmark of `url` with `change`, then writes the file;
-// the list goes back as it was when the file cannot be written, so the page
-// never shows what the next start would not.
-template <typename Change>
-bool change_stored_bookmark(const std::string& url, CURLRecords& records,
-                            const std::string& bookmarkIni, Change&& change) {
+// Makes the change on the list shown for this run, as the write makes it on
+// the file, then writes it. False, with nothing changed, when the address is
+// not a stored bookmark.
+bool change_stored_bookmark(CURLRecords::BookmarkChange change, CURLRecords& records,
+                            const std::string& bookmarkIni, int* saveError) {
     LoadBookmarkFile(records, bookmarkIni);
-    auto lock = records.Lock();
-    const int found = stored_index(records, url);
-    if (found < 0) {
-        return false;
+    {
+        auto lock = records.Lock();
+        if (stored_index(records, change.item.m_strURL) < 0) {
+            return false;
+        }
+        std::vector<CURLItem>& list = records.m_arrBookmarks;
+        std::vector<CURLItem> stored(
+            std::make_move_iterator(list.begin()),
+            std::make_move_iterator(list.end() - records.m_nFavoriteBookmarks));
+        MakeChanges(stored, {change});
+        list.erase(list.begin(), list.end() - records.m_nFavoriteBookmarks);
+        list.insert(list.begin(), std::make_move_iterator(stored.begin()),
+                    std::make_move_iterator(stored.end()));
+        records.m_arrUnsavedBookmarks.push_back(std::move(change));
     }
-    const std::vector<CURLItem> before = records.m_arrBookmarks;
-    change(records.m_arrBookmarks, static_cast<std::size_t>(found));
-    if (!write_stored_bookmarks(records, bookmarkIni)) {
-        records.m_arrBookmarks = before;
-        return false;
+    const int error = SaveBookmarks(records, bookmarkIni);
+    if (saveError) {
+        *saveError = error;
     }
     return true;
 }
@@ -238,30 +331,28 @@ bool IsStoredBookmark(const std::string& url, const CURLRecords& records) {
     return stored_index(records, url) >= 0;
 }
 
-bool RenameBookmark(const std::string& url, const std::string& name) {
-    return RenameBookmark(url, name, theRecords, App().m_strBookmarkIni);
+bool RenameBookmark(const std::string& url, const std::string& name, int* saveError) {
+    return RenameBookmark(url, name, theRecords, App().m_strBookmarkIni, saveError);
 }
 
 bool RenameBookmark(const std::string& url, const std::string& name, CURLRecords& records,
-                    const std::string& bookmarkIni) {
+                    const std::string& bookmarkIni, int* saveError) {
     const std::string clean = CleanBookmarkName(name);
     if (clean.empty()) {
         return false;
     }
-    return change_stored_bookmark(
-        url, records, bookmarkIni,
-        [&](std::vector<CURLItem>& list, std::size_t i) { list[i].m_strTitle = clean; });
+    return change_stored_bookmark({CURLRecords::BookmarkChange::Kind::Rename, CURLItem(clean, url)},
+                                  records, bookmarkIni, saveError);
 }
 
-bool RemoveBookmark(const std::string& url) {
-    return RemoveBookmark(url, theRecords, App().m_strBookmarkIni);
+bool RemoveBookmark(const std::string& url, int* saveError) {
+    return RemoveBookmark(url, theRecords, App().m_strBookmarkIni, saveError);
 }
 
-bool RemoveBookmark(const std::string& url, CURLRecords& records, const std::string& bookmarkIni) {
-    return change_stored_bookmark(url, records, bookmarkIni,
-                                  [](std::vector<CURLItem>& list, std::size_t i) {
-                                      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-                                  });
+bool RemoveBookmark(const std::string& url, CURLRecords& records, const std::string& bookmarkIni,
+                    int* saveError) {
+    return change_stored_bookmark({CURLRecords::BookmarkChange::Kind::Remove, CURLItem({}, url)},
+                                  records, bookmarkIni, saveError);
 }
 
 void RebuildBookmarkPage() {
@@ -278,7 +369,7 @@ void RebuildBookmarkPage() {
 }
 
 void BuildBookmarkPages() {
-    BuildBookmarkPages(theRecords, App().m_strDataFolder);
+    BuildBookmarkPages(theRecords, RecordsPagesFolder());
 }
 
 void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
@@ -292,7 +383,7 @@ void BuildBookmarkPages(CURLRecords& records, const std::string& folder) {
 }
 
 int WriteBookmarkPage(int page) {
-    return WriteBookmarkPage(page, theRecords, App().m_strDataFolder);
+    return WriteBookmarkPage(page, theRecords, RecordsPagesFolder());
 }
 
 int WriteBookmarkPage(int page, CURLRecords& records, const std::string& folder) {

@@ -27,13 +27,22 @@ bool LoadBookmarkFile(CURLRecords& records, const std::string& bookmarkIni);
 std::string GetFavoritesFolder();
 
 // Puts a bookmark on top of the list, in place of the record of the same
-// address, and writes "bookmark.ini" anew: every bookmark but the
-// favourites, in list order, so each reads back once, with this name, at
-// the next start. Reads the file first when the start-up loader has not.
-// Returns the index the address had before, or -1.
+// address, and writes it into "bookmark.ini" (see SaveBookmarks), so it
+// reads back once, with this name, at the next start. Reads the file first
+// when the start-up loader has not. Returns the index the address had
+// before, or -1; `saveError` gets what SaveBookmarks answered.
 int AddBookmark(const std::string& url, const std::string& title);
 int AddBookmark(const std::string& url, const std::string& title, CURLRecords& records,
-                const std::string& bookmarkIni);
+                const std::string& bookmarkIni, int* saveError = nullptr);
+
+// Writes the changes not yet stored into "bookmark.ini": made on the
+// entries the file holds at that moment (an addition on top, in place of an
+// entry of the same address), with every other entry the file holds kept,
+// so a change another writer made is never dropped; the favourites are
+// never written. Once written, the list shows what the file holds,
+// favourites after it. When the write fails the changes stay in the list
+// and are written with the next. Returns 0, or the errno value that stopped the write.
+int SaveBookmarks(CURLRecords& records, const std::string& bookmarkIni);
 
 // The longest name a bookmark keeps, in characters: what the file's reader
 // has room for.
@@ -51,14 +60,18 @@ std::string CleanBookmarkName(const std::string& name);
 bool IsStoredBookmark(const std::string& url, const CURLRecords& records = theRecords);
 
 // Gives the stored bookmark of this address a new name in its place, or
-// removes it, and writes "bookmark.ini" anew as AddBookmark does. False,
-// with the list as it was, for a favourite, an unknown address, an empty
-// name, or a file that could not be written.
-bool RenameBookmark(const std::string& url, const std::string& name);
+// removes it, in the list at once, and writes the change into
+// "bookmark.ini" through SaveBookmarks, so a bookmark another writer put in
+// the file meanwhile stays. False, with nothing changed, for a favourite, an
+// unknown address or an empty name. `saveError` gets what SaveBookmarks
+// answered: when it failed, the change stays in the list and is written
+// with the next.
+bool RenameBookmark(const std::string& url, const std::string& name, int* saveError = nullptr);
 bool RenameBookmark(const std::string& url, const std::string& name, CURLRecords& records,
-                    const std::string& bookmarkIni);
-bool RemoveBookmark(const std::string& url);
-bool RemoveBookmark(const std::string& url, CURLRecords& records, const std::string& bookmarkIni);
+                    const std::string& bookmarkIni, int* saveError = nullptr);
+bool RemoveBookmark(const std::string& url, int* saveError = nullptr);
+bool RemoveBookmark(const std::string& url, CURLRecords& records, const std::string& bookmarkIni,
+                    int* saveError = nullptr);
 
 // Writes the page the bookmark manager shows again after a change, the
 // page count brought up to date and the page kept where it still exists.

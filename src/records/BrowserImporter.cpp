@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/CAppShared.h"
+#include "common/FileFailure.h"
 #include "common/ProfileKeys.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
@@ -14,6 +15,7 @@
 #include "platform/window/ImportDialog.h"
 #include "platform/window/Ui.h"
 #include "records/BookmarkPage.h"
+#include "records/CAddBookmark.h"
 #include "records/HistoryPage.h"
 #include "resources/Texts.h"
 
@@ -41,43 +43,45 @@ bool IsImportableAddress(const std::string& url) {
     return false;
 }
 
-int ImportBookmarks(const std::vector<platform::ImportedRecord>& bookmarks) {
-    return ImportBookmarks(bookmarks, theRecords, App().m_strBookmarkIni);
+int ImportBookmarks(const std::vector<platform::ImportedRecord>& bookmarks, int* saveError) {
+    return ImportBookmarks(bookmarks, theRecords, App().m_strBookmarkIni, saveError);
 }
 
 int ImportBookmarks(const std::vector<platform::ImportedRecord>& bookmarks, CURLRecords& records,
-                    const std::string& bookmarkIni) {
+                    const std::string& bookmarkIni, int* saveError) {
     LoadBookmarkFile(records, bookmarkIni);
-    auto lock = records.Lock();
-    std::vector<CURLItem>& list = records.m_arrBookmarks;
-    std::unordered_set<std::string> known;
-    for (const CURLItem& item : list) {
-        known.insert(item.m_strURL);
-    }
-    std::vector<CURLItem> added;
-    for (const platform::ImportedRecord& record : bookmarks) {
-        if (IsImportableAddress(record.url) && known.insert(record.url).second) {
-            added.emplace_back(record_name(record), record.url, 0);
+    std::size_t count = 0;
+    {
+        auto lock = records.Lock();
+        std::vector<CURLItem>& list = records.m_arrBookmarks;
+        std::unordered_set<std::string> known;
+        for (const CURLItem& item : list) {
+            known.insert(item.m_strURL);
+        }
+        std::vector<CURLItem> added;
+        for (const platform::ImportedRecord& record : bookmarks) {
+            if (IsImportableAddress(record.url) && known.insert(record.url).second) {
+                added.emplace_back(record_name(record), record.url, 0);
+            }
+        }
+        if (added.empty()) {
+            if (saveError) {
+                *saveError = 0;
+            }
+            return 0;
+        }
+        count = added.size();
+        list.insert(list.end() - records.m_nFavoriteBookmarks, added.begin(), added.end());
+        for (CURLItem& item : added) {
+            records.m_arrUnsavedBookmarks.push_back(
+                {CURLRecords::BookmarkChange::Kind::Append, std::move(item)});
         }
     }
-    if (added.empty()) {
-        return 0;
+    const int error = SaveBookmarks(records, bookmarkIni);
+    if (saveError) {
+        *saveError = error;
     }
-    const std::vector<CURLItem> before = list;
-    list.insert(list.end() - records.m_nFavoriteBookmarks, added.begin(), added.end());
-    // The file as an addition writes it: every bookmark but the favourites.
-    const std::size_t stored = list.size() - static_cast<std::size_t>(records.m_nFavoriteBookmarks);
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(stored);
-    for (std::size_t i = 0; i < stored; ++i) {
-        rows.push_back({platform::profile_quoted(list[i].m_strURL),
-                        platform::profile_quoted(list[i].m_strTitle)});
-    }
-    if (!platform::profile_write_list(profile::kBookmarks, rows, bookmarkIni)) {
-        list = before;
-        return -1;
-    }
-    return static_cast<int>(added.size());
+    return static_cast<int>(count);
 }
 
 int ImportHistory(const std::vector<platform::ImportedRecord>& visits) {
@@ -181,13 +185,17 @@ void RunBrowserImport(platform::Window* owner) {
             unreadable += (unreadable.empty() ? "" : "、") + options[i].label;
         }
     }
-    const int added = ImportBookmarks(bookmarks);
+    int error = 0;
+    const int added = ImportBookmarks(bookmarks, &error);
     const int visited = visits.empty() ? 0 : ImportHistory(visits);
-    std::string text = resources::text::kImportDoneBookmarks + std::to_string(std::max(added, 0)) +
+    std::string text = resources::text::kImportDoneBookmarks + std::to_string(added) +
                        resources::text::kImportDoneVisits + std::to_string(std::max(visited, 0)) +
                        resources::text::kImportDoneEnd;
-    if (added < 0) {
-        text += resources::text::kImportNotSaved;
+    if (error != 0) {
+        text += '\n';
+        text +=
+            FileFailureMessage(resources::text::kCannotSaveBookmark, error, App().m_strBookmarkIni);
+        text += resources::text::kBookmarkChangeKeptForRetry;
     }
     if (!unreadable.empty()) {
         text += resources::text::kImportUnreadable + unreadable;
@@ -211,10 +219,10 @@ void RunBookmarkFileImport(platform::Window* owner) {
                               resources::text::kProductName);
         return;
     }
-    const int added = ImportBookmarks(*bookmarks);
-    if (added < 0) {
-        platform::message_box(resources::text::kBookmarkChangeNotSaved,
-                              resources::text::kProductName);
+    int error = 0;
+    const int added = ImportBookmarks(*bookmarks, &error);
+    if (error != 0) {
+        CAddBookmark::TellNotSaved(error, resources::text::kBookmarkChangeKeptForRetry);
         return;
     }
     platform::message_box(resources::text::kImportDoneBookmarks + std::to_string(added) +

@@ -17,12 +17,15 @@ bool IsImportableAddress(const std::string& url);
 
 // Puts the bookmarks whose address the list does not hold yet behind the
 // stored ones (before the favourites), a name-less one named after its
-// address and every name cut as a renamed one is, and writes "bookmark.ini"
-// anew. Returns how many came in, or -1 (the list as it was) when the file
-// could not be written.
-int ImportBookmarks(const std::vector<platform::ImportedRecord>& bookmarks);
+// address and every name cut as a renamed one is, and writes them into
+// "bookmark.ini" through SaveBookmarks, behind what the file holds then.
+// Returns how many came in; `saveError` gets what SaveBookmarks answered
+// (when it failed they stay in the list and are written with the next
+// change).
+int ImportBookmarks(const std::vector<platform::ImportedRecord>& bookmarks,
+                    int* saveError = nullptr);
 int ImportBookmarks(const std::vector<platform::ImportedRecord>& bookmarks, CURLRecords& records,
-                    const std::string& bookmarkIni);
+                    const std::string& bookmarkIni, int* saveError = nullptr);
 
 // Records the visits in the URL history store (a newer visit of this browser
 // keeps its time) and merges them into the history list by time. Returns how

@@ -1,5 +1,7 @@
 #include "records/CAddBookmark.h"
 
+#include "common/CAppShared.h"
+#include "common/FileFailure.h"
 #include "common/FrameMessages.h"
 #include "platform/window/Ui.h"
 #include "records/BookmarkPage.h"
@@ -36,7 +38,13 @@ void CAddBookmark::on_ok() {
     const std::string typed = m_editName.text();
     if (m_mode == Mode::Add) {
         m_strName = typed;
-        AddBookmark(m_strURL, m_strName);
+        int error = 0;
+        AddBookmark(m_strURL, m_strName, theRecords, App().m_strBookmarkIni, &error);
+        // The bookmark shows for this run all the same; the person must know
+        // it would be gone after a restart unless a later change saves it.
+        if (error != 0) {
+            TellNotSaved(error, resources::text::kBookmarkKeptForRetry);
+        }
         end_dialog(IDOK);
         return;
     }
@@ -49,23 +57,34 @@ void CAddBookmark::on_ok() {
         return;
     }
     m_strName = name;
+    int error = 0;
     if (m_mode == Mode::Bookmarked || !IsStoredBookmark(m_strURL)) {
-        AddBookmark(m_strURL, m_strName);
-    } else if (!RenameBookmark(m_strURL, m_strName)) {
-        platform::message_box(resources::text::kBookmarkChangeNotSaved,
-                              resources::text::kProductName);
-        return;
+        AddBookmark(m_strURL, m_strName, theRecords, App().m_strBookmarkIni, &error);
+    } else {
+        RenameBookmark(m_strURL, m_strName, &error);
+    }
+    if (error != 0) {
+        TellNotSaved(error, resources::text::kBookmarkChangeKeptForRetry);
     }
     end_dialog(IDOK);
 }
 
 void CAddBookmark::OnDelete() {
-    if (!RemoveBookmark(m_strURL)) {
-        platform::message_box(resources::text::kBookmarkChangeNotSaved,
-                              resources::text::kProductName);
+    int error = 0;
+    if (!RemoveBookmark(m_strURL, &error)) {
         return;
     }
+    if (error != 0) {
+        TellNotSaved(error, resources::text::kBookmarkChangeKeptForRetry);
+    }
     end_dialog(kRemoved);
+}
+
+void CAddBookmark::TellNotSaved(int error, const char* kept) {
+    platform::message_box(
+        FileFailureMessage(resources::text::kCannotSaveBookmark, error, App().m_strBookmarkIni) +
+            kept,
+        resources::text::kProductName);
 }
 
 platform::LResult CAddBookmark::window_proc(unsigned msg, platform::WParam wp,

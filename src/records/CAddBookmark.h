@@ -28,6 +28,10 @@ class CAddBookmark : public platform::Dialog {
     // bookmark, IDCANCEL otherwise.
     static constexpr int kRemoved = 3;
 
+    // Tells that "bookmark.ini" could not be written (`error`, an errno
+    // value), then `kept`: what became of the change for this run.
+    static void TellNotSaved(int error, const char* kept);
+
     std::string m_strName;
     std::string m_strURL;
     platform::Edit m_editName;

@@ -13,8 +13,10 @@
 #include "navbar/CLogoList.h"
 #include "navbar/CNavRow.h"
 #include "platform/core/Files.h"
+#include "platform/core/FormData.h"
 #include "platform/core/Process.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SiteChoices.h"
 #include "platform/engine/Downloads.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/services/UrlHistoryStore.h"
@@ -65,8 +67,19 @@ CCleanRcd::CCleanRcd(CLogoList& logos, CNavRow* navRow)
               return RunOnInterfaceThread([&] { done = ClearTypedRecords(navRow); }) && done;
           },
           &CCleanRcd::ClearRecycleBin,
-          &CCleanRcd::ClearSavedPasswords,
-          &CCleanRcd::ClearProtectedStorage,
+          // FIXME: the logins typed into the login dialog stay with the engine
+          // until the browser closes; the engine offers no way to forget them.
+          [this] {
+              const bool keys = ClearSavedPasswords();
+              return ClearEngineData(platform::WebsiteSavedLogins) && keys;
+          },
+          [this] {
+              bool typed = false;
+              const bool ran =
+                  RunOnInterfaceThread([&] { typed = platform::FormData::user().clear(); });
+              const bool keys = ClearProtectedStorage();
+              return ran && typed && keys;
+          },
       }) {}
 
 CCleanRcd::CCleanRcd(Actions actions)
@@ -219,12 +232,13 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
         ++theRecords.m_nHistoryClears;
     }
     const bool store = platform::UrlHistoryStore::user().clear();
-    // One icon file per host visited, and the last history page written,
-    // would tell what was just cleared.
+    // One icon file per host visited, the encodings chosen for sites, and
+    // the last history page written would tell what was just cleared.
     logos.ClearIconFiles();
-    if (!App().m_strDataFolder.empty()) {
-        platform::delete_file(App().m_strDataFolder + kHistoryPage.file);
-        platform::delete_file(App().m_strDataFolder + kHistorySearchFile);
+    platform::SiteChoices::user().clear();
+    if (!RecordsPagesFolder().empty()) {
+        platform::delete_file(RecordsPagesFolder() + kHistoryPage.file);
+        platform::delete_file(RecordsPagesFolder() + kHistorySearchFile);
     }
     // The downloads that ended tell what was visited as well.
     platform::clear_download_list();

@@ -1,14 +1,18 @@
 #include "records/GeneratedPage.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/CAppShared.h"
 #include "common/CURLRecords.h"
+#include "common/FileFailure.h"
 #include "common/FrameMessages.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageQueue.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Text.h"
 #include "platform/window/Bundle.h"
+#include "platform/window/Ui.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -96,9 +100,25 @@ int WriteRecordsPage(const GeneratedPage& kind, CURLRecords& records,
         }
         text = GeneratedPageText(kind, list, page, pages);
     }
-    WritePageAssets(folder);
+    // Without a folder the page would land wherever the program was started.
+    if (folder.empty()) {
+        platform::message_box(FileFailureMessage(kind.cannotShow, ENOENT, kind.file),
+                              resources::text::kProductName);
+        return -2;
+    }
     const std::string path = folder + kind.file;
-    if (!platform::write_file_atomic(path, platform::to_utf16le(text, true))) {
+    const std::string bytes = platform::to_utf16le(text, true);
+    // A data folder removed while the browser runs is made again, as the
+    // start makes a missing one: the page is built from what this run
+    // holds, and the look beside it comes with the program.
+    if (!folder.empty() && !platform::folder_exists(folder)) {
+        platform::create_folder_path(folder, 0700);
+    }
+    WritePageAssets(folder);
+    if (!platform::write_file_atomic(path, bytes)) {
+        const int error = errno;
+        platform::message_box(FileFailureMessage(kind.cannotShow, error, path),
+                              resources::text::kProductName);
         return -2;
     }
     ShowGeneratedPage(path);
@@ -122,6 +142,14 @@ int StepPageCounter(CURLRecords& records, int& counter, int step) {
     auto lock = records.Lock();
     counter += step;
     return counter;
+}
+
+std::string RecordsPagesFolder() {
+    if (!platform::private_browsing()) {
+        return App().m_strDataFolder;
+    }
+    const std::string own = platform::private_scratch_folder();
+    return own.empty() ? std::string() : own + "/";
 }
 
 void ShowGeneratedPage(const std::string& path) {

@@ -17,14 +17,16 @@ struct GeneratedPage {
     const char* picture;  // the header picture, beside the page
     const char* prevLink;
     const char* nextLink;
-    bool withTime;  // each record shows its visit time
+    bool withTime;           // each record shows its visit time
+    const char* cannotShow;  // what the person is told when it cannot be written
 };
 
 inline constexpr GeneratedPage kHistoryPage{
-    "history.html", resources::text::kHistoryPageTitle, "history.png", "@golast", "@gonext", true};
-inline constexpr GeneratedPage kBookmarkPage{"bookmark.html", resources::text::kBookmarkPageTitle,
-                                             "bookmark.jpg",  "@golastBK",
-                                             "@gonextBK",     false};
+    "history.html", resources::text::kHistoryPageTitle, "history.png", "@golast", "@gonext",
+    true,           resources::text::kCannotShowHistory};
+inline constexpr GeneratedPage kBookmarkPage{
+    "bookmark.html", resources::text::kBookmarkPageTitle,  "bookmark.jpg", "@golastBK", "@gonextBK",
+    false,           resources::text::kCannotShowBookmarks};
 
 // Ampersand, less-than, greater-than and double quote as character references.
 std::string EscapeHtml(std::string_view text);
@@ -38,8 +40,9 @@ std::string GeneratedPageText(const GeneratedPage& kind, const std::vector<CURLI
 // (ending in "/") and asks the frame to show it; the list and the count are
 // read under the records' lock. The page goes to a temporary file renamed
 // over the old page, and the style sheet and pictures missing beside it are
-// written too. 0 written; -1 page out of range; -2 page not written (the
-// previous page stays).
+// written too; a data folder that is gone is made again. 0 written; -1 page
+// out of range; -2 page not written (the previous page stays, and the person
+// is told why).
 int WriteRecordsPage(const GeneratedPage& kind, CURLRecords& records,
                      const std::vector<CURLItem>& list, const int& pages, int page,
                      const std::string& folder);
@@ -51,6 +54,11 @@ void WritePageAssets(const std::string& folder);
 // Steps one of the records' page counters by `step` under their lock and
 // returns the page it then names.
 int StepPageCounter(CURLRecords& records, int& counter, int step);
+
+// The folder (with a trailing "/") the records pages are written into: the
+// data folder, or in a private window a folder of its own, so that it
+// never writes into the profile the browser beside it uses.
+std::string RecordsPagesFolder();
 
 // Asks the frame to show the page file in the selected page.
 void ShowGeneratedPage(const std::string& path);

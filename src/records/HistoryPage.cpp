@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/CAppShared.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Text.h"
 #include "records/GeneratedPage.h"
 #include "resources/Texts.h"
@@ -64,7 +65,9 @@ std::size_t merge_by_time(std::vector<CURLItem>& list, std::size_t start,
 }  // namespace
 
 int AddVisitedPage(const CURLItem& item, CURLRecords& records) {
-    if (item.m_strURL.empty() || platform::iequals_ascii(item.m_strURL, "about:blank")) {
+    // A private window keeps no history, not even for the history page.
+    if (item.m_strURL.empty() || platform::iequals_ascii(item.m_strURL, "about:blank") ||
+        platform::private_browsing()) {
         return 0;
     }
     CURLItem visit = item;
@@ -231,7 +234,7 @@ void RebuildHistoryPage() {
 }
 
 void BuildHistoryPages() {
-    BuildHistoryPages(theRecords, App().m_strDataFolder);
+    BuildHistoryPages(theRecords, RecordsPagesFolder());
 }
 
 void BuildHistoryPages(CURLRecords& records, const std::string& folder) {
@@ -246,7 +249,7 @@ void BuildHistoryPages(CURLRecords& records, const std::string& folder) {
 }
 
 int WriteHistoryPage(int page) {
-    return WriteHistoryPage(page, theRecords, App().m_strDataFolder);
+    return WriteHistoryPage(page, theRecords, RecordsPagesFolder());
 }
 
 int WriteHistoryPage(int page, CURLRecords& records, const std::string& folder) {

@@ -200,7 +200,7 @@ std::string HistorySearchPageText(const HistorySearch& search, const std::vector
 }
 
 int ShowHistorySearch(const HistorySearch& search) {
-    return ShowHistorySearch(search, theRecords, App().m_strDataFolder);
+    return ShowHistorySearch(search, theRecords, RecordsPagesFolder());
 }
 
 int ShowHistorySearch(const HistorySearch& search, CURLRecords& records,

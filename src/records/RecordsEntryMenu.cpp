@@ -96,12 +96,14 @@ bool RunRecordsEntryCommand(RecordsPageKind kind, int command, const std::string
             if (!IsStoredBookmark(link)) {
                 return true;
             }
-            if (!RemoveBookmark(link)) {
-                platform::message_box(resources::text::kBookmarkChangeNotSaved,
-                                      resources::text::kProductName);
-                return true;
+            if (int error = 0; RemoveBookmark(link, &error)) {
+                // Removed from the page for this run even when the file
+                // could not be written.
+                RebuildBookmarkPage();
+                if (error != 0) {
+                    CAddBookmark::TellNotSaved(error, resources::text::kBookmarkChangeKeptForRetry);
+                }
             }
-            RebuildBookmarkPage();
             return true;
         case ID_HISTORY_REMOVE:
             if (!RemoveHistoryRecord(link)) {

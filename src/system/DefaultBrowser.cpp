@@ -1,6 +1,7 @@
 #include "system/DefaultBrowser.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
@@ -117,19 +118,15 @@ std::string EntryForExecutable(const std::string& exe, const std::vector<std::st
 // matters where it exists; a file that cannot be read is left alone.
 bool SetDefaultsIn(const std::string& list, const std::vector<std::string>& types,
                    bool defaults_only) {
-    std::string text;
-    const bool exists = platform::file_exists(list);
-    if (exists && !platform::read_file(list, text)) {
-        return false;
-    }
-    if (!exists && defaults_only) {
-        return true;
-    }
-    const std::string edited = platform::edit_mimeapps(text, types, kDesktopEntryId, defaults_only);
-    if (exists && edited == text) {
-        return true;
-    }
-    return platform::write_file_through_links(list, edited);
+    // The list is edited as it is at the moment of the write, so a change the
+    // desktop's tools make meanwhile stays.
+    return platform::update_file_through_links(
+               list, [&](const platform::FileContents& now) -> std::optional<std::string> {
+                   if (!now.exists && defaults_only) {
+                       return std::nullopt;
+                   }
+                   return platform::edit_mimeapps(now.bytes, types, kDesktopEntryId, defaults_only);
+               }) == 0;
 }
 
 }  // namespace

@@ -14,11 +14,14 @@
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/Menu.h"
+#include "platform/window/QrCodeDialog.h"
 #include "records/BookmarkPage.h"
+#include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
 #include "records/HistorySearchPage.h"
 #include "records/RecordsEntryMenu.h"
 #include "resources/ImageTable.h"
+#include "resources/Menus.h"
 
 namespace {
 // Deleting a view from inside its own destruction is unsafe, so the view
@@ -40,6 +43,7 @@ void CCorvaneView::OnInitialUpdate(CCorvaneView* processPeer) {
         m_pOpener && m_pOpener->m_browser ? m_pOpener->m_browser.get() : nullptr;
     const platform::WebBrowser* peer =
         processPeer && processPeer->m_browser ? processPeer->m_browser.get() : nullptr;
+    platform::WebBrowser::set_context_menus(&resources::kPageMenu, &resources::kImageMenu);
     m_browser = platform::WebBrowser::create(*this, *this, related, peer);
     m_pOpener = nullptr;
     // The page's own windows cover the view, so a leave is the pointer
@@ -138,12 +142,12 @@ void CCorvaneView::PostChanged(int flags) {
 
 void CCorvaneView::on_before_navigate(const std::string& url, bool& cancel) {
     // The history search's form and paging links write its page anew.
-    if (const std::optional<HistorySearch> search = FindHistorySearch(url, App().m_strDataFolder)) {
+    if (const std::optional<HistorySearch> search = FindHistorySearch(url, RecordsPagesFolder())) {
         ShowHistorySearch(*search);
         cancel = true;
         return;
     }
-    switch (FindPagingToken(url, App().m_strDataFolder)) {
+    switch (FindPagingToken(url, RecordsPagesFolder())) {
         case PagingToken::NextBookmark:
             ShowNextBookmarkPage();
             break;
@@ -222,6 +226,49 @@ void CCorvaneView::on_external_call(const std::string& name) {
     }
 }
 
+// The items are the frame's commands on the selected page, which the page
+// under the menu is: the frame gives them their states as for its own menu.
+void CCorvaneView::on_context_menu(platform::MenuState& state) {
+    platform::send_message(App().m_pMainWnd, WM_INITMENUPOPUP,
+                           reinterpret_cast<platform::WParam>(&state), 0);
+}
+
+void CCorvaneView::on_context_command(int command, platform::Point at, bool) {
+    m_ptContextMenu = at;
+    platform::post_message(App().m_pMainWnd, WM_COMMAND, static_cast<platform::WParam>(command), 0);
+}
+
+void CCorvaneView::ReadQrCode() {
+    if (!m_browser) {
+        return;
+    }
+    const platform::WindowId self = window_id();
+    m_browser->read_qr_code_at(m_ptContextMenu, [self](std::optional<std::string> text) {
+        // The page may have closed while its picture was read.
+        auto* view = static_cast<CCorvaneView*>(platform::find_target(self));
+        if (!view) {
+            return;
+        }
+        if (!text) {
+            platform::tell_no_qr_code(App().m_pMainWnd);
+            return;
+        }
+        const std::string scheme = platform::WebBrowser::engine_scheme_of(*text);
+        const bool address = scheme == "http" || scheme == "https";
+        switch (platform::ask_about_qr_text(App().m_pMainWnd, *text, address)) {
+            case platform::QrAnswer::Open:
+                platform::send_message(App().m_pMainWnd, WM_OPEN_ADDRESS,
+                                       reinterpret_cast<platform::WParam>(&*text), kOpenNewPage);
+                break;
+            case platform::QrAnswer::Copy:
+                platform::copy_text_to_clipboard(*text);
+                break;
+            case platform::QrAnswer::Cancel:
+                break;
+        }
+    });
+}
+
 void CCorvaneView::on_find_result(unsigned matches) {
     m_nFindMatches = matches;
     PostChanged(kPageFind);
@@ -280,6 +327,19 @@ void CCorvaneView::on_popup_blocked(const std::string& url) {
     PostChanged(kPagePopups);
 }
 
+void CCorvaneView::on_permission_prompt_change() {
+    PostChanged(kPagePermission);
+}
+
+void CCorvaneView::on_login_offer_change() {
+    PostChanged(kPageLogin);
+}
+
+void CCorvaneView::on_notification_clicked() {
+    platform::post_message(App().m_pMainWnd, WM_SHOW_PAGE, reinterpret_cast<platform::WParam>(this),
+                           0);
+}
+
 void CCorvaneView::OnPlacePage(platform::WindowId backgroundId, bool whole) {
     // The message names the background window by id: one closed since it was
     // posted is no longer found.
@@ -306,8 +366,8 @@ void CCorvaneView::OnClose() {
 }
 
 void CCorvaneView::on_link_menu(const std::string& url, bool& ours) {
-    const RecordsPageKind kind = RecordsPageOf(m_strPageURL, App().m_strDataFolder);
-    if (kind == RecordsPageKind::None || !IsRecordsEntryLink(url, App().m_strDataFolder)) {
+    const RecordsPageKind kind = RecordsPageOf(m_strPageURL, RecordsPagesFolder());
+    if (kind == RecordsPageKind::None || !IsRecordsEntryLink(url, RecordsPagesFolder())) {
         return;
     }
     ours = true;

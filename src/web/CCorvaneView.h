@@ -43,6 +43,10 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     static constexpr double kZoomLevels[] = {0.3,  0.5, 0.67, 0.8, 0.9, 1.0, 1.1,
                                              1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
     platform::BrowserControl* Browser() const;
+    // Reads the QR code in the page's picture where the context menu was
+    // last asked for, and offers to open it (an address, in a new page) or
+    // to copy its text; says so when there is none.
+    void ReadQrCode();
 
     // Which paging link an address carries. Only the generated pages page,
     // and their relative links resolve into the data folder (`dataFolder`,
@@ -83,6 +87,8 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void on_window_closed() override;
     void on_external_call(const std::string& name) override;
     void on_find_result(unsigned matches) override;
+    void on_context_menu(platform::MenuState& state) override;
+    void on_context_command(int command, platform::Point at, bool over_image) override;
     void on_open_in_new_tab(const std::string& url, bool foreground) override;
     void on_loading_change(bool loading) override;
     void on_security_change(platform::PageSecurity security) override;
@@ -93,6 +99,9 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     // On the bookmark manager and the history page, an entry's menu is the
     // browser's own.
     void on_link_menu(const std::string& url, bool& ours) override;
+    void on_permission_prompt_change() override;
+    void on_notification_clicked() override;
+    void on_login_offer_change() override;
 
   private:
     void OnRecordsMenu();
@@ -108,4 +117,6 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     // The entry whose menu is asked for or open, and its page's kind.
     std::string m_strMenuLink;
     int m_nMenuPage = 0;
+    // Where the page's context menu was last asked for, in page pixels.
+    platform::Point m_ptContextMenu{};
 };

@@ -6,12 +6,15 @@
 // that a search term comes back whole from the address made of it.
 #include <glib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/SearchEngines.h"
 #include "common/SiteIcons.h"
+#include "platform/core/EngineSchemes.h"
 #include "platform/core/Text.h"
 #include "tests/fuzz/FuzzHome.h"
 
@@ -87,9 +90,41 @@ void check_host_key(const std::string& url) {
     }
 }
 
+// What the address rule must give, whatever else it decides: nothing
+// typed opens the box's own page, a word with a dot and no blank is an
+// address, a plain text with a blank in it is a search unless it begins
+// with a scheme the engine loads or a path, and an address is the text as
+// typed or with the input method's full-width punctuation read as ASCII.
+void check_address_rule(const std::string& term) {
+    const std::optional<std::string> typed = TypedAddress(term);
+    fuzz::check(IsAddressText(term) == typed.has_value(), "the two answers of the rule differ",
+                term);
+    if (term.empty()) {
+        fuzz::check(typed == term, "an empty text does not stay empty", term);
+        return;
+    }
+    const std::string trimmed = platform::trim_blanks(term);
+    const bool blank_inside = std::any_of(trimmed.begin(), trimmed.end(), platform::is_ascii_blank);
+    if (!trimmed.empty() && !blank_inside && term.find('.') != std::string::npos) {
+        fuzz::check(typed.has_value(), "a word with a dot is a search", term);
+    }
+    const bool ascii = std::all_of(term.begin(), term.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && blank_inside && trimmed.front() != '/' &&
+        platform::engine_scheme_of(trimmed).empty()) {
+        fuzz::check(!typed.has_value(), "a text with a blank is an address", term);
+    }
+    if (trimmed.empty()) {
+        fuzz::check(!typed.has_value(), "only blanks are an address", term);
+    }
+    if (typed && *typed != term) {
+        fuzz::check(!ascii && typed->size() < term.size(),
+                    "an address changed more than full-width punctuation", term);
+    }
+}
+
 void check_search(const std::string& term) {
-    fuzz::check(IsAddressText(term) == (term.empty() || term.find('.') != std::string::npos),
-                "the address-or-search decision is wrong", term);
+    check_address_rule(term);
     for (int engine = 0; engine < kEngineCount; ++engine) {
         const std::string empty = BuildSearchUrlFor(engine, "");
         const std::string url = BuildSearchUrlFor(engine, term);

@@ -160,7 +160,10 @@ class Bookmarks : public Writer {
     bool step(int trial, int i) override {
         // A new address was not in the list before; there is no other
         // answer to have.
-        return AddBookmark(address(trial, i), title(trial, i) + padding, records_, file_) == -1;
+        int error = 0;
+        return AddBookmark(address(trial, i), title(trial, i) + padding, records_, file_, &error) ==
+                   -1 &&
+               error == 0;
     }
     bool read(const std::string& folder, State& state) override {
         state.clear();
@@ -177,7 +180,6 @@ class Bookmarks : public Writer {
     void apply(State& state, int trial, int i) override {
         state.insert(state.begin(), address(trial, i) + "\t" + title(trial, i));
     }
-    bool reports_failure() const override { return false; }
 
   private:
     static std::string address(int trial, int i) {

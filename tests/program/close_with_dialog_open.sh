@@ -9,8 +9,12 @@ bin="$1"
 shown() { xdotool search --onlyvisible --pid "$pid" --name '' 2>/dev/null | wc -l; }
 
 start_browser "$bin" "about:blank"
-# The main menu button is at the left of the caption row; its last item is
-# About. The click is repeated when no menu shows within five seconds, since
+# The main menu button is at the left of the caption row; About is the last
+# of the frame's own items, followed by the page's group of three (encoding,
+# simplified and traditional, the page's QR code) and the browser's own
+# group of two (a private window, and blocking on the site, which is disabled
+# on about:blank and so passed over). The click is repeated when no menu
+# shows within five seconds, since
 # the frame takes input only once it is mapped and laid out.
 before=$(shown)
 opened=0
@@ -22,7 +26,7 @@ for _ in $(seq 1 10); do
   done
 done
 [ $opened -eq 1 ] || fail "the main menu did not open"
-xdotool key Up Return
+xdotool key Up Up Up Up Up Return
 for _ in $(seq 1 50); do
   [ "$(xdotool search --name '^Tarnel浏览器$' 2>/dev/null | wc -l)" -ge 2 ] && break
   sleep 0.1

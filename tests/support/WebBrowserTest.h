@@ -52,6 +52,8 @@ struct EventLog : platform::BrowserEvents {
     int left_full_screen = 0;
     int resubmits_asked = 0;
     std::vector<std::string> popups_blocked;
+    int permission_prompt_changes = 0;
+    int notifications_clicked = 0;
     // Cancels the navigations it answers true for.
     std::function<bool(const std::string&)> cancel_if;
     // Makes the control for a new window, or returns null to cancel it.
@@ -89,6 +91,8 @@ struct EventLog : platform::BrowserEvents {
     void on_leave_full_screen() override { ++left_full_screen; }
     void on_resubmit_form() override { ++resubmits_asked; }
     void on_popup_blocked(const std::string& url) override { popups_blocked.push_back(url); }
+    void on_permission_prompt_change() override { ++permission_prompt_changes; }
+    void on_notification_clicked() override { ++notifications_clicked; }
 
     bool navigated_to(const std::string& url) const {
         return std::find(navigations.begin(), navigations.end(), url) != navigations.end();

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Runs a test command in a private environment: a fresh HOME and XDG folders,
 # a registry store seeded with loopback addresses, and with --display an X
-# server of its own (plus openbox with --wm). Nothing reaches another host.
+# server of its own (plus openbox with --wm, and with --ime the fcitx5 input
+# method with its pinyin engine on a private session bus, switched on in
+# every box). Nothing reaches another host.
 # It ends with the command's exit code.
 set -u
 display=0
 wm=0
+ime=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --display) display=1; shift ;;
     --wm) display=1; wm=1; shift ;;
+    --ime) display=1; wm=1; ime=1; shift ;;
     *) break ;;
   esac
 done
@@ -43,6 +47,10 @@ export GTK_A11Y=none NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export TARNEL_TEST_ROOT="$root"
+# The engine would compile the program's two filter lists (seconds of work)
+# in every test; a test that blocks brings lists of its own, and one that
+# wants the program's lists unsets this. ("-" names no folder.)
+export TARNEL_FILTER_LISTS="${TARNEL_FILTER_LISTS:--}"
 
 if [ $display -eq 0 ]; then
   unset DISPLAY WAYLAND_DISPLAY
@@ -98,5 +106,51 @@ if [ $wm -eq 1 ]; then
     cat "$root/openbox.log" >&2
     exit 1
   fi
+fi
+if [ $ime -eq 1 ]; then
+  # Pinyin is on in every new input context, and its cloud look-ups are off
+  # (they would reach the internet): what is typed turns into characters
+  # from the local dictionary only.
+  mkdir -p "$XDG_CONFIG_HOME/fcitx5/conf"
+  cat > "$XDG_CONFIG_HOME/fcitx5/profile" <<'PROFILE'
+[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=pinyin
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=pinyin
+Layout=
+
+[GroupOrder]
+0=Default
+PROFILE
+  printf '[Behavior]\nActiveByDefault=True\n' > "$XDG_CONFIG_HOME/fcitx5/config"
+  printf 'CloudPinyinEnabled=False\n' > "$XDG_CONFIG_HOME/fcitx5/conf/pinyin.conf"
+  dbus-daemon --session --nofork --print-address=4 4>"$root/bus" >/dev/null 2>&1 &
+  helpers+=($!)
+  if ! wait_for 'grep -q "^unix:" "$root/bus"' "${helpers[-1]}"; then
+    echo "isolate.sh: the session bus did not start" >&2
+    exit 1
+  fi
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$root/bus")
+  export DBUS_SESSION_BUS_ADDRESS
+  fcitx5 --disable=cloudpinyin,notificationitem,kimpanel,wayland,waylandim \
+    >"$root/fcitx5.log" 2>&1 &
+  helpers+=($!)
+  if ! wait_for 'fcitx5-remote >/dev/null 2>&1' "${helpers[-1]}"; then
+    echo "isolate.sh: fcitx5 did not start" >&2
+    cat "$root/fcitx5.log" >&2
+    exit 1
+  fi
+  export GTK_IM_MODULE=fcitx XMODIFIERS=@im=fcitx
+  # The input method's module allocates through GLib, where the sanitizer's
+  # fast unwinder ends a stack and so cannot tell its allocations from ours:
+  # whole stacks are recorded instead.
+  export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
 fi
 "$@"

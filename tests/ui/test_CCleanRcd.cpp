@@ -27,6 +27,8 @@
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/RegistryStore.h"
+#include "platform/core/SiteChoices.h"
+#include "platform/core/SitePermissions.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
 #include "records/CCleanRcd.h"
@@ -299,6 +301,7 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     }
     UrlHistoryStore& store = UrlHistoryStore::user();
     ASSERT_TRUE(store.record("http://history.test/", "H", 10));
+    ASSERT_TRUE(platform::SiteChoices::user().set_charset("history.test", "Big5"));
 
     RegistryStore& reg = RegistryStore::user();
     const std::string intelli =
@@ -320,6 +323,9 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     const auto home = reg.get_value(settings::kSettingsKey, "HomePage");
     // A site allowed pop-ups is the site's data too.
     ASSERT_TRUE(platform::PopupSites::user().allow("http://popups.test:80"));
+    // So are the answers the person gave to what sites asked for.
+    ASSERT_TRUE(platform::SitePermissions::user().set(
+        "http://asks.test:80", platform::PermissionCamera, platform::PermissionAnswer::Allow));
 
     CCleanRcd dlg(theApp.m_logoList, nullptr);
     Later act([&] {
@@ -347,6 +353,7 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     EXPECT_TRUE(folder_exists(theApp.m_strIconFolder));
     EXPECT_FALSE(file_exists(history_page));
     EXPECT_FALSE(file_exists(search_page));
+    EXPECT_FALSE(file_exists(platform::SiteChoices::user().file()));
     EXPECT_FALSE(file_exists(theApp.m_strInputIni));
     EXPECT_FALSE(reg.key_exists(intelli));
     EXPECT_FALSE(reg.key_exists(user_ps + form));
@@ -355,6 +362,10 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     EXPECT_EQ(reg.get_value(settings::kSettingsKey, "HomePage"), home);
     EXPECT_FALSE(platform::PopupSites::user().allowed("http://popups.test:80"));
     EXPECT_FALSE(file_exists(platform::PopupSites::user().file()));
+    EXPECT_EQ(
+        platform::SitePermissions::user().answer("http://asks.test:80", platform::PermissionCamera),
+        platform::PermissionAnswer::Ask);
+    EXPECT_FALSE(file_exists(platform::SitePermissions::user().file()));
 }
 
 // ---------------------------------------------------------------------------

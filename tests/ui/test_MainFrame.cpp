@@ -324,9 +324,35 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {0, "-"},
         {32781, "设置"},
         {32782, "关于"},
+        // The page's encoding: a group of its own, a submenu whose items
+        // follow it, the engine's own choice marked.
+        {0, "-"},
+        {0, "-"},
+        {ID_CHARSET_AUTO, "自动"},
+        {ID_CHARSET_FIRST, "GB18030"},
+        {ID_CHARSET_FIRST + 1, "Big5"},
+        {ID_CHARSET_FIRST + 2, "UTF-8"},
+        {ID_CHARSET_FIRST + 3, "Shift_JIS"},
+        {ID_CHARSET_FIRST + 4, "EUC-KR"},
+        {ID_CHARSET_FIRST + 5, "Windows-1252"},
+        {ID_CHINESE_CONVERT, "简繁转换"},
+        {ID_PAGE_QR_CODE, "本页二维码"},
+        // The program's own group, after the page's.
+        {0, "-"},
+        {ID_NEW_PRIVATE_WINDOW, "新建隐私窗口(Ctrl+Shift+N)"},
+        {ID_BLOCK_ON_SITE, "拦截本站的广告和跟踪器"},
     };
     EXPECT_EQ(seen, expected);
-    // Every command is built, so none is shown disabled.
+    std::vector<int> checked;
+    for (const auto& item : items) {
+        if (item.checked) {
+            checked.push_back(item.command);
+        }
+    }
+    // Blocking is on, and the selected page is a site's.
+    EXPECT_EQ(checked, (std::vector<int>{ID_INFO_BAR, ID_CHARSET_AUTO, ID_BLOCK_ON_SITE}));
+    // Every command is built, so none is shown disabled (the selected page
+    // is a site's, so blocking on it can be switched).
     EXPECT_TRUE(disabled.empty());
     EXPECT_TRUE(info_checked);
     EXPECT_EQ(theApp.m_bInfoBar, 1);

@@ -98,13 +98,21 @@ TEST_F(MenuTest, ShowsTheTemplatesItemsInOrderWithTheOwnersCheckMark) {
         EXPECT_FALSE(guard.fired());
         EXPECT_EQ(init_calls_when_shown, 1);
 
+        // A submenu's items are listed after the item that opens it.
         const MenuTemplate& menu = *resources::menu(resources::IDR_MAIN_MENU);
-        ASSERT_EQ(shown.size(), menu.items.size());
+        std::vector<MenuItemTemplate> items;
+        for (const MenuItemTemplate& item : menu.items) {
+            items.push_back(item);
+            if (item.submenu) {
+                items.insert(items.end(), item.submenu->items.begin(), item.submenu->items.end());
+            }
+        }
+        ASSERT_EQ(shown.size(), items.size());
         for (std::size_t i = 0; i < shown.size(); ++i) {
             SCOPED_TRACE(i);
-            int command = menu.items[i].command;
+            int command = items[i].command;
             EXPECT_EQ(shown[i].command, command);
-            EXPECT_EQ(shown[i].text, menu.items[i].text);
+            EXPECT_EQ(shown[i].text, items[i].text);
             EXPECT_EQ(shown[i].checked, command == ID_INFO_BAR && c.info_bar);
             EXPECT_EQ(shown[i].enabled, command != ID_CHECK_UPDATE || c.update_enabled);
         }

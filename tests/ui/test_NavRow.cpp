@@ -294,6 +294,30 @@ TEST_F(NavRowTest, CompletionOffersTypedAddressesThenVisitedPages) {
     EXPECT_TRUE(row().m_editAddress.completions_for("nothing").empty());
 }
 
+// "bd" finds 百度 by its title's initials, after what matches the address;
+// the titles of earlier runs are found from the start.
+TEST_F(NavRowTest, CompletionFindsVisitedAndBookmarkedTitlesByTheirPinyin) {
+    platform::UrlHistoryStore::user().record("http://www.baidu.test/", "\u767e\u5ea6\u4e00\u4e0b",
+                                             100);
+    {
+        auto lock = theRecords.Lock();
+        theRecords.m_arrBookmarks.push_back(CURLItem("\u65b0\u6d6a\u7f51", "http://sina.test/", 0));
+    }
+    start();
+    row().StoreTypedUrl("bd.example.test");
+    platform::Edit& box = row().m_editAddress;
+    EXPECT_TRUE(platform::run_until(
+        [&] {
+            return box.completions_for("bd") ==
+                   std::vector<std::string>{"bd.example.test", "http://www.baidu.test/"};
+        },
+        10000))
+        << box.completions_for("bd").size();
+    EXPECT_EQ(box.completions_for("BaiDu"), std::vector<std::string>{"http://www.baidu.test/"});
+    EXPECT_EQ(box.completions_for("xl"), std::vector<std::string>{"http://sina.test/"});
+    EXPECT_TRUE(box.completions_for("bx").empty());
+}
+
 TEST_F(NavRowTest, TypingAnAddressAndEnterOpensItInTheSelectedTab) {
     start();
     // The first click selects the whole address, so typing replaces it.
@@ -306,6 +330,34 @@ TEST_F(NavRowTest, TypingAnAddressAndEnterOpensItInTheSelectedTab) {
     EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
     EXPECT_EQ(frame_->m_wndTabRow.m_tab.GetItemCount(), 1);
     EXPECT_EQ(platform::profile_get_string("URLS", "NO0", "", 2047, theApp.m_strInputIni), target);
+}
+
+// Enter in the address box through the frame: what opens, and what the
+// typed list keeps. The server's port makes "localhost:PORT" a real page.
+TEST_F(NavRowTest, TheTypedListKeepsOneEntryAnAddressAndNoSearch) {
+    use_loopback_search();
+    start();
+    const std::string port = server_.host().substr(server_.host().rfind(':') + 1);
+    auto enter = [&](const std::string& text) {
+        row().SetAddressText(text);
+        platform::send_message(frame_.get(), WM_OPEN_ADDRESS, 0, kOpenAddressBox);
+    };
+    // Without the mend the first was searched for and the search stored,
+    // and the full-width one was searched for as well.
+    enter("localhost:" + port + "/b");
+    EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
+    enter("localhost\uFF1A" + port + "\uFF0Fa");
+    EXPECT_TRUE(platform::run_until([&] { return title() == "A"; }, 10000));
+    enter("http://localhost:" + port + "/b");
+    EXPECT_TRUE(platform::run_until([&] { return title() == "B"; }, 10000));
+    enter("what is node.js");
+    EXPECT_TRUE(
+        platform::run_until([&] { return searches_for("what%20is%20node.js") == 1; }, 10000));
+    // One too long to be read back from "Input.ini" is not kept.
+    enter("http://" + std::string(3000, 'x') + ".test/");
+    row().LoadTypedUrls();
+    EXPECT_EQ(row().m_arrTypedUrls, (std::vector<std::string>{"http://localhost:" + port + "/b",
+                                                              "localhost:" + port + "/a"}));
 }
 
 TEST_F(NavRowTest, PageButtonsReachTheSelectedPage) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,14 +31,18 @@
 #include "records/BookmarkPage.h"
 #include "resources/Dialogs.h"
 #include "resources/Texts.h"
+#include "system/DefaultBrowser.h"
+#include "tests/support/BoxWatcher.h"
 #include "tests/support/FrameTest.h"
 #include "tests/support/Loop.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Pages.h"
 #include "tests/support/TestWindows.h"
 #include "tests/support/XInput.h"
+#include "tests/support/core/TestFiles.h"
 #include "web/CCorvaneView.h"
 
+using test_support::BoxWatcher;
 using test_support::page;
 
 namespace {
@@ -52,6 +57,7 @@ void forget_records() {
     theRecords.m_nHistoryPage = theRecords.m_nHistoryPages = 0;
     theRecords.m_nBookmarkPage = theRecords.m_nBookmarkPages = 0;
     theRecords.m_bBookmarkFileLoaded = false;
+    theRecords.m_arrUnsavedBookmarks.clear();
     theRecords.m_nFavoriteBookmarks = 0;
 }
 
@@ -84,7 +90,9 @@ class RecordsPagesTest : public test_support::FrameTest<> {
     std::string url() { return view() ? view()->m_strPageURL : ""; }
     void go(const std::string& path) {
         view()->Browser()->navigate(server_.url(path));
-        ASSERT_TRUE(wait([&] { return url() == server_.url(path) && !title().empty(); }));
+        // Its own title: a page shows its file's name until its title comes.
+        ASSERT_TRUE(wait(
+            [&] { return url() == server_.url(path) && title() == "Page " + path.substr(1); }));
     }
     // Keys for the frame, which a page or dialog of the test may have taken
     // the keyboard from.
@@ -143,6 +151,27 @@ class RecordsPagesTest : public test_support::FrameTest<> {
         platform::FileStamp s;
         platform::file_stamp(path, s);
         return s;
+    }
+    // Adds a bookmark of the selected page with the star, under `name`
+    // typed into the dialog; true once the dialog was answered and the
+    // list holds it.
+    bool add_with_the_star(const std::string& name) {
+        test_support::AnswerDialog type_name(
+            [] { return test_support::showing_dialog(resources::IDD_ADD_BOOKMARK); },
+            [](platform::Dialog&) { return true; },
+            [&](platform::Dialog&) {
+                return test_support::type_text(name) && test_support::press("Return");
+            },
+            [](platform::Dialog&) { return false; });
+        test_support::ModalGuard guard;
+        const std::string address = url();
+        return click(frame_->m_wndNavRow.m_btnAddBookmark) && wait([&] {
+                   auto lock = theRecords.Lock();
+                   return !theRecords.m_arrBookmarks.empty() &&
+                          theRecords.m_arrBookmarks.front() == CURLItem(name, address) &&
+                          platform::Dialog::modal_dialogs().empty();
+               }) &&
+               type_name.done() && !guard.fired();
     }
 };
 
@@ -211,6 +240,89 @@ TEST_F(RecordsPagesTest, APageOfBookmarksAddedWithTheStarKeepsItsTypedNameAcross
     ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
     EXPECT_EQ(links(), server_.url("/a") + " " + typed);
     EXPECT_EQ(frame_->m_wndNavRow.m_editAddress.text(), "about:bookmark");
+}
+
+// "bookmark.ini" made read-only: the bookmark shows for the run, the person
+// is told that it could not be saved and why, and the next addition, once
+// the file may be written, saves both.
+TEST_F(RecordsPagesTest, ABookmarkThatCannotBeSavedIsToldAndSavedWithTheNext) {
+    namespace fs = std::filesystem;
+    const std::string ini = theApp.m_strBookmarkIni;
+    ASSERT_TRUE(
+        platform::write_file_atomic(ini, "[URLS]\nCOUNT=1\nNO0URL=http://old/\nNO0Title=Old\n"));
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_NO_FATAL_FAILURE(start());
+    BoxWatcher watcher(*frame_, [] { return true; });
+    ASSERT_TRUE(add_with_the_star("First"));
+    ASSERT_TRUE(wait(
+        [&] { return watcher.texts.size() == 1 && platform::message_boxes_showing().empty(); }));
+    EXPECT_EQ(watcher.texts[0].rfind("无法保存书签：没有写入权限，或文件是只读的。\n" + ini, 0), 0u)
+        << watcher.texts[0];
+
+    fs::permissions(ini, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+    ASSERT_TRUE(add_with_the_star("Second"));
+    ASSERT_TRUE(test_support::flush_queue());
+    EXPECT_EQ(watcher.texts.size(), 1u);
+
+    stop();
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("ctrl+i");
+    ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
+    ASSERT_TRUE(wait([&] { return !links().empty(); }));
+    EXPECT_EQ(links(),
+              server_.url("/b") + " Second\n" + server_.url("/a") + " First\nhttp://old/ Old");
+}
+
+// The data folder removed while the browser runs: Ctrl+H and Ctrl+I make it
+// again and show their pages; where it cannot be made, they say why. Each
+// page is left for another before the next key, so that the key builds its
+// page again instead of selecting the one shown.
+TEST_F(RecordsPagesTest, WithTheDataFolderGoneTheRecordsPagesMakeItAgainOrSayWhy) {
+    namespace fs = std::filesystem;
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+    AddBookmark("http://k.test/", "K");
+    std::string folder = theApp.m_strDataFolder;
+    folder.pop_back();
+    // The setting that keeps the default-browser prompt away goes with the
+    // folder; as the default browser already, the browser has nothing to ask.
+    ASSERT_TRUE(SetAsDefaultBrowser());
+
+    fs::remove_all(folder);
+    key("ctrl+h");
+    ASSERT_TRUE(wait([&] { return shows("history.html", "历史记录"); }));
+    EXPECT_EQ(links().substr(0, links().find('\n')), server_.url("/b") + " Page b");
+    EXPECT_TRUE(fs::is_directory(folder));
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+    fs::remove_all(folder);
+    key("ctrl+i");
+    ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
+    EXPECT_EQ(links(), "http://k.test/ K");
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+
+    // A file where the folder was: nothing can be made there.
+    fs::remove_all(folder);
+    ASSERT_TRUE(test_support::write_bytes(folder, "not a folder"));
+    BoxWatcher watcher(*frame_, [] { return true; });
+    // While a box is up the frame takes no keys: each waits for the box
+    // before it.
+    for (const char* keys : {"ctrl+h", "ctrl+i"}) {
+        const std::size_t before = watcher.texts.size();
+        key(keys);
+        ASSERT_TRUE(wait([&] {
+            return watcher.texts.size() == before + 1 && platform::message_boxes_showing().empty();
+        })) << keys;
+        // The box is gone from the screen only once the loop has run on: until
+        // then the window manager would hand the next key to it.
+        ASSERT_TRUE(wait([&] {
+            return test_support::find_windows(frame_->text(), ::getpid(), 100).size() == 1;
+        })) << keys;
+    }
+    EXPECT_EQ(watcher.texts[0].rfind("无法显示历史记录：", 0), 0u) << watcher.texts[0];
+    EXPECT_EQ(watcher.texts[1].rfind("无法显示书签管理器：", 0), 0u) << watcher.texts[1];
+    EXPECT_EQ(url(), server_.url("/b"));
+    fs::remove(folder);
 }
 
 TEST_F(RecordsPagesTest, BothPagesPageForwardAndBackThroughTheirLinks) {

@@ -267,6 +267,9 @@ TEST_F(WebBrowserTest, AReloadOfAFormsAnswerWaitsForThePersonsAnswer) {
     browser().answer_resubmit(true);
     ASSERT_TRUE(platform::run_until([&] { return posts_to(server_, "/result") == 2; }, kWait));
     ASSERT_TRUE(wait_title(browser(), "Result"));
+    // The title is the answer's before as after: the script below must run
+    // in the page the answer sent again, not in the one it replaces.
+    ASSERT_TRUE(platform::run_until([&] { return !browser().loading(); }, kWait));
 
     // The page's own script may neither send it again nor ask: it is
     // refused quietly (the navigation asked for shows the script ran).

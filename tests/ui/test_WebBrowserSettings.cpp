@@ -199,7 +199,9 @@ TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
     EXPECT_TRUE(platform::EngineSettings::load().javascript());
 
     {
-        SettingsDialogAnswer answer("space Tab Tab Tab Tab Return");
+        // JavaScript off, then past the other three switches and the cookie
+        // list to the OK button.
+        SettingsDialogAnswer answer("space Tab Tab Tab Tab Tab Return");
         EXPECT_TRUE(platform::show_engine_settings_dialog(&frame_));
         EXPECT_TRUE(answer.answered());
     }

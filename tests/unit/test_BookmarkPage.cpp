@@ -3,15 +3,22 @@
 // the favourites folder, and the generated page.
 #include "records/BookmarkPage.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Files.h"
@@ -243,16 +250,224 @@ TEST_F(BookmarkTest, ANewNameHasTextWithinTheReadersRoomOrIsRefused) {
     }
 }
 
-TEST_F(BookmarkTest, AChangeThatCannotBeWrittenLeavesTheListAndTheFileAsTheyWere) {
-    AddBookmark("http://a/", "A", records_, ini_);
-    AddBookmark("http://b/", "B", records_, ini_);
-    const Items before = records_.m_arrBookmarks;
-    // A file in a folder that is not there cannot be written, whoever runs this.
-    const std::string unwritable = folder_ + "gone/bookmark.ini";
-    EXPECT_FALSE(RemoveBookmark("http://a/", records_, unwritable));
-    EXPECT_FALSE(RenameBookmark("http://b/", "New", records_, unwritable));
-    EXPECT_EQ(records_.m_arrBookmarks, before);
-    EXPECT_EQ(restart(), before);
+// "bookmark.ini" cannot be written: a rename or removal is shown for this
+// run, says why, and is written with the next change once the way is free.
+TEST_F(BookmarkTest, AChangeThatCannotBeWrittenIsShownAndWrittenWithTheNext) {
+    ASSERT_NO_FATAL_FAILURE(
+        put_ini("[URLS]\nCOUNT=2\nNO0URL=http://a/\nNO0Title=A\nNO1URL=http://b/\nNO1Title=B\n"));
+    LoadBookmarks(records_, ini_, favorites_);
+    namespace fs = std::filesystem;
+    fs::permissions(ini_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    int error = 0;
+    EXPECT_TRUE(RemoveBookmark("http://a/", records_, ini_, &error));
+    EXPECT_EQ(error, EACCES);
+    error = 0;
+    EXPECT_TRUE(RenameBookmark("http://b/", "New", records_, ini_, &error));
+    EXPECT_EQ(error, EACCES);
+    const Items shown = {{"New", "http://b/"}};
+    EXPECT_EQ(records_.m_arrBookmarks, shown);
+    EXPECT_EQ(restart(), (Items{{"A", "http://a/"}, {"B", "http://b/"}}));
+
+    fs::permissions(ini_, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(AddBookmark("http://c/", "C", records_, ini_, &error), -1);
+    EXPECT_EQ(error, 0);
+    const Items now = {{"C", "http://c/"}, {"New", "http://b/"}};
+    EXPECT_EQ(records_.m_arrBookmarks, now);
+    EXPECT_EQ(restart(), now);
+    EXPECT_TRUE(records_.m_arrUnsavedBookmarks.empty());
+}
+
+// A rename or removal is made on the file as it is when written: what
+// another writer added meanwhile stays, and what it removed stays removed,
+// even when this run renames it.
+TEST_F(BookmarkTest, ARenameOrRemovalKeepsWhatAnotherWriterDid) {
+    ASSERT_NO_FATAL_FAILURE(
+        put_ini("[URLS]\nCOUNT=3\nNO0URL=http://a/\nNO0Title=A\nNO1URL=http://b/\nNO1Title=B\n"
+                "NO2URL=http://c/\nNO2Title=C\n"));
+    put_shortcut("Fav.url", "http://fav/");
+    LoadBookmarks(records_, ini_, favorites_);
+    // The other put one on top and took C out.
+    ASSERT_NO_FATAL_FAILURE(
+        put_ini("[URLS]\nCOUNT=3\nNO0URL=http://theirs/\nNO0Title=Theirs\nNO1URL=http://a/\n"
+                "NO1Title=A\nNO2URL=http://b/\nNO2Title=B\n"));
+    int error = -1;
+    EXPECT_TRUE(RenameBookmark("http://c/", "C2", records_, ini_, &error));
+    EXPECT_EQ(error, 0);
+    // The list shows the file now: C is gone from it as well.
+    EXPECT_FALSE(IsStoredBookmark("http://c/", records_));
+    EXPECT_TRUE(RemoveBookmark("http://a/", records_, ini_, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(RenameBookmark("http://b/", "B2", records_, ini_, &error));
+    EXPECT_EQ(error, 0);
+    const Items now = {{"Theirs", "http://theirs/"}, {"B2", "http://b/"}, {"Fav", "http://fav/"}};
+    EXPECT_EQ(records_.m_arrBookmarks, now);
+    EXPECT_EQ(restart(), now);
+}
+
+// Another writer changes "bookmark.ini" while the browser runs: a second
+// browser on the profile, a hand edit, another program. An addition is
+// written on top of what the file holds then, so what the other wrote stays,
+// in the file and in the list; what the other took out stays out.
+TEST_F(BookmarkTest, AnAdditionKeepsWhatAnotherWriterPutInTheFile) {
+    ASSERT_NO_FATAL_FAILURE(
+        put_ini("[URLS]\nCOUNT=2\nNO0URL=http://a/\nNO0Title=A\nNO1URL=http://b/\nNO1Title=B\n"));
+    put_shortcut("Fav.url", "http://fav/");
+    LoadBookmarks(records_, ini_, favorites_);
+    ASSERT_EQ(AddBookmark("http://mine/", "Mine", records_, ini_), -1);
+
+    // The other put one on top and took B out.
+    ASSERT_NO_FATAL_FAILURE(
+        put_ini("[URLS]\nCOUNT=3\nNO0URL=http://theirs/\nNO0Title=Theirs\nNO1URL=http://mine/\n"
+                "NO1Title=Mine\nNO2URL=http://a/\nNO2Title=A\n"));
+    int error = -1;
+    EXPECT_EQ(AddBookmark("http://later/", "Later", records_, ini_, &error), -1);
+    EXPECT_EQ(error, 0);
+    const Items now = {{"Later", "http://later/"},
+                       {"Theirs", "http://theirs/"},
+                       {"Mine", "http://mine/"},
+                       {"A", "http://a/"},
+                       {"Fav", "http://fav/"}};
+    EXPECT_EQ(records_.m_arrBookmarks, now);
+    EXPECT_EQ(restart(), now);
+}
+
+// Two browsers on one profile, each with its own list in memory, adding
+// bookmarks at the same time: every addition either says it failed or is in
+// the file at the end.
+TEST_F(BookmarkTest, TwoProcessesAddingAtOnceLoseNoBookmark) {
+    constexpr int kEach = 25;
+    auto add_all = [&](char who) {
+        CURLRecords records;
+        LoadBookmarkFile(records, ini_);
+        std::string failed;
+        for (int i = 0; i < kEach; ++i) {
+            int error = 0;
+            AddBookmark("http://" + std::string(1, who) + std::to_string(i) + "/", "T", records,
+                        ini_, &error);
+            failed += error == 0 ? '.' : 'x';
+        }
+        return failed;
+    };
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(fds[0]);
+        const std::string failed = add_all('q');
+        platform::write_all(fds[1], failed);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    const std::string mine = add_all('p');
+    std::string theirs;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
+        theirs.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_EQ(theirs.size(), static_cast<std::size_t>(kEach));
+
+    const Items stored = restart();
+    for (const auto& [who, told] : {std::pair{'p', mine}, std::pair{'q', theirs}}) {
+        for (int i = 0; i < kEach; ++i) {
+            const std::string url = "http://" + std::string(1, who) + std::to_string(i) + "/";
+            const bool kept = std::any_of(stored.begin(), stored.end(), [&](const CURLItem& item) {
+                return item.m_strURL == url;
+            });
+            EXPECT_TRUE(kept || told[static_cast<std::size_t>(i)] == 'x')
+                << url << " was reported saved and is lost";
+        }
+    }
+}
+
+// "bookmark.ini" cannot be written: the addition says why, stays in the list
+// for this run, and is written with the next addition once the way is free.
+TEST_F(BookmarkTest, AnAdditionThatCannotBeWrittenSaysWhyAndIsWrittenWithTheNext) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<bool()> block;  // false: this machine cannot make the fault
+        std::function<void()> free;
+        int error;
+    };
+    const std::string seeded = "[URLS]\nCOUNT=1\nNO0URL=http://a/\nNO0Title=A\n";
+    auto immutable = [&](bool on) {
+        const int fd = ::open(ini_.c_str(), O_RDONLY);
+        int flags = 0;
+        bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return ok;
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [&] {
+             fs::permissions(
+                 ini_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return true;
+         },
+         [&] { fs::permissions(ini_, fs::perms::owner_write, fs::perm_options::add); }, EACCES},
+        {"immutable file", [&] { return immutable(true); }, [&] { immutable(false); }, EPERM},
+        {"a folder in its place",
+         [&] {
+             fs::rename(ini_, folder_ + "aside");
+             return fs::create_directory(ini_);
+         },
+         [&] {
+             fs::remove(ini_);
+             fs::rename(folder_ + "aside", ini_);
+         },
+         EISDIR},
+        {"a pipe in its place",
+         [&] {
+             fs::rename(ini_, folder_ + "aside");
+             return ::mkfifo(ini_.c_str(), 0600) == 0;
+         },
+         [&] {
+             fs::remove(ini_);
+             fs::rename(folder_ + "aside", ini_);
+         },
+         EINVAL},
+        // The data folder removed while the browser runs: the file goes
+        // with it, and the bookmarks this run shows are written again.
+        {"its folder removed",
+         [&] {
+             fs::rename(folder_, folder_.substr(0, folder_.size() - 1) + ".aside");
+             return true;
+         },
+         [&] { fs::create_directory(folder_); }, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(folder_);
+        ASSERT_NO_FATAL_FAILURE(put_ini(seeded));
+        CURLRecords records;
+        LoadBookmarkFile(records, ini_);
+        if (!c.block()) {
+            std::cout << "skipped: this file system cannot make the fault" << std::endl;
+            continue;
+        }
+        int error = 0;
+        EXPECT_EQ(AddBookmark("http://first/", "First", records, ini_, &error), -1);
+        EXPECT_EQ(error, c.error);
+        const Items shown = {{"First", "http://first/"}, {"A", "http://a/"}};
+        EXPECT_EQ(records.m_arrBookmarks, shown);
+        c.free();
+        EXPECT_EQ(AddBookmark("http://second/", "Second", records, ini_, &error), -1);
+        EXPECT_EQ(error, 0);
+        const Items both = {
+            {"Second", "http://second/"}, {"First", "http://first/"}, {"A", "http://a/"}};
+        EXPECT_EQ(records.m_arrBookmarks, both);
+        EXPECT_EQ(restart(), both);
+        EXPECT_TRUE(records.m_arrUnsavedBookmarks.empty());
+        fs::remove_all(folder_.substr(0, folder_.size() - 1) + ".aside");
+    }
 }
 
 // Favourites, sorted: the walk takes entries in the order the system lists them.
@@ -293,6 +508,31 @@ TEST_F(BookmarkTest, FavouritesAreTheVisibleShortcutsOfTheFolderAndItsSubFolders
                                                        {"No address", ""},
                                                        {"Junk", ""}}));
     EXPECT_EQ(records_.m_nFavoriteBookmarks, 8);
+}
+
+// A shortcut is a few hundred bytes; one made huge costs no more than that,
+// and an address of the full 2 047 characters still comes whole.
+TEST_F(BookmarkTest, AHugeShortcutIsReadOnlyAsFarAsAShortcutGoes) {
+    const std::string long_url = "http://long.test/" + std::string(2047 - 17, 'x');
+    put(favorites_ + "Huge.url", "[InternetShortcut]\r\nURL=http://huge.test/\r\n");
+    std::filesystem::resize_file(favorites_ + "Huge.url", 100 * 1024 * 1024);
+    put(favorites_ + "Long.url", "[InternetShortcut]\r\nURL=" + long_url + "\r\n");
+    put(favorites_ + "Utf16.url",
+        platform::to_utf16le(
+            "[InternetShortcut]\r\nURL=http://中文.test/" + std::string(2047 - 16, 'y') + "\r\n",
+            true));
+    // Its address lies past what a shortcut holds: it is never read.
+    put(favorites_ + "Far.url", "[InternetShortcut]\r\n" +
+                                    std::string(CURLRecords::kShortcutBytes, ';') +
+                                    "\r\nURL=http://far.test/\r\n");
+    const long long before = test_support::bytes_read_so_far();
+    records_.ImportFavorites(favorites_);
+    EXPECT_LT(test_support::bytes_read_so_far() - before, 4 * CURLRecords::kShortcutBytes + 65536);
+    EXPECT_EQ(sorted(records_.m_arrBookmarks),
+              sorted({{"Huge", "http://huge.test/"},
+                      {"Long", long_url},
+                      {"Utf16", "http://中文.test/" + std::string(2047 - 16, 'y')},
+                      {"Far", ""}}));
 }
 
 // The walk lists a folder's entries in name order, letter case aside and

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProfileKeys.h"
 #include "platform/core/Profile.h"
 #include "records/BookmarkPage.h"
 #include "tests/support/core/TestFiles.h"
@@ -70,13 +71,37 @@ TEST_F(BrowserImporterTest, OnlyWebAddressesComeInAndEachAddressOnce) {
     EXPECT_EQ(records_.m_arrBookmarks, run);
 }
 
-TEST_F(BrowserImporterTest, AFileThatCannotBeWrittenLeavesTheListAsItWas) {
+// What came in is written behind what the file holds when it is written,
+// so a bookmark another writer added meanwhile stays; one that cannot be
+// written is shown for the run and written with the next change.
+TEST_F(BrowserImporterTest, ImportsKeepAnotherWritersBookmarksAndAFailedOneIsWrittenLater) {
     AddBookmark("https://mine.test/", "Mine", records_, ini_);
-    const Items before = records_.m_arrBookmarks;
-    EXPECT_EQ(ImportBookmarks({{"New", "https://new.test/", 0}}, records_,
-                              folder_ + "/gone/bookmark.ini"),
-              -1);
-    EXPECT_EQ(records_.m_arrBookmarks, before);
+    // Another writer adds one on top.
+    ASSERT_TRUE(platform::profile_write_list(
+        profile::kBookmarks, {{"https://theirs.test/", "Theirs"}, {"https://mine.test/", "Mine"}},
+        ini_));
+    // A file changed within the clock's tick would be read from before.
+    ASSERT_TRUE(test_support::wait_until_file_settled(ini_));
+    int error = -1;
+    EXPECT_EQ(ImportBookmarks({{"New", "https://new.test/", 0}}, records_, ini_, &error), 1);
+    EXPECT_EQ(error, 0);
+    const Items stored = {{"Theirs", "https://theirs.test/"},
+                          {"Mine", "https://mine.test/"},
+                          {"New", "https://new.test/"}};
+    EXPECT_EQ(records_.m_arrBookmarks, stored);
+    EXPECT_EQ(restart(), stored);
+
+    const std::string gone = folder_ + "/gone/bookmark.ini";
+    EXPECT_EQ(ImportBookmarks({{"Later", "https://later.test/", 0}}, records_, gone, &error), 1);
+    EXPECT_NE(error, 0);
+    Items shown = stored;
+    shown.emplace_back("Later", "https://later.test/");
+    EXPECT_EQ(records_.m_arrBookmarks, shown);
+    EXPECT_EQ(restart(), stored);
+    EXPECT_TRUE(RenameBookmark("https://new.test/", "New name", records_, ini_, &error));
+    EXPECT_EQ(error, 0);
+    shown[2].m_strTitle = "New name";
+    EXPECT_EQ(restart(), shown);
 }
 
 TEST_F(BrowserImporterTest, VisitsGoToTheStoreAndIntoTheHistoryByTime) {

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "platform/engine/EngineSettings.h"
 #include "platform/services/Http.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/core/SyscallTrace.h"
 #include "tests/support/core/TestFiles.h"
 
 TEST(CCorvaneAppPaths, DataFolderGetsExactlyOneSeparatorBeforeTarnel) {
@@ -165,4 +167,57 @@ TEST(CCorvaneAppStart, RemovesTheTemporaryFilesOfEndedRunsOnly) {
 
     ::close(pipe_fds[1]);
     ::waitpid(running, nullptr, 0);
+}
+
+namespace {
+
+// How many times the start replaced the registry store.
+int store_replacements(const std::function<void()>& start) {
+    const std::string store = platform::RegistryStore::user().file();
+    const auto events = test_support::trace_syscalls(start);
+    if (!events) {
+        return -1;
+    }
+    int renames = 0;
+    for (const test_support::SyscallEvent& e : *events) {
+        renames += e.kind == test_support::SyscallEvent::Kind::Rename && e.path == store;
+    }
+    return renames;
+}
+
+}  // namespace
+
+// Every replacement rewrites the whole store: the start makes one for the
+// settings it lacks and one for the version, and none once the store holds
+// them; a store grown past its limit is neither read nor rewritten.
+TEST(CCorvaneAppStart, RewritesTheRegistryStoreOnlyForWhatItLacks) {
+    const std::string store = platform::RegistryStore::user().file();
+    const std::string seeded = test_support::read_bytes(store);
+    auto start = [] {
+        theApp.PrepareProfiles();
+        DisableScriptDebugger();
+    };
+    std::filesystem::remove(store);
+    EXPECT_EQ(store_replacements(start), 3);
+    ASSERT_TRUE(test_support::wait_until_file_settled(store));
+    EXPECT_EQ(store_replacements(start), 0);
+
+    {
+        std::ofstream out(store, std::ios::binary | std::ios::trunc);
+        out << "[HKEY_CURRENT_USER\\Software\\tarnel\\Settings]\nHomePage=http://127.0.0.1:9/\n";
+    }
+    std::filesystem::resize_file(store, 100 * 1024 * 1024);
+    struct stat before {};
+    ASSERT_EQ(::stat(store.c_str(), &before), 0);
+    const long long read_before = test_support::bytes_read_so_far();
+    EXPECT_EQ(store_replacements(start), 0);
+    start();
+    EXPECT_LT(test_support::bytes_read_so_far() - read_before,
+              static_cast<long long>(platform::RegistryStore::kMaxFileBytes));
+    struct stat after {};
+    ASSERT_EQ(::stat(store.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_size, before.st_size);
+    test_support::write_bytes(store, seeded);
 }

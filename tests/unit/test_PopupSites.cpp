@@ -131,6 +131,34 @@ TEST(PopupSites, AFailedWriteKeepsTheOldFileAndTheChoiceForTheRun) {
     EXPECT_EQ(test_support::read_bytes(file), PopupSites::serialize({"http://a.cn:80"}));
 }
 
+// The list is read once, but a choice is written on top of the file as it
+// is then: a site another writer added stays, one it took away stays away,
+// and a choice whose write failed goes with the next.
+TEST(PopupSites, AChoiceKeepsWhatAnotherWriterDidToTheFile) {
+    test_support::TestFolder home("popup-sites");
+    ASSERT_FALSE(home.path().empty());
+    const std::string file = home.path() + "/popup-sites.txt";
+    ASSERT_TRUE(platform::write_file_atomic(
+        file, PopupSites::serialize({"http://a.cn:80", "http://gone.cn:80"})));
+    PopupSites sites(file);
+    ASSERT_TRUE(sites.allowed("http://gone.cn:80"));
+    ASSERT_TRUE(platform::write_file_atomic(
+        file, PopupSites::serialize({"http://a.cn:80", "http://other.cn:80"})));
+    {
+        test_support::ScopedFileSizeLimit limit(16);
+        if (!limit.ok()) {
+            GTEST_SKIP() << "file size limit cannot be set";
+        }
+        EXPECT_FALSE(sites.allow("http://failed.cn:80"));
+    }
+    EXPECT_TRUE(sites.allow("https://b.cn:443"));
+    const std::vector<std::string> want = {"http://a.cn:80", "http://other.cn:80",
+                                           "http://failed.cn:80", "https://b.cn:443"};
+    EXPECT_EQ(PopupSites(file).sites(), want);
+    EXPECT_EQ(sites.sites(), want);
+    EXPECT_FALSE(sites.allowed("http://gone.cn:80"));
+}
+
 TEST(PopupSites, TheOldestChoiceGivesWayBeyondTheMostKept) {
     PopupSites sites("");
     for (std::size_t i = 0; i <= PopupSites::kMaxSites; ++i) {

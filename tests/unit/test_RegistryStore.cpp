@@ -361,3 +361,51 @@ TEST(RegistryStoreUser, LivesInTheUsersConfigFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store grown far past what it holds (damage, another program) is left
+// as it is and costs nothing: every value reads as missing, so the defaults
+// apply, and no change replaces it.
+TEST_F(RegistryStoreTest, AStoreLargerThanItsLimitIsNeitherReadNorReplaced) {
+    put("[K]\nv=1\n");
+    std::filesystem::resize_file(store().file(), 100 * 1024 * 1024);
+    struct stat before {};
+    ASSERT_EQ(::stat(store().file().c_str(), &before), 0);
+    const long long read_before = test_support::bytes_read_so_far();
+    EXPECT_EQ(store().get_value("K", "v"), std::nullopt);
+    EXPECT_FALSE(store().key_exists("K"));
+    EXPECT_FALSE(store().set_value("K", "w", "2"));
+    EXPECT_FALSE(store().set_missing_values("K", {{"w", "2"}}));
+    EXPECT_FALSE(store().delete_key("K"));
+    EXPECT_LT(test_support::bytes_read_so_far() - read_before, 1 << 20);
+    struct stat after {};
+    ASSERT_EQ(::stat(store().file().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(entries(), Names{"registry.ini"});
+
+    // At the limit it is a store like any other.
+    std::string text = "[K]\nv=1\n";
+    text += "[Filler]\n" + std::string(RegistryStore::kMaxFileBytes - text.size() - 12, ';') + "\n";
+    put(text);
+    ASSERT_EQ(text.size(), RegistryStore::kMaxFileBytes - 2);
+    EXPECT_EQ(store().get_value("K", "v"), "1");
+    EXPECT_TRUE(store().set_value("K", "v", "2"));
+    EXPECT_EQ(store().get_value("K", "v"), "2");
+}
+
+TEST_F(RegistryStoreTest, MissingValuesAreAddedInOneWriteAndPresentOnesKept) {
+    put("[K]\nv=mine\n");
+    EXPECT_TRUE(store().set_missing_values("K", {{"v", "default"}, {"w", "new"}}));
+    EXPECT_EQ(store().get_value("K", "v"), "mine");
+    EXPECT_EQ(store().get_value("K", "w"), "new");
+    EXPECT_TRUE(store().set_missing_values("Other\\Key", {{"a", "line\nbreak"}}));
+    EXPECT_EQ(store().get_value("Other\\Key", "a"), "line\nbreak");
+    const std::string now = contents();
+    EXPECT_TRUE(store().set_missing_values("K", {{"v", "x"}, {"w", "y"}}));
+    EXPECT_EQ(contents(), now);
+    EXPECT_FALSE(store().set_missing_values("K", {{"bad=name", "x"}}));
+}
+
+}  // namespace

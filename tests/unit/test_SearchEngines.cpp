@@ -1,6 +1,9 @@
 // Search addresses of the three engines and the address-or-search decision.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "app/CCorvaneApp.h"
 #include "common/SearchEngines.h"
 #include "common/Settings.h"
@@ -82,15 +85,98 @@ TEST(AddressOrSearch, ADotAnywhereOrNothingIsAnAddress) {
     } cases[] = {
         {"", true},
         {"www.example.com", true},
-        {"a b.c", true},
+        // A blank inside makes a text with a dot a search unless it is a
+        // whole address; blanks around it do not.
+        {"a b.c", false},
         {" .", true},
-        {"localhost", false},
+        {"localhost", true},
         {"天气预报", false},
         {"hello world", false},
         {"127.0.0.1:8000", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsAddressText(c.text), c.address) << c.text;
+    }
+}
+
+// What people type into the address box, and what opens: the address, or
+// a search (nullopt) for the text as typed.
+TEST(AddressOrSearch, WhatPeopleTypeOpensWhatTheyMeant) {
+    const std::string k100k(100 * 1024, 'a');
+    struct Case {
+        std::string text;
+        std::optional<std::string> opens;
+    } cases[] = {
+        // A question with a dot in it is a search, not "http://what is node.js".
+        {"what is node.js", std::nullopt},
+        {"node.js tutorial", std::nullopt},
+        {"node.js", "node.js"},
+        {"  example.com  ", "  example.com  "},
+        // Hosts without a dot.
+        {"localhost", "localhost"},
+        {"LocalHost:8000", "LocalHost:8000"},
+        {"localhost:8000/x?y=1", "localhost:8000/x?y=1"},
+        {"nas:8080", "nas:8080"},
+        {"my-box:3000/admin", "my-box:3000/admin"},
+        {"nas:http", std::nullopt},
+        {"intranet", std::nullopt},
+        // IP literals.
+        {"192.168.1.1", "192.168.1.1"},
+        {"127.0.0.1:8000/page", "127.0.0.1:8000/page"},
+        {"[::1]", "[::1]"},
+        {"[::1]:8080/x", "[::1]:8080/x"},
+        {"[fe80::1%eth0]", std::nullopt},
+        {"[]", std::nullopt},
+        // The engine's schemes, also without a dot, and with blanks after them.
+        {"about:blank", "about:blank"},
+        {"javascript:alert(1)", "javascript:alert(1)"},
+        {"data:text/html,<p>a b</p>", "data:text/html,<p>a b</p>"},
+        {"file:///home/me/My Documents/a.html", "file:///home/me/My Documents/a.html"},
+        {"http://a", "http://a"},
+        {"HTTPS://example.com/a b", "HTTPS://example.com/a b"},
+        {"http://", std::nullopt},
+        {"https:///", std::nullopt},
+        {"mailto:me", std::nullopt},
+        // An absolute path, blanks and all.
+        {"/tmp/my page.html", "/tmp/my page.html"},
+        // Full-width punctuation from an input method.
+        {"baidu\u3002com", "baidu.com"},
+        {"www\uFF0Eexample\uFF0Ecom\uFF0Fnews", "www.example.com/news"},
+        {"localhost\uFF1A8000", "localhost:8000"},
+        {"localhost\uFF1A8000\uFF0Fa", "localhost:8000/a"},
+        {"127\u30020\u30020\u30021\uFF1A8000", "127.0.0.1:8000"},
+        // ...but a sentence with a full stop stays a sentence.
+        {"\u4f60\u597d\u3002\u4e16\u754c", std::nullopt},
+        {"\u3002\u3002\u3002", std::nullopt},
+        {"\uFF0F", std::nullopt},
+        // Only blanks: nothing to open, so they are no address.
+        {"   ", std::nullopt},
+        // A very long address is still an address.
+        {k100k + ".com", k100k + ".com"},
+        {k100k, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TypedAddress(c.text), c.opens) << c.text.substr(0, 60);
+    }
+}
+
+TEST(AddressOrSearch, AnAddressWithAndWithoutHttpIsOneTypedAddress) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"example.com", "http://example.com", true},
+        {"HTTP://example.com", "example.com", true},
+        {"example.com", "example.com", true},
+        {"example.com", "https://example.com", false},
+        {"example.com", "Example.com", false},
+        {"http://", "", true},
+        {"example.com/a", "http://example.com/b", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameTypedAddress(c.a, c.b), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(SameTypedAddress(c.b, c.a), c.same) << c.b << " | " << c.a;
     }
 }
 

@@ -245,12 +245,29 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
         {0, ""},
         {32781, "设置"},
         {32782, "关于"},
+        // The selected page's group, on its own after the frame's items.
+        {0, ""},
+        {0, "编码"},
+        {32867, "简繁转换"},
+        {32868, "本页二维码"},
+        // The browser's own group, after the page's.
+        {0, ""},
+        {32880, "新建隐私窗口(Ctrl+Shift+N)"},
+        {32881, "拦截本站的广告和跟踪器"},
     };
     std::vector<std::pair<int, std::string>> actual;
     for (const MenuItemTemplate& item : m->items) {
         actual.emplace_back(item.command, item.text);
     }
     EXPECT_EQ(actual, expected);
+    const MenuTemplate* charsets = m->items[m->items.size() - 6].submenu;
+    ASSERT_NE(charsets, nullptr);
+    std::vector<std::string> names;
+    for (const MenuItemTemplate& item : charsets->items) {
+        names.emplace_back(item.text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"自动", "GB18030", "Big5", "UTF-8", "Shift_JIS",
+                                               "EUC-KR", "Windows-1252"}));
     for (int id : {0, 128, 241, 248, 263}) {
         EXPECT_EQ(resources::menu(id), nullptr) << id;
     }
@@ -272,7 +289,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     attach_message_queue();
     const AcceleratorTable* table = resources::accelerators(128);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->entries.size(), 56u);
+    EXPECT_EQ(table->entries.size(), 57u);
     EXPECT_EQ(resources::accelerators(129), nullptr);
     const KeyCase cases[] = {
         {"Ctrl+C is copy 32800, not the standard copy", kModControl, 'C', 32800},
@@ -296,7 +313,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
         {"Ctrl+W", kModControl, 'W', 32811},
         {"Ctrl+H", kModControl, 'H', 32778},
         {"Ctrl+N", kModControl, 'N', 32814},
-        {"Ctrl+Shift+N has no entry", kModControl | kModShift, 'N', 0},
+        {"Ctrl+Shift+N opens a private window", kModControl | kModShift, 'N', 32880},
         {"Ctrl+Alt+C has no entry", kModControl | kModAlt, 'C', 0},
         {"C alone", 0, 'C', 0},
         {"F5 reloads", 0, VK_F5, 32790},

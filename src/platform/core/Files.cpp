@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -17,41 +18,92 @@
 
 namespace platform {
 
-bool read_file(const std::string& path, std::string& contents, std::size_t max_bytes) {
-    contents.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+namespace {
+
+// Opens a regular file for reading. O_NONBLOCK keeps a pipe put in the
+// file's place from holding the open up; it means nothing for a regular file.
+int open_regular(const std::string& path, struct stat& st) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        return false;
+        return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
-        return false;
+        errno = error;
+        return -1;
     }
+    return fd;
+}
+
+// Appends up to `max_bytes` of the file to `contents`; -1 when a read
+// fails, else 1 when more followed and 0 when the file ended.
+int read_up_to(int fd, std::size_t max_bytes, std::string& contents) {
     char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+    while (contents.size() <= max_bytes) {
+        // One byte past the limit tells a longer file from one that ends there.
+        const std::size_t left = max_bytes - contents.size();
+        const std::size_t room = left >= sizeof buf ? sizeof buf : left + 1;
+        const ssize_t n = ::read(fd, buf, room);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            ::close(fd);
-            contents.clear();
-            return false;
+            return -1;
         }
         if (n == 0) {
-            break;
+            return 0;
         }
         contents.append(buf, static_cast<std::size_t>(n));
-        // A file that grew past the limit since fstat is refused as well.
-        if (contents.size() > max_bytes) {
-            ::close(fd);
-            contents.clear();
-            return false;
-        }
     }
+    return 1;
+}
+
+}  // namespace
+
+bool read_file(const std::string& path, std::string& contents, std::size_t max_bytes) {
+    contents.clear();
+    struct stat st {};
+    const int fd = open_regular(path, st);
+    if (fd < 0) {
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+        ::close(fd);
+        errno = EFBIG;
+        return false;
+    }
+    // A file that grew past the limit since fstat is refused as well.
+    const int result = read_up_to(fd, max_bytes, contents);
+    const int error = result < 0 ? errno : EFBIG;
     ::close(fd);
+    if (result != 0) {
+        contents.clear();
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool read_file_start(const std::string& path, std::size_t max_bytes, std::string& contents,
+                     bool& cut) {
+    contents.clear();
+    cut = false;
+    struct stat st {};
+    const int fd = open_regular(path, st);
+    if (fd < 0) {
+        return false;
+    }
+    const int result = read_up_to(fd, max_bytes, contents);
+    const int error = errno;
+    ::close(fd);
+    if (result < 0) {
+        contents.clear();
+        errno = error;
+        return false;
+    }
+    cut = result > 0;
+    contents.resize(std::min(contents.size(), max_bytes));
     return true;
 }
 
@@ -201,7 +253,8 @@ int remove_stale_temporaries(const std::string& folder) {
 namespace {
 
 // `contents` in a new temporary file beside `path`, synced and closed, its
-// name in `tmp`; false with nothing left behind when any step fails.
+// name in `tmp`; false with nothing left behind when any step fails, errno
+// saying why.
 bool write_temporary_beside(const std::string& path, const std::string& contents, unsigned mode,
                             std::string& tmp) {
     // A writer killed before its rename left its temporary; files outside
@@ -214,17 +267,42 @@ bool write_temporary_beside(const std::string& path, const std::string& contents
     if (fd < 0) {
         return false;
     }
-    bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(tmp.c_str());
+    int error = 0;
+    if (!write_all(fd, contents) || ::fsync(fd) != 0) {
+        error = errno;
     }
-    return ok;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(tmp.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
-}  // namespace
+// The folder a path lies in, as a name that can be opened.
+std::string folder_to_open(const std::string& path) {
+    const std::string folder = folder_of(path);
+    return folder.empty() ? std::string(".") : folder;
+}
 
-bool write_file_atomic(const std::string& path, const std::string& contents, unsigned mode) {
+// Renames the temporary over `path` and makes the rename durable.
+bool rename_into_place(const std::string& tmp, const std::string& path) {
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(tmp.c_str());
+        errno = error;
+        return false;
+    }
+    sync_folder(folder_to_open(path));
+    return true;
+}
+
+// Refuses a read-only file (EACCES) and otherwise gives the mode a new
+// file in its place keeps: its own when it exists, else `mode`.
+bool replaceable(const std::string& path, unsigned& mode) {
     // Keep the permissions of the file being replaced (the registry store is private).
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -234,15 +312,120 @@ bool write_file_atomic(const std::string& path, const std::string& contents, uns
         }
         mode = st.st_mode & 07777;
     }
-    std::string tmp;
-    if (!write_temporary_beside(path, contents, mode, tmp)) {
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
     return true;
+}
+
+// The writers of this program take turns on a folder while they read,
+// edit and replace a file in it. The lock is the kernel's, so it ends with
+// a process that is killed; a folder that takes no lock (some network file
+// systems) or a turn that does not come within a while lets the writer go
+// on without one, as the stamps still catch most changes.
+class FolderTurn {
+  public:
+    explicit FolderTurn(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) {
+            return;
+        }
+        constexpr int kWaitMs = 2000;
+        for (int waited = 0; ::flock(fd_, LOCK_EX | LOCK_NB) != 0; ++waited) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kWaitMs) {
+                break;
+            }
+            ::usleep(1000);
+        }
+    }
+    ~FolderTurn() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+
+  private:
+    int fd_;
+};
+
+// Whether the file at `path` is still the one `read` holds, read under
+// `stamp`. An equal stamp proves it only once settled; otherwise the
+// bytes are compared.
+bool still_as_read(const std::string& path, const FileContents& read, const FileStamp& stamp,
+                   bool settled) {
+    FileStamp now;
+    const bool exists = file_stamp(path, now);
+    if (exists != read.exists) {
+        return false;
+    }
+    if (!exists) {
+        return errno == ENOENT;
+    }
+    if (!(now == stamp)) {
+        return false;
+    }
+    if (settled) {
+        return true;
+    }
+    std::string bytes;
+    return read_file(path, bytes, read.bytes.size()) && bytes == read.bytes;
+}
+
+}  // namespace
+
+bool write_file_atomic(const std::string& path, const std::string& contents, unsigned mode) {
+    std::string tmp;
+    return replaceable(path, mode) && write_temporary_beside(path, contents, mode, tmp) &&
+           rename_into_place(tmp, path);
+}
+
+int update_file_atomic(const std::string& path, unsigned mode, std::size_t max_bytes,
+                       const FileEdit& edit) {
+    if (path.empty()) {
+        return ENOENT;
+    }
+    FolderTurn turn(folder_to_open(path));
+    // Each round is lost only to a writer that replaced the file meanwhile,
+    // so this many rounds pass only while others keep writing.
+    constexpr int kRounds = 50;
+    for (int round = 0; round < kRounds; ++round) {
+        // The clock is read before the stamp, so that a change made after
+        // the stamp was taken always gets a later time (see stamp_settled).
+        const std::int64_t now = file_clock_now();
+        FileStamp stamp;
+        FileContents current;
+        current.exists = file_stamp(path, stamp);
+        if (!current.exists && errno != ENOENT) {
+            return errno;
+        }
+        if (current.exists && !read_file(path, current.bytes, max_bytes)) {
+            return errno != 0 ? errno : EIO;
+        }
+        const bool settled = current.exists && stamp_settled(stamp, now);
+        const std::optional<std::string> next = edit(current);
+        if (!next || (current.exists && *next == current.bytes)) {
+            return 0;
+        }
+        unsigned file_mode = mode;
+        std::string tmp;
+        if (!replaceable(path, file_mode) || !write_temporary_beside(path, *next, file_mode, tmp)) {
+            return errno != 0 ? errno : EIO;
+        }
+        if (!still_as_read(path, current, stamp, settled)) {
+            ::unlink(tmp.c_str());
+            continue;
+        }
+        return rename_into_place(tmp, path) ? 0 : (errno != 0 ? errno : EIO);
+    }
+    return EBUSY;
+}
+
+void sync_folder(const std::string& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool create_file_exclusive(const std::string& path, const std::string& contents, unsigned mode) {
@@ -252,7 +435,12 @@ bool create_file_exclusive(const std::string& path, const std::string& contents,
     }
     // link() never replaces what has the name already, whatever it is.
     const bool ok = ::link(tmp.c_str(), path.c_str()) == 0;
+    const int error = errno;
     ::unlink(tmp.c_str());
+    if (ok) {
+        sync_folder(folder_to_open(path));
+    }
+    errno = ok ? 0 : error;
     return ok;
 }
 

@@ -2,6 +2,8 @@
 // Small file helpers shared by the profile files, the registry store and the
 // generated pages.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +13,16 @@ struct stat;
 namespace platform {
 
 // The whole file, or false when it cannot be read or is not a regular file;
-// also false for a file of more than `max_bytes`.
+// also false for a file of more than `max_bytes`. errno then says why: the
+// open's own error, EISDIR for a folder, EINVAL for anything else that is no
+// regular file, EFBIG for a file over the limit.
 bool read_file(const std::string& path, std::string& contents,
                std::size_t max_bytes = static_cast<std::size_t>(-1));
+
+// The first `max_bytes` of a regular file, however large it is; `cut` tells
+// whether more followed. False as read_file is.
+bool read_file_start(const std::string& path, std::size_t max_bytes, std::string& contents,
+                     bool& cut);
 
 // Writes all of `data` to `fd`, going on after interrupted and partial
 // writes; false when a write fails.
@@ -22,12 +31,41 @@ bool write_all(int fd, std::string_view data);
 bool send_all(int fd, std::string_view data);
 
 // Replaces `path` with `contents` atomically: a temporary file beside it is
-// written, flushed and renamed over it. The folder must exist; on any failure
-// the old file is left whole and false is returned. New files get `mode`.
-// A file made read-only is not replaced (false, errno EACCES): the write bit
-// that applies to this process (owner, group or others) decides, also for the
-// superuser, whom the system would let write anything.
+// written, flushed and renamed over it, and the folder is synced after the
+// rename. The folder must exist; on any failure the old file is left whole
+// and false is returned, errno saying why. New files get `mode`. A file made
+// read-only is not replaced (false, errno EACCES): the write bit that applies
+// to this process (owner, group or others) decides, also for the superuser,
+// whom the system would let write anything.
 bool write_file_atomic(const std::string& path, const std::string& contents, unsigned mode = 0644);
+
+// A file as update_file_atomic read it.
+struct FileContents {
+    bool exists = false;
+    std::string bytes;
+};
+
+// Replaces `path` with what `edit` makes of its contents, without dropping a
+// change another writer makes meanwhile. The file is read, edited and the
+// result written beside it as write_file_atomic does; it is renamed over the
+// file only if that is still the file that was read, and otherwise `edit`
+// runs again on what is there now. Writers of this program in any process
+// take turns through a lock on the folder, so between them nothing is lost;
+// another program's change is seen unless it lands in the moment between the
+// last look and the rename. `edit` returns the new contents, or nothing to
+// leave the file as it is. A file larger than `max_bytes`, one that cannot be
+// read and a read-only file are never replaced. Returns 0 once the file holds
+// the edit (or the edit wanted no change), else the errno value that stopped
+// it: EBUSY when other writers kept changing the file.
+using FileEdit = std::function<std::optional<std::string>(const FileContents&)>;
+int update_file_atomic(const std::string& path, unsigned mode, std::size_t max_bytes,
+                       const FileEdit& edit);
+
+// Makes the last change to the names in `folder` (a file renamed or linked
+// into it) durable, so that a power cut right after a replacement brings back
+// neither the old file nor none. A file system that cannot sync a folder
+// keeps its own rules; that is no failure of the write before.
+void sync_folder(const std::string& folder);
 
 // Creates `path` holding `contents` unless something already has that name
 // (a dangling symbolic link included), so it never replaces a file someone

@@ -54,7 +54,7 @@ void keep(Cache& c, const std::string& path, const FileStamp& stamp,
 
 }  // namespace
 
-std::shared_ptr<const Document> read_document(const std::string& path) {
+std::shared_ptr<const Document> read_document(const std::string& path, std::size_t max_bytes) {
     Cache& c = cache();
     // The clock is read before the stamp, so that a change made after the
     // stamp was taken always gets a later time (see stamp_settled).
@@ -63,8 +63,9 @@ std::shared_ptr<const Document> read_document(const std::string& path) {
     if (path.empty()) {
         return nullptr;
     }
-    if (!file_stamp(path, before)) {
-        // A deleted file's document is not kept for nothing.
+    if (!file_stamp(path, before) || static_cast<std::uint64_t>(before.size) > max_bytes) {
+        // A deleted file's document is not kept for nothing, and a file over
+        // the limit is not even read.
         keep(c, path, before, nullptr);
         return nullptr;
     }
@@ -79,7 +80,7 @@ std::shared_ptr<const Document> read_document(const std::string& path) {
     // Parsing a large file takes a while; other threads go on reading
     // meanwhile, and two that both missed each parse once.
     std::string raw;
-    if (!read_file(path, raw)) {
+    if (!read_file(path, raw, max_bytes)) {
         keep(c, path, before, nullptr);
         return nullptr;
     }

@@ -1,9 +1,13 @@
 #include "platform/core/PopupSites.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Text.h"
 
 namespace platform {
@@ -44,7 +48,7 @@ bool valid_port(std::string_view port) {
 PopupSites::PopupSites(std::string file) : file_(std::move(file)) {}
 
 PopupSites& PopupSites::user() {
-    static PopupSites* sites = new PopupSites(program_data_folder() + "/" + kFileName);
+    static PopupSites* sites = new PopupSites(record_file(kFileName));
     return *sites;
 }
 
@@ -131,11 +135,37 @@ void PopupSites::load() const {
 
 bool PopupSites::save() const {
     if (file_.empty()) {
+        pending_.clear();
         return true;
     }
     // The folder is the program's own; a fresh machine may not have it yet.
     create_folder_path(folder_of(file_), 0700);
-    return write_file_atomic(file_, serialize(order_), 0600);
+    // The choices of this run go on top of the file as it is now, so that a
+    // site another writer added (or took away) meanwhile stays so; a file
+    // that is gone gets the list this run shows.
+    std::vector<std::string> merged;
+    const int error = update_file_atomic(
+        file_, 0600, kMaxFileBytes, [&](const FileContents& now) -> std::optional<std::string> {
+            merged = now.exists ? parse(now.bytes) : order_;
+            for (const std::string& origin : pending_) {
+                if (std::find(merged.begin(), merged.end(), origin) == merged.end()) {
+                    merged.push_back(origin);
+                }
+            }
+            if (merged.size() > kMaxSites) {
+                // The oldest choices give way: the list stays within what is read.
+                merged.erase(merged.begin(), merged.end() - kMaxSites);
+            }
+            return serialize(merged);
+        });
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    pending_.clear();
+    order_ = std::move(merged);
+    sites_ = std::set<std::string, std::less<>>(order_.begin(), order_.end());
+    return true;
 }
 
 bool PopupSites::allowed(std::string_view origin) const {
@@ -158,6 +188,7 @@ bool PopupSites::allow(std::string_view origin) {
     }
     order_.emplace_back(origin);
     sites_.emplace(origin);
+    pending_.emplace_back(origin);
     return save();
 }
 
@@ -165,6 +196,7 @@ bool PopupSites::clear() {
     load();
     order_.clear();
     sites_.clear();
+    pending_.clear();
     if (file_.empty()) {
         return true;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The sites the person let open windows without a click ("允许此网站的弹出窗口"):
 // one origin ("https://example.com:443") a line in a small file of the
-// user's, read once and replaced atomically at every change. Lines that are
+// user's, read once and replaced atomically at every change, with the
+// choices of this run put on top of what the file holds at that moment. Lines that are
 // no origin are dropped on reading, so a damaged file allows nothing it did
 // not say. Clearing a site's data (the clearing dialog's cookie box) clears
 // the list. Interface thread only.
@@ -29,7 +30,7 @@ class PopupSites {
     bool allowed(std::string_view origin) const;
     // Adds a site, as WebBrowser::origin_of spells it. False for a text that
     // is no origin, and when the file could not be written (the site is
-    // allowed for this run all the same).
+    // allowed for this run all the same, and written with the next one).
     bool allow(std::string_view origin);
     // Forgets every site; false when the file could not be removed.
     bool clear();
@@ -54,6 +55,9 @@ class PopupSites {
     mutable bool loaded_ = false;
     mutable std::vector<std::string> order_;
     mutable std::set<std::string, std::less<>> sites_;
+    // Choices of this run not yet in the file (a write failed): they go with
+    // the next write.
+    mutable std::vector<std::string> pending_;
 };
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #include "platform/core/Profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -58,23 +60,26 @@ std::string as_in_buffer(std::string_view value, std::size_t buffer_chars) {
     return utf8_truncate(utf8_sanitize(value), buffer_chars - 1);
 }
 
+// Finds the value in a document; false when any part is missing.
+bool find_value(const ini::Document& doc, std::string_view section, std::string_view key,
+                std::string& value) {
+    const std::size_t header = doc.find_section(trim_blanks(section));
+    if (header == ini::Document::npos) {
+        return false;
+    }
+    const std::size_t entry = doc.find_entry(header, trim_blanks(key));
+    if (entry == ini::Document::npos) {
+        return false;
+    }
+    value = stored_value(doc.lines[entry]);
+    return true;
+}
+
 // Finds the value without changing anything; false when any part is missing.
 bool read_value(std::string_view section, std::string_view key, const std::string& file,
                 std::string& value) {
     const std::shared_ptr<const ini::Document> doc = ini::read_document(file);
-    if (!doc) {
-        return false;
-    }
-    const std::size_t header = doc->find_section(trim_blanks(section));
-    if (header == ini::Document::npos) {
-        return false;
-    }
-    const std::size_t entry = doc->find_entry(header, trim_blanks(key));
-    if (entry == ini::Document::npos) {
-        return false;
-    }
-    value = stored_value(doc->lines[entry]);
-    return true;
+    return doc && find_value(*doc, section, key, value);
 }
 
 // The index and field of a key of the list's form, or false. An index too
@@ -105,27 +110,30 @@ bool numbered_key(std::string_view name, const NumberedKeys& list, int& index, s
     return false;
 }
 
-// Loads the file, lets `change` edit it and writes it back when it changed.
-// `change` returns false to give up without writing.
+// Lets `change` edit the file as it is now and writes it back when it
+// changed, again on what is there when another writer replaced the file
+// meanwhile. `change` returns false to give up without writing, which fails
+// the write. 0 or the errno value that stopped it.
 template <typename Change>
-bool update_file(const std::string& file, Change change) {
+int update_file(const std::string& file, Change change) {
     if (file.empty()) {
-        return false;
+        return ENOENT;
     }
     std::lock_guard<std::mutex> lock(write_mutex());
-    ini::Document doc;
-    if (!ini::Document::load(file, doc)) {
-        return false;
-    }
-    const std::string before = doc.serialize();
-    if (!change(doc)) {
-        return false;
-    }
-    const std::string after = doc.serialize();
-    if (after == before) {
-        return true;
-    }
-    return write_file_atomic(file, after);
+    bool gave_up = false;
+    const int error =
+        update_file_atomic(file, 0644, static_cast<std::size_t>(-1),
+                           [&](const FileContents& current) -> std::optional<std::string> {
+                               ini::Document doc = ini::Document::parse(current.bytes);
+                               const std::string before = doc.serialize();
+                               gave_up = !change(doc, current.exists);
+                               std::string after = doc.serialize();
+                               if (gave_up || after == before) {
+                                   return std::nullopt;
+                               }
+                               return after;
+                           });
+    return error != 0 ? error : (gave_up ? EINVAL : 0);
 }
 
 // Breaks would split the line; a NUL would end the value early.
@@ -186,6 +194,92 @@ void edit_section(ini::Document& doc, const std::string& section,
     doc.add_entries(header, added);
 }
 
+// The entries of a numbered list in a document (see profile_read_list).
+std::vector<NumberedEntry> read_list(const ini::Document& doc, const NumberedKeys& list,
+                                     std::size_t buffer_chars, ListWithoutCount without_count) {
+    std::vector<NumberedEntry> entries;
+    if (list.fields.empty()) {
+        return entries;
+    }
+    const std::size_t header = doc.find_section(trim_blanks(list.section));
+    if (header == ini::Document::npos) {
+        return entries;
+    }
+    const std::size_t count_line = doc.find_entry(header, trim_blanks(list.count_key));
+    int count = count_line == ini::Document::npos ? -1 : wtoi(stored_value(doc.lines[count_line]));
+    if (count < 0) {
+        count = without_count == ListWithoutCount::EveryEntry ? INT_MAX : 0;
+    }
+
+    struct Found {
+        int index;
+        std::size_t field;
+        std::size_t line;
+    };
+    std::vector<Found> found;
+    const std::size_t end = doc.section_end(header);
+    for (std::size_t i = header + 1; i < end && count > 0; ++i) {
+        const ini::Line& line = doc.lines[i];
+        int index = 0;
+        std::size_t field = 0;
+        if (line.kind == ini::Line::Kind::Entry && numbered_key(line.name, list, index, field) &&
+            index < count) {
+            found.push_back({index, field, i});
+        }
+    }
+    // Stable, so that of two copies of one key the first in the file wins.
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.index != b.index ? a.index < b.index : a.field < b.field;
+    });
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        if (entries.empty() || entries.back().index != found[k].index) {
+            entries.push_back({found[k].index, std::vector<std::string>(list.fields.size())});
+        } else if (found[k - 1].field == found[k].field) {
+            continue;
+        }
+        entries.back().values[found[k].field] =
+            as_in_buffer(stored_value(doc.lines[found[k].line]), buffer_chars);
+    }
+    return entries;
+}
+
+// Whether every key of the list's form reads back as itself.
+bool usable_list(const NumberedKeys& list) {
+    if (!usable_section(trim_blanks(list.section)) || !usable_key(trim_blanks(list.count_key)) ||
+        list.fields.empty()) {
+        return false;
+    }
+    for (std::string_view field : list.fields) {
+        if (!usable_key(std::string(list.prefix) + "0" + std::string(field))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts the rows into a document as profile_write_list writes them.
+void write_list(ini::Document& doc, const NumberedKeys& list,
+                const std::vector<std::vector<std::string>>& rows) {
+    const std::string section_name = trim_blanks(list.section);
+    const std::string count_key = trim_blanks(list.count_key);
+    std::vector<std::pair<std::string, std::string>> lines;
+    lines.reserve(1 + rows.size() * list.fields.size());
+    lines.emplace_back(count_key, format_int(static_cast<long long>(rows.size())));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t f = 0; f < list.fields.size(); ++f) {
+            lines.emplace_back(std::string(list.prefix) + format_int(static_cast<long long>(i)) +
+                                   std::string(list.fields[f]),
+                               f < rows[i].size() ? one_line(rows[i][f]) : std::string());
+        }
+    }
+    edit_section(doc, section_name, lines, [&](const std::string& name) {
+        int index = 0;
+        std::size_t field = 0;
+        return numbered_key(name, list, index, field) &&
+               static_cast<std::size_t>(index) >= rows.size();
+    });
+}
+
 }  // namespace
 
 int profile_get_int(std::string_view section, std::string_view key, int def,
@@ -217,11 +311,11 @@ bool profile_write_string(std::string_view section, std::string_view key, std::s
         return false;
     }
     const std::string text = one_line(value);
-    return update_file(file, [&](ini::Document& doc) {
-        edit_section(doc, section_name, {{key_name, text}},
-                     [](const std::string&) { return false; });
-        return true;
-    });
+    return update_file(file, [&](ini::Document& doc, bool) {
+               edit_section(doc, section_name, {{key_name, text}},
+                            [](const std::string&) { return false; });
+               return true;
+           }) == 0;
 }
 
 bool profile_write_keys(std::string_view section,
@@ -245,94 +339,64 @@ bool profile_write_keys(std::string_view section,
     for (const auto& [key, value] : values) {
         lines.emplace_back(trim_blanks(key), one_line(value));
     }
-    return update_file(file, [&](ini::Document& doc) {
-        edit_section(doc, section_name, lines,
-                     [&](const std::string& name) { return gone.count(ascii_lower(name)) > 0; });
-        return true;
-    });
+    return update_file(file, [&](ini::Document& doc, bool) {
+               edit_section(doc, section_name, lines, [&](const std::string& name) {
+                   return gone.count(ascii_lower(name)) > 0;
+               });
+               return true;
+           }) == 0;
 }
 
 std::vector<NumberedEntry> profile_read_list(const NumberedKeys& list, std::size_t buffer_chars,
                                              const std::string& file,
                                              ListWithoutCount without_count) {
-    std::vector<NumberedEntry> entries;
     const std::shared_ptr<const ini::Document> doc = ini::read_document(file);
-    if (!doc || list.fields.empty()) {
-        return entries;
-    }
-    const std::size_t header = doc->find_section(trim_blanks(list.section));
-    if (header == ini::Document::npos) {
-        return entries;
-    }
-    const std::size_t count_line = doc->find_entry(header, trim_blanks(list.count_key));
-    int count = count_line == ini::Document::npos ? -1 : wtoi(stored_value(doc->lines[count_line]));
-    if (count < 0) {
-        count = without_count == ListWithoutCount::EveryEntry ? INT_MAX : 0;
-    }
-
-    struct Found {
-        int index;
-        std::size_t field;
-        std::size_t line;
-    };
-    std::vector<Found> found;
-    const std::size_t end = doc->section_end(header);
-    for (std::size_t i = header + 1; i < end && count > 0; ++i) {
-        const ini::Line& line = doc->lines[i];
-        int index = 0;
-        std::size_t field = 0;
-        if (line.kind == ini::Line::Kind::Entry && numbered_key(line.name, list, index, field) &&
-            index < count) {
-            found.push_back({index, field, i});
-        }
-    }
-    // Stable, so that of two copies of one key the first in the file wins.
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        return a.index != b.index ? a.index < b.index : a.field < b.field;
-    });
-    for (std::size_t k = 0; k < found.size(); ++k) {
-        if (entries.empty() || entries.back().index != found[k].index) {
-            entries.push_back({found[k].index, std::vector<std::string>(list.fields.size())});
-        } else if (found[k - 1].field == found[k].field) {
-            continue;
-        }
-        entries.back().values[found[k].field] =
-            as_in_buffer(stored_value(doc->lines[found[k].line]), buffer_chars);
-    }
-    return entries;
+    return doc ? read_list(*doc, list, buffer_chars, without_count) : std::vector<NumberedEntry>();
 }
 
 bool profile_write_list(const NumberedKeys& list, const std::vector<std::vector<std::string>>& rows,
                         const std::string& file) {
-    const std::string section_name = trim_blanks(list.section);
-    const std::string count_key = trim_blanks(list.count_key);
-    if (!usable_section(section_name) || !usable_key(count_key) || list.fields.empty()) {
+    if (!usable_list(list)) {
         return false;
     }
-    for (std::string_view field : list.fields) {
-        if (!usable_key(std::string(list.prefix) + "0" + std::string(field))) {
-            return false;
-        }
+    return update_file(file, [&](ini::Document& doc, bool) {
+               write_list(doc, list, rows);
+               return true;
+           }) == 0;
+}
+
+int profile_update_list(const NumberedKeys& list, std::size_t buffer_chars, const std::string& file,
+                        ListWithoutCount without_count, const ListChange& change) {
+    if (!usable_list(list)) {
+        return EINVAL;
     }
-    std::vector<std::pair<std::string, std::string>> lines;
-    lines.reserve(1 + rows.size() * list.fields.size());
-    lines.emplace_back(count_key, format_int(static_cast<long long>(rows.size())));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        for (std::size_t f = 0; f < list.fields.size(); ++f) {
-            lines.emplace_back(std::string(list.prefix) + format_int(static_cast<long long>(i)) +
-                                   std::string(list.fields[f]),
-                               f < rows[i].size() ? one_line(rows[i][f]) : std::string());
-        }
-    }
-    return update_file(file, [&](ini::Document& doc) {
-        edit_section(doc, section_name, lines, [&](const std::string& name) {
-            int index = 0;
-            std::size_t field = 0;
-            return numbered_key(name, list, index, field) &&
-                   static_cast<std::size_t>(index) >= rows.size();
-        });
+    return update_file(file, [&](ini::Document& doc, bool exists) {
+        write_list(doc, list, change(read_list(doc, list, buffer_chars, without_count), exists));
         return true;
     });
+}
+
+std::string profile_peek_string(std::string_view section, std::string_view key,
+                                std::string_view def, std::size_t buffer_chars,
+                                const std::string& file, std::size_t max_bytes) {
+    if (buffer_chars == 0) {
+        return std::string();
+    }
+    std::string raw;
+    bool cut = false;
+    std::string value;
+    if (read_file_start(file, max_bytes, raw, cut)) {
+        ini::Document doc = ini::Document::parse(raw);
+        // The last line may end inside a value; a value cut short would be
+        // another value.
+        if (cut && !doc.lines.empty()) {
+            doc.lines.pop_back();
+        }
+        if (find_value(doc, section, key, value)) {
+            return as_in_buffer(value, buffer_chars);
+        }
+    }
+    return as_in_buffer(cut_at_nul(def), buffer_chars);
 }
 
 std::string profile_quoted(std::string_view value) {
@@ -359,11 +423,11 @@ bool profile_delete_key(std::string_view section, std::string_view key, const st
     if (section_name.empty() || key_name.empty()) {
         return false;
     }
-    return update_file(file, [&](ini::Document& doc) {
-        edit_section(doc, section_name, {},
-                     [&](const std::string& name) { return iequals_ascii(name, key_name); });
-        return true;
-    });
+    return update_file(file, [&](ini::Document& doc, bool) {
+               edit_section(doc, section_name, {},
+                            [&](const std::string& name) { return iequals_ascii(name, key_name); });
+               return true;
+           }) == 0;
 }
 
 }  // namespace platform

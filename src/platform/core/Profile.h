@@ -3,8 +3,12 @@
 // section and key names compare ignoring ASCII case, the first match wins,
 // every failure gives the caller's default, a write creates the file but never
 // its folder, and a write replaces the file atomically so that a crash never
-// leaves a torn file. Text is UTF-8; a UTF-16LE file with a byte-order mark
-// is read too (and written back as UTF-8).
+// leaves a torn file. Every write edits the file as it is at that moment and
+// is made again when another writer replaced the file meanwhile (see
+// update_file_atomic), so no writer drops another's change. Text is UTF-8; a
+// UTF-16LE file with a byte-order mark is read too (and written back as
+// UTF-8).
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +28,14 @@ int profile_get_int(std::string_view section, std::string_view key, int def,
 // returned. A value of 0 returns "".
 std::string profile_get_string(std::string_view section, std::string_view key, std::string_view def,
                                std::size_t buffer_chars, const std::string& file);
+
+// The value of `key` as profile_get_string gives it, from the first
+// `max_bytes` of the file only, for files that are small by nature however
+// large one may be made: a line cut at the limit is left out. The file is
+// read afresh, not kept.
+std::string profile_peek_string(std::string_view section, std::string_view key,
+                                std::string_view def, std::size_t buffer_chars,
+                                const std::string& file, std::size_t max_bytes);
 
 // Writes key=value into the section (first match), appending the section or the
 // key when missing; every other line is kept. Returns false, leaving the file
@@ -73,6 +85,21 @@ std::vector<NumberedEntry> profile_read_list(
 // on any failure.
 bool profile_write_list(const NumberedKeys& list, const std::vector<std::vector<std::string>>& rows,
                         const std::string& file);
+
+// Replaces a numbered list with the rows `change` makes of the list the file
+// holds at the moment of the write (the entries profile_read_list would
+// give, and whether the file exists at all), in one atomic write as
+// profile_write_list makes it. When another writer replaces the file
+// meanwhile, `change` runs again on what is there then, so a list kept in
+// memory is merged into the file instead of dropping what others wrote.
+// Returns 0 once the file holds the rows, else the errno value that stopped
+// the write (ENOENT for a missing folder, EACCES for a read-only file,
+// EISDIR for a folder in its place, ENOSPC or EFBIG for a full disk, EBUSY
+// when others kept changing the file).
+using ListChange =
+    std::function<std::vector<std::vector<std::string>>(std::vector<NumberedEntry>, bool exists)>;
+int profile_update_list(const NumberedKeys& list, std::size_t buffer_chars, const std::string& file,
+                        ListWithoutCount without_count, const ListChange& change);
 
 // `value` as a writer stores it so that profile_get_string gives it back
 // unchanged: wrapped in one pair of quotes when it begins or ends with a

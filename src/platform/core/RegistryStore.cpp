@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
@@ -113,21 +114,32 @@ bool in_subtree(std::string_view section, std::string_view path) {
     return section.size() == path.size() || section[path.size()] == '\\';
 }
 
-// Loads the file, lets `change` edit it and writes it back when it changed.
-// `change` returns false to give up without writing.
+// Lets `change` edit the file as it is now and writes it back when it
+// changed, again on what is there when another writer replaced the file
+// meanwhile. `change` returns false to give up without writing, which fails
+// the write. A file over the store's limit is neither read nor replaced.
 template <typename Change>
 bool update_file(const std::string& file, Change change) {
     std::lock_guard<std::mutex> lock(write_mutex());
-    Document doc;
-    if (!Document::load(file, doc)) {
-        return false;
-    }
-    const std::string before = doc.serialize();
-    if (!change(doc)) {
-        return false;
-    }
-    const std::string after = doc.serialize();
-    return after == before || write_file_atomic(file, after, 0600);
+    bool gave_up = false;
+    const int error =
+        update_file_atomic(file, 0600, RegistryStore::kMaxFileBytes,
+                           [&](const FileContents& current) -> std::optional<std::string> {
+                               Document doc = Document::parse(current.bytes);
+                               const std::string before = doc.serialize();
+                               gave_up = !change(doc);
+                               std::string after = doc.serialize();
+                               if (gave_up || after == before) {
+                                   return std::nullopt;
+                               }
+                               return after;
+                           });
+    return error == 0 && !gave_up;
+}
+
+// The store's document as it is now, or nullptr.
+std::shared_ptr<const Document> read_store(const std::string& file) {
+    return ini::read_document(file, RegistryStore::kMaxFileBytes);
 }
 
 }  // namespace
@@ -145,7 +157,7 @@ std::optional<std::string> RegistryStore::get_value(std::string_view key_path,
     if (path.empty() || !usable_name(name)) {
         return std::nullopt;
     }
-    const std::shared_ptr<const Document> doc = ini::read_document(file_);
+    const std::shared_ptr<const Document> doc = read_store(file_);
     if (!doc) {
         return std::nullopt;
     }
@@ -177,6 +189,31 @@ bool RegistryStore::set_value(std::string_view key_path, std::string_view name,
             doc.add_entry(header, name, text);
         } else {
             doc.lines[entry].replace_value(text);
+        }
+        return true;
+    });
+}
+
+bool RegistryStore::set_missing_values(
+    std::string_view key_path, const std::vector<std::pair<std::string, std::string>>& values) {
+    const std::string path = normal_path(key_path);
+    if (path.empty()) {
+        return false;
+    }
+    for (const auto& value : values) {
+        if (!usable_name(value.first)) {
+            return false;
+        }
+    }
+    return update_file(file_, [&](Document& doc) {
+        std::size_t header = doc.find_section(path);
+        for (const auto& [name, value] : values) {
+            if (header == Document::npos) {
+                header = doc.add_section(path);
+            }
+            if (doc.find_entry(header, name) == Document::npos) {
+                doc.add_entry(header, name, escape_value(value));
+            }
         }
         return true;
     });
@@ -238,7 +275,7 @@ bool RegistryStore::create_key(std::string_view key_path) {
 
 bool RegistryStore::key_exists(std::string_view key_path) const {
     const std::string path = normal_path(key_path);
-    const std::shared_ptr<const Document> doc = path.empty() ? nullptr : ini::read_document(file_);
+    const std::shared_ptr<const Document> doc = path.empty() ? nullptr : read_store(file_);
     if (!doc) {
         return false;
     }
@@ -254,7 +291,7 @@ bool RegistryStore::key_exists(std::string_view key_path) const {
 std::vector<std::string> RegistryStore::value_names(std::string_view key_path) const {
     std::vector<std::string> names;
     const std::string path = normal_path(key_path);
-    const std::shared_ptr<const Document> doc = path.empty() ? nullptr : ini::read_document(file_);
+    const std::shared_ptr<const Document> doc = path.empty() ? nullptr : read_store(file_);
     if (!doc) {
         return names;
     }

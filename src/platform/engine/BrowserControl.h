@@ -2,13 +2,38 @@
 // The web browser control as the page view sees it: the calls it makes and
 // the events it receives. The layer implements it over one WebKitWebView per
 // page; the view never sees the engine.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/core/SitePermissions.h"
+#include "platform/window/Window.h"
+
 namespace platform {
 
 class BrowserControl;
+
+// A site's request that waits for the person's answer: the page's origin
+// ("http://127.0.0.1:8080") and what it asks for (SitePermission bits; none
+// when nothing waits).
+struct PermissionPrompt {
+    std::string origin;
+    unsigned kinds = 0;
+};
+
+// A login just sent in a form of the page, which the browser may offer to
+// save: the site and the user name (no site when none is offered).
+struct LoginOffer {
+    std::string origin;
+    std::string user;
+};
+// The person's answer: save it, never for this site, or not now.
+enum class LoginChoice { Save, Never, Later };
+
+// The person's answer to a request: allowed or denied from now on, or
+// dismissed, which denies it for the page as it is.
+enum class PermissionChoice { Allow, Deny, Dismiss };
 
 // Which command's state changed in on_command_state_change.
 enum class BrowserCommand { Forward = 1, Back = 2 };
@@ -24,6 +49,17 @@ enum class PageSecurity {
     // Over https with a certificate that did not pass, the person having
     // clicked through its warning.
     CertificatePassed,
+};
+
+// What the page's connection is, and for https its certificate: whom it
+// was issued to and by, and when it holds (seconds since 1970 UTC; 0 when
+// not known).
+struct SiteSecurity {
+    PageSecurity security = PageSecurity::None;
+    std::string subject;
+    std::string issuer;
+    std::int64_t valid_from = 0;
+    std::int64_t valid_until = 0;
 };
 
 // Events raised on the UI thread, in the order the engine reports them.
@@ -49,6 +85,17 @@ class BrowserEvents {
     // The count of a find(): how many matches the page holds (0 when none),
     // at most the limit find() was given.
     virtual void on_find_result(unsigned matches) { (void)matches; }
+    // The engine's context menu of the page is about to show the items the
+    // layer adds to it (see WebBrowser::set_context_menus): their checks,
+    // states and texts, as for a menu of the frame.
+    virtual void on_context_menu(MenuState& state) { (void)state; }
+    // One of those items was chosen. `at` is where the menu was asked for,
+    // in the page's pixels, and `over_image` whether it was over a picture.
+    virtual void on_context_command(int command, Point at, bool over_image) {
+        (void)command;
+        (void)at;
+        (void)over_image;
+    }
     // A link asks to open in a tab of its own: a middle click or a click
     // with Ctrl on it (`foreground` with Shift as well), or the link menu's
     // item. The page itself stays where it is.
@@ -80,6 +127,15 @@ class BrowserEvents {
         (void)url;
         (void)ours;
     }
+    // The request that waits for the person's answer changed: one came
+    // up, or none is left (see permission_prompt()).
+    virtual void on_permission_prompt_change() {}
+    // A desktop notification of the page was clicked: the page wants to
+    // be seen.
+    virtual void on_notification_clicked() {}
+    // A login was sent that may be saved, or the offer went (see
+    // login_offer()).
+    virtual void on_login_offer_change() {}
 };
 
 class BrowserControl {
@@ -120,6 +176,17 @@ class BrowserControl {
     virtual void find_next(bool forward) = 0;
     virtual void find_finish() = 0;
 
+    // The encoding the page is read in: "" while the engine chooses, else
+    // the one chosen for the page's site; choosing one reloads the page in
+    // it and keeps it for the site ("" gives the choice back to the engine).
+    virtual std::string charset() const = 0;
+    virtual void choose_charset(const std::string& charset) = 0;
+
+    // The page's Chinese between simplified and traditional: converted, or
+    // its own again, by the same call; kept for the site.
+    virtual bool can_convert_chinese() const = 0;
+    virtual bool chinese_converted() const = 0;
+    virtual void toggle_chinese() = 0;
     // The developer's tools: the engine's inspector for the page, and the
     // page's source. keep_source() keeps the source as the page came and then
     // hands `ready` the address of a page that shows it, to be opened like
@@ -141,6 +208,18 @@ class BrowserControl {
     // now on and in later runs. False when the page has no site (a local
     // page) or the choice could not be stored (it then holds for this run).
     virtual bool allow_popups() = 0;
+    // The oldest of the site's requests that wait for an answer. A page
+    // asks one thing at a time: its further requests wait behind it.
+    virtual PermissionPrompt permission_prompt() const = 0;
+    // Answers permission_prompt(), and the requests behind it that the
+    // answer settles; nothing when none waits.
+    virtual void answer_permission(PermissionChoice choice) = 0;
+    // How the page shown came, with its certificate for https.
+    virtual SiteSecurity site_security() const = 0;
+    // The login the page last sent, while saving it is offered; and the
+    // person's answer, which ends the offer.
+    virtual LoginOffer login_offer() const = 0;
+    virtual void answer_login_offer(LoginChoice choice) = 0;
 };
 
 }  // namespace platform

@@ -26,6 +26,7 @@ constexpr SettingInfo kSettings[kEngineSettingCount] = {
     {EngineSetting::PopUps, "PopUps", 0, 1},
     {EngineSetting::Cookies, "Cookies", static_cast<int>(CookiePolicy::NoThirdParty),
      static_cast<int>(CookiePolicy::None)},
+    {EngineSetting::ContentBlocking, "ContentBlocking", 1, 1},
 };
 
 const SettingInfo& info(EngineSetting s) {
@@ -54,6 +55,7 @@ constexpr SwitchRow kSwitchRows[] = {
     {EngineSetting::JavaScript, resources::text::kEnableJavaScript},
     {EngineSetting::Images, resources::text::kShowImages},
     {EngineSetting::PopUps, resources::text::kAllowPopUps},
+    {EngineSetting::ContentBlocking, resources::text::kBlockAdsAndTrackers},
 };
 // In the order of CookiePolicy.
 constexpr const char* kCookieChoices[] = {resources::text::kAcceptAllCookies,

@@ -1,6 +1,6 @@
 #pragma once
 // The web engine's main settings as the user chooses them: JavaScript,
-// images, pop-ups and cookies. They are values of
+// images, pop-ups, cookies and the blocking of ads and trackers. They are values of
 // HKEY_CURRENT_USER\Software\tarnel\InternetOptions in the registry store,
 // each with a default; one table in the source lists them.
 // Every open page shares one engine settings object, so applying them takes
@@ -26,8 +26,8 @@ inline constexpr const char* kScriptDebuggerKey =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
 inline constexpr const char* kScriptDebuggerValue = "Disable Script Debugger";
 
-enum class EngineSetting { JavaScript, Images, PopUps, Cookies };
-inline constexpr std::size_t kEngineSettingCount = 4;
+enum class EngineSetting { JavaScript, Images, PopUps, Cookies, ContentBlocking };
+inline constexpr std::size_t kEngineSettingCount = 5;
 
 // The value of EngineSetting::Cookies.
 enum class CookiePolicy { AcceptAll = 0, NoThirdParty = 1, None = 2 };
@@ -35,7 +35,8 @@ enum class CookiePolicy { AcceptAll = 0, NoThirdParty = 1, None = 2 };
 class EngineSettings {
   public:
     // The defaults: JavaScript on, images on, pop-ups off (a script may open
-    // a window only when the user clicked), third-party cookies refused.
+    // a window only when the user clicked), third-party cookies refused, ads
+    // and trackers blocked.
     EngineSettings();
 
     // Stored values; a missing or unreadable value keeps its default.
@@ -51,6 +52,7 @@ class EngineSettings {
     bool images() const { return get(EngineSetting::Images) != 0; }
     bool popups() const { return get(EngineSetting::PopUps) != 0; }
     CookiePolicy cookies() const { return static_cast<CookiePolicy>(get(EngineSetting::Cookies)); }
+    bool content_blocking() const { return get(EngineSetting::ContentBlocking) != 0; }
 
     // The setting's value name in the store ("JavaScript", …) and default.
     static const char* value_name(EngineSetting s);

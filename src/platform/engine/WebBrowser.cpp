@@ -17,11 +17,15 @@
 #include <utility>
 
 #include "platform/core/Barrier.h"
+#include "platform/core/EngineSchemes.h"
 #include "platform/core/PopupSites.h"
+#include "platform/core/SitePermissions.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
+#include "platform/engine/HttpsFirst.h"
 #include "platform/engine/WebBrowserState.h"
 #include "platform/engine/WebEngine.h"
+#include "platform/services/SavedLogins.h"
 #include "platform/window/Bundle.h"
 #include "platform/window/Ui.h"
 #include "platform/window/WindowNative.h"
@@ -40,13 +44,15 @@ namespace {
 // side (what they allow is explained in the scripts).
 constexpr const char* kExternalScript = "web/external.js";
 constexpr const char* kExternalRelay = "web/external-relay.js";
+constexpr const char* kLangFonts = "web/lang-fonts.css";
+constexpr const char* kLoginsScript = "web/logins.js";
 
 // Copies the focused frame's selection, if it has one, in the page itself
 // and answers "copied", "none" or "unknown" (see the script).
 constexpr const char* kCopyScript = "web/copy.js";
 
-constexpr std::string_view kKeptSchemes[] = {"http", "https", "file",       "about",
-                                             "data", "blob",  "javascript", kSourceScheme};
+static_assert(kEngineSourceScheme == std::string_view(kSourceScheme),
+              "the address rule keeps the source view's scheme");
 
 // The addresses whose path names a file, for a document without a title.
 constexpr std::string_view kFileSchemes[] = {"http", "https", "file", "ftp"};
@@ -160,8 +166,25 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kExternalWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(s.content, relay);
     webkit_user_script_unref(relay);
+    WebKitUserStyleSheet* fonts = webkit_user_style_sheet_new(
+        bundled_text(kLangFonts).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(s.content, fonts);
+    webkit_user_style_sheet_unref(fonts);
     webkit_user_content_manager_register_script_message_handler_in_world(
         s.content, kExternalChannel, kExternalWorld);
+    content_blocking_attach(s.content);
+    webkit_user_content_manager_register_script_message_handler_in_world(s.content, kChineseChannel,
+                                                                         kChineseWorld);
+    // Logins are the main frame's: a frame of another site has no say in
+    // what is filled into the page's form.
+    WebKitUserScript* logins = webkit_user_script_new_for_world(
+        bundled_text(kLoginsScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kLoginsWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(s.content, logins);
+    webkit_user_script_unref(logins);
+    webkit_user_content_manager_register_script_message_handler_in_world(s.content, kLoginsChannel,
+                                                                         kLoginsWorld);
 
     // A related view is what webkit_web_view_new_with_related_view makes,
     // except that it would share the opener's content manager and so its
@@ -205,8 +228,9 @@ WebBrowser::~WebBrowser() {
     live_browsers().erase(this);
     State& s = *s_;
     s.destroyed = true;
-    // Held loads are let go while their view still stands.
+    // Held loads and requests are let go while their view still stands.
     s.answer_resubmits(false);
+    s.deny_permission_asks();
     g_cancellable_cancel(s.cancellable);
     g_object_unref(s.cancellable);
     disconnect_signals(s);
@@ -218,6 +242,7 @@ WebBrowser::~WebBrowser() {
         gtk_widget_destroy(GTK_WIDGET(s.view));
     }
     g_object_unref(s.view);
+    content_blocking_detach(s.content);
     g_object_unref(s.content);
     s.view = nullptr;
     s.content = nullptr;
@@ -235,19 +260,16 @@ std::string WebBrowser::complete_address(std::string_view text) {
         g_free(uri);
         return result;
     }
-    // A scheme is a letter followed by letters, digits, "+", "-" or ".", then
-    // ":". "localhost:8000" has one too, which is why only known schemes are
-    // kept as they are.
-    std::size_t colon = address.find(':');
-    if (colon != std::string::npos && colon > 0 && g_ascii_isalpha(address[0])) {
-        std::string scheme = ascii_lower(std::string_view(address).substr(0, colon));
-        for (std::string_view kept : kKeptSchemes) {
-            if (scheme == kept) {
-                return address;
-            }
-        }
+    // "localhost:8000" has a scheme too, which is why only the engine's own
+    // schemes are kept as they are.
+    if (!engine_scheme_of(address).empty()) {
+        return address;
     }
     return "http://" + address;
+}
+
+std::string WebBrowser::engine_scheme_of(std::string_view text) {
+    return platform::engine_scheme_of(text);
 }
 
 void WebBrowser::navigate(const std::string& address) {
@@ -255,15 +277,37 @@ void WebBrowser::navigate(const std::string& address) {
     if (uri.empty() || !s_->view_alive) {
         return;
     }
+    // A text without a scheme is tried over HTTPS first; an http:// the
+    // person typed is kept.
+    const std::string trimmed = trim_blanks(address);
+    const bool schemeless = starts_with(uri, "http://") &&
+                            !iequals_ascii(std::string_view(trimmed).substr(0, 7), "http://");
+    const std::string https = schemeless ? HttpsFirst::first_try_for_typed(uri) : std::string();
+    end_https_try(*s_);
     if (s_->refuse_blocked_port(uri)) {
         return;
     }
     s_->host_request_pending = true;
     s_->crash_notice_uri.clear();
     if (s_->location.empty() && s_->process_origin.empty()) {
-        s_->process_origin = origin_of(uri);
+        s_->process_origin = origin_of(https.empty() ? uri : https);
     }
-    webkit_web_view_load_uri(s_->view, uri.c_str());
+    // The engine takes a document's hiding rules when its load starts, so
+    // the site's exception is settled before.
+    content_blocking_page(s_->content, uri.c_str());
+    s_->deferred_load = https.empty() ? uri : https;
+    content_blocking_when_loaded([weak = std::weak_ptr<State>(s_), uri, https] {
+        if (auto s = weak.lock(); s && s->view_alive && !s->destroyed) {
+            if (s->deferred_load == (https.empty() ? uri : https)) {
+                s->deferred_load.clear();
+            }
+            if (https.empty()) {
+                webkit_web_view_load_uri(s->view, uri.c_str());
+            } else {
+                start_https_try(*s, https, uri);
+            }
+        }
+    });
 }
 
 std::string WebBrowser::origin_of(std::string_view address) {
@@ -322,15 +366,22 @@ std::string WebBrowser::process_origin() const {
     if (!s_->view_alive || s_->process_origin.empty()) {
         return {};
     }
-    // The address under way, if any, says where the page is going.
+    // The address under way, if any, says where the page is going; a load
+    // still waiting for the filter lists has none yet.
     const char* active = webkit_web_view_get_uri(s_->view);
-    return active && origin_of(active) == s_->process_origin ? s_->process_origin : std::string();
+    const std::string going = !s_->deferred_load.empty() ? s_->deferred_load : text_of(active);
+    return origin_of(going) == s_->process_origin ? s_->process_origin : std::string();
 }
 
 void WebBrowser::go_back() {
     if (s_->view_alive) {
         s_->person_reloads = true;
         s_->crash_notice_uri.clear();
+        end_https_try(*s_);
+        if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_back_item(
+                webkit_web_view_get_back_forward_list(s_->view))) {
+            content_blocking_page(s_->content, webkit_back_forward_list_item_get_uri(item));
+        }
         webkit_web_view_go_back(s_->view);
     }
 }
@@ -339,6 +390,11 @@ void WebBrowser::go_forward() {
     if (s_->view_alive) {
         s_->person_reloads = true;
         s_->crash_notice_uri.clear();
+        end_https_try(*s_);
+        if (WebKitBackForwardListItem* item = webkit_back_forward_list_get_forward_item(
+                webkit_web_view_get_back_forward_list(s_->view))) {
+            content_blocking_page(s_->content, webkit_back_forward_list_item_get_uri(item));
+        }
         webkit_web_view_go_forward(s_->view);
     }
 }
@@ -353,6 +409,7 @@ void WebBrowser::reload() {
     if (!s_->view_alive) {
         return;
     }
+    content_blocking_page(s_->content, s_->location.c_str());
     if (s_->notice != State::Notice::None && !s_->location.empty()) {
         s_->crash_notice_uri.clear();
         if (!s_->refuse_blocked_port(s_->location)) {
@@ -462,6 +519,18 @@ bool WebBrowser::allow_popups() {
     return !site.empty() && PopupSites::user().allow(site);
 }
 
+PermissionPrompt WebBrowser::permission_prompt() const {
+    if (s_->permission_asks.empty()) {
+        return PermissionPrompt{};
+    }
+    const State::PermissionAsk& ask = s_->permission_asks.front();
+    return PermissionPrompt{ask.origin, ask.kinds};
+}
+
+void WebBrowser::answer_permission(PermissionChoice choice) {
+    answer_permission_ask(*s_, choice);
+}
+
 std::string WebBrowser::title() const {
     return s_->title;
 }
@@ -549,6 +618,7 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
         {WebsiteDomCache, WEBKIT_WEBSITE_DATA_DOM_CACHE},
         {WebsiteServiceWorkers, WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS},
         {WebsiteTrackingData, WEBKIT_WEBSITE_DATA_ITP},
+        {WebsiteHsts, WEBKIT_WEBSITE_DATA_HSTS_CACHE},
     };
     // The sources kept for Ctrl+U are pages the engine received, as its
     // caches are.
@@ -564,8 +634,30 @@ void WebBrowser::clear_website_data_async(unsigned types, ClearDone done) {
     if (!done) {
         done = [](bool) {};
     }
+    // The secret store answers in its own time: `done` waits for it too.
+    if (types & WebsiteSavedLogins) {
+        struct Both {
+            int waiting = 2;
+            bool ok = true;
+            ClearDone done;
+        };
+        auto both = std::make_shared<Both>(Both{2, true, std::move(done)});
+        auto one_done = [both](bool ok) {
+            both->ok = both->ok && ok;
+            if (--both->waiting == 0) {
+                both->done(both->ok);
+            }
+        };
+        SavedLogins::clear(one_done);
+        clear_website_data_async(types & ~WebsiteSavedLogins, one_done);
+        return;
+    }
     // The permissions are the layer's own file, cleared at once.
-    const bool permissions_cleared = !(types & WebsitePermissions) || PopupSites::user().clear();
+    bool permissions_cleared = true;
+    if (types & WebsitePermissions) {
+        const bool popups = PopupSites::user().clear();
+        permissions_cleared = SitePermissions::user().clear() && popups;
+    }
     if (!engine_types) {
         done(permissions_cleared);
         return;

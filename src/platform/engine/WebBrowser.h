@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/engine/BrowserControl.h"
+#include "platform/window/Templates.h"
 
 namespace platform {
 
@@ -34,17 +35,25 @@ enum WebsiteData : unsigned {
     WebsiteServiceWorkers = 1u << 7,
     // What tracking prevention learnt about the sites visited.
     WebsiteTrackingData = 1u << 8,
+    // The hosts that said they are to be reached over https only: a list
+    // of every https site visited.
+    WebsiteHsts = 1u << 10,
     // Every store a site keeps of its own, cookies apart.
     WebsiteSiteStores = WebsiteLocalStorage | WebsiteIndexedDb | WebsiteSessionStorage |
                         WebsiteWebSql | WebsiteDomCache | WebsiteServiceWorkers |
-                        WebsiteTrackingData,
+                        WebsiteTrackingData | WebsiteHsts,
     // What the person allowed sites: the sites that may open windows
-    // without a click (PopupSites).
+    // without a click (PopupSites) and the answers to what sites asked
+    // for (SitePermissions).
     WebsitePermissions = 1u << 9,
+    // The logins saved in the desktop's secret store (SavedLogins).
+    WebsiteSavedLogins = 1u << 11,
 };
 
 class WebBrowser : public BrowserControl {
   public:
+    using ClearDone = std::function<void(bool)>;
+
     // Makes a view inside `host`, filling its client area (and following its
     // size). A control handed back from on_new_window must be made with
     // `related_to` = the opener: the engine insists that the new view share
@@ -65,6 +74,9 @@ class WebBrowser : public BrowserControl {
     // an absolute path becomes a file URI; anything else gets "http://".
     // "" for a blank text.
     static std::string complete_address(std::string_view text);
+    // The scheme of `text` in lower case when it is one of those the engine
+    // loads itself (the ones complete_address keeps), else "".
+    static std::string engine_scheme_of(std::string_view text);
 
     void navigate(const std::string& address) override;
     void go_back() override;
@@ -102,6 +114,61 @@ class WebBrowser : public BrowserControl {
     void leave_full_screen() override;
     void answer_resubmit(bool send) override;
     bool allow_popups() override;
+    PermissionPrompt permission_prompt() const override;
+    void answer_permission(PermissionChoice choice) override;
+    SiteSecurity site_security() const override;
+    LoginOffer login_offer() const override;
+    void answer_login_offer(LoginChoice choice) override;
+
+    // What the engine keeps of the site of an http or https address: its
+    // cookies, and whether it keeps any other data (local storage,
+    // IndexedDB, caches ...). `done` runs later on the interface thread,
+    // never after `alive` expired.
+    struct SiteData {
+        unsigned cookies = 0;
+        bool other = false;
+    };
+    using SiteDataDone = std::function<void(SiteData)>;
+    static void fetch_site_data(const std::string& address, std::weak_ptr<void> alive,
+                                SiteDataDone done);
+    // Removes everything the engine keeps of that site, and only of it;
+    // `done` gets whether it was removed.
+    static void clear_site_data(const std::string& address, std::weak_ptr<void> alive,
+                                ClearDone done);
+
+    // The engine's own stand-ins for the camera and microphone, and a fixed
+    // place for the location, take the machine's place (tests).
+    static void use_stand_in_devices(double latitude, double longitude);
+
+    // The encoding the page is read in: "" lets the engine decide (what the
+    // page declares, else UTF-8 when its bytes are, else GB18030), or one of
+    // kCharsets. A choice is kept for the page's site and holds for its
+    // later pages too; choosing reloads the page from the cache.
+    std::string charset() const override;
+    void choose_charset(const std::string& charset) override;
+    static constexpr const char* kCharsets[] = {"GB18030",   "Big5",   "UTF-8",
+                                                "Shift_JIS", "EUC-KR", "windows-1252"};
+
+    // The page's Chinese shown converted between simplified and traditional,
+    // with the wording of Taiwan (of Hong Kong for a page in its Chinese):
+    // toggle_chinese() converts the page, the way its text reads, and the
+    // text it adds later, or puts its own text back; the choice holds for
+    // the site. False from can_convert_chinese() when OpenCC's dictionaries
+    // are missing.
+    bool can_convert_chinese() const override;
+    bool chinese_converted() const override;
+    void toggle_chinese() override;
+
+    // The items the layer adds at the end of every page's context menu, and
+    // before them over a picture; their choice reaches on_context_command.
+    // Both live as long as the program.
+    static void set_context_menus(const MenuTemplate* page, const MenuTemplate* image);
+
+    // Reads the QR codes in the visible part of the page and hands `done`
+    // the text of the one nearest to `at` (page pixels), or nothing when
+    // there is none. The reading runs off the interface thread.
+    using QrDone = std::function<void(std::optional<std::string>)>;
+    void read_qr_code_at(Point at, QrDone done);
 
     // Tests print into this PDF file instead of asking with the dialog
     // ("" brings the dialog back).
@@ -161,7 +228,6 @@ class WebBrowser : public BrowserControl {
     // Starts the same removal and returns; `done` runs later on the
     // interface thread with the engine's answer (true: removed). With no
     // kind chosen it runs at once. Interface thread only.
-    using ClearDone = std::function<void(bool)>;
     static void clear_website_data_async(unsigned types, ClearDone done);
 
     // Starts the engine now rather than with the first page, so that its

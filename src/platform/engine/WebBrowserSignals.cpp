@@ -242,8 +242,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     auto* s = static_cast<State*>(data);
     auto keep = s->shared_from_this();
     s->drop_spare();
+    https_load_event(*s, event, webkit_web_view_get_uri(view));
     switch (event) {
         case WEBKIT_LOAD_STARTED:
+            content_blocking_page(s->content, webkit_web_view_get_uri(view));
             s->redirects = 0;
             if (s->notice == State::Notice::Shown) {
                 s->notice = State::Notice::None;
@@ -268,8 +270,13 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
             s->opening.clear();
             s->host_request_pending = false;
             s->free_download_used = false;
+            forget_permission_asks(*s);
+            if (s->destroyed) {
+                break;
+            }
             if (std::string uri = text_of(webkit_web_view_get_uri(view)); !uri.empty()) {
                 s->process_origin = WebBrowser::origin_of(uri);
+                forget_login_offer(*s, s->process_origin);
                 s->location = uri;
                 if (recordable(uri)) {
                     UrlHistoryStore::user().record(uri, text_of(webkit_web_view_get_title(view)),
@@ -277,14 +284,19 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
                 }
             }
             s->set_security(security_of(view, s->location));
+            charset_on_commit(*s);
+            chinese_on_commit(*s);
             break;
         case WEBKIT_LOAD_FINISHED:
             if (s->notice == State::Notice::None) {
                 s->opening.clear();
                 s->publish_title(true);
+                charset_on_finish(*s);
+                chinese_on_finish(*s);
             }
             break;
         case WEBKIT_LOAD_REDIRECTED:
+            content_blocking_page(s->content, webkit_web_view_get_uri(view));
             ++s->redirects;
             break;
     }
@@ -451,6 +463,10 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     s->notice = State::Notice::Loading;
     s->notice_kind = WebBrowser::PageNotice::Crash;
     s->set_status_text(std::string());
+    // What the page asked for went with it.
+    if (!s->destroyed) {
+        forget_permission_asks(*s);
+    }
     // The engine gives the screen back with the process.
     if (!s->destroyed) {
         left_full_screen(*s);
@@ -465,6 +481,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                         gpointer data) {
     auto* s = static_cast<State*>(data);
+    if (https_try_failed(*s, failing_uri)) {
+        return TRUE;
+    }
     const std::optional<LoadFailure> failure =
         error ? classify_load_error(g_quark_to_string(error->domain), error->code, s->redirects)
               : LoadFailure::Other;
@@ -482,6 +501,11 @@ gboolean on_load_failed_with_tls_errors(WebKitWebView*, gchar* failing_uri,
                                         GTlsCertificate* certificate, GTlsCertificateFlags errors,
                                         gpointer data) {
     auto* s = static_cast<State*>(data);
+    // The HTTPS try of an address typed without a scheme falls back to HTTP
+    // on a certificate problem too.
+    if (https_try_failed(*s, failing_uri)) {
+        return TRUE;
+    }
     auto keep = s->shared_from_this();
     const std::string uri = text_of(failing_uri);
     GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
@@ -628,6 +652,9 @@ void connect_signals(State& s) {
     g_signal_connect(s.view, "load-failed-with-tls-errors",
                      G_CALLBACK(on_load_failed_with_tls_errors), data);
     g_signal_connect(s.view, "authenticate", G_CALLBACK(on_authenticate), data);
+    g_signal_connect(s.view, "permission-request", G_CALLBACK(on_permission_request), data);
+    g_signal_connect(s.view, "query-permission-state", G_CALLBACK(on_query_permission_state), data);
+    g_signal_connect(s.view, "show-notification", G_CALLBACK(on_show_notification), data);
     g_signal_connect(s.view, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), data);
     g_signal_connect(s.view, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), data);
     g_signal_connect(s.view, "context-menu", G_CALLBACK(on_context_menu), data);
@@ -638,6 +665,10 @@ void connect_signals(State& s) {
     g_signal_connect(webkit_web_view_get_back_forward_list(s.view), "changed",
                      G_CALLBACK(on_back_forward_changed), data);
     g_signal_connect(s.content, kExternalSignal, G_CALLBACK(on_external_message), data);
+    g_signal_connect(s.content, kChineseSignal, G_CALLBACK(on_chinese_message), data);
+    connect_context_menu(s);
+    warm_chinese_converter();
+    g_signal_connect(s.content, kLoginsSignal, G_CALLBACK(on_login_message), data);
     WebKitFindController* find = webkit_web_view_get_find_controller(s.view);
     g_signal_connect(find, "counted-matches", G_CALLBACK(on_counted_matches), data);
 }

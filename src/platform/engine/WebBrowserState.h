@@ -7,7 +7,9 @@
 // WebBrowserTools.cpp (the inspector and the page's source).
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/Barrier.h"
+#include "platform/core/ChineseConverter.h"
 #include "platform/core/ErrorPages.h"
 #include "platform/core/Text.h"
 #include "platform/engine/WebBrowser.h"
@@ -28,6 +31,17 @@ namespace platform {
 constexpr const char* kExternalChannel = "tarnelExternal";
 constexpr const char* kExternalWorld = "tarnel-external";
 constexpr const char* kExternalSignal = "script-message-received::tarnelExternal";
+// Likewise the channel of the login forms, in a world of its own.
+constexpr const char* kLoginsChannel = "tarnelLogins";
+constexpr const char* kLoginsWorld = "tarnel-logins";
+constexpr const char* kLoginsSignal = "script-message-received::tarnelLogins";
+
+// The channel and world of the conversion between simplified and
+// traditional Chinese (see WebBrowserChinese.cpp), apart from the pages'
+// own scripts.
+constexpr const char* kChineseChannel = "tarnelChinese";
+constexpr const char* kChineseWorld = "tarnel-chinese";
+constexpr const char* kChineseSignal = "script-message-received::tarnelChinese";
 
 // A script or page of the bundle, read once (UI thread only).
 const std::string& bundled_text(const char* path);
@@ -103,6 +117,16 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     std::vector<WebKitPolicyDecision*> resubmits;
     bool person_reloads = false;
 
+    // The address of a load that waits for the filter lists (at start-up,
+    // while they are read): where the page is going before the engine knows.
+    std::string deferred_load;
+
+    // HTTPS first (HttpsFirst.cpp): the https: address being tried, the
+    // http: one it falls back to, and the timer that gives up on the try.
+    std::string https_try;
+    std::string https_fallback;
+    guint https_timer = 0;
+
     // The notice in place of the page, and the crash --------------------------
     // A page of ours in place of the page: loading, then shown. It stands
     // under the page's address and is replaced by the next navigation.
@@ -149,10 +173,71 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
     unsigned long gesture_downloaded = 0;
     bool free_download_used = false;
 
+    // The encoding ------------------------------------------------------------
+    // Set while the engine reloads the page for an encoding we gave it, so
+    // that the reload's commit keeps it; and whether the encoding given is
+    // UTF-8 found in a page that named none (see WebBrowserCharset.cpp).
+    bool charset_reload = false;
+    std::string charset_reload_uri;
+    bool charset_detected = false;
+    // The encoding the site of the page committed last wants ("" the
+    // engine's own).
+    std::string charset_wanted;
+    // Counts the pages committed, so that a look at a page's bytes that
+    // comes back after the next page has committed is dropped.
+    unsigned long commits = 0;
+
+    // Simplified and traditional Chinese --------------------------------------
+    // Whether the page's text is shown converted; each start, undo and new
+    // document counts a generation, so answers for an earlier one are
+    // dropped. The way the page goes is decided by its first batch.
+    bool chinese_on = false;
+    unsigned chinese_generation = 0;
+    // The way the page's conversion goes, found by the worker in its first
+    // batch; only the worker reads and writes it, a new one at each start.
+    std::shared_ptr<std::optional<ChineseConverter::Direction>> chinese_direction;
+    // What the site asks for --------------------------------------------------
+    // Requests waiting for the person's answer, oldest first (one reference
+    // each), and the kinds the person dismissed on this page, which it is
+    // not asked for again until it goes elsewhere.
+    struct PermissionAsk {
+        WebKitPermissionRequest* request = nullptr;
+        std::string origin;
+        unsigned kinds = 0;
+    };
+    std::vector<PermissionAsk> permission_asks;
+    unsigned permissions_dismissed = 0;
+
+    // Saved logins -------------------------------------------------------------
+    // The login the page last sent while saving it is offered; the password
+    // is held here only until the person answers.
+    struct PendingLogin {
+        std::string origin;
+        std::string user;
+        std::string password;
+    };
+    PendingLogin login_offer;
+
     // Steps the signal handlers and the public methods share ------------------
     ~State() {
         forget_warning();
+        if (https_timer) {
+            g_source_remove(https_timer);
+        }
         answer_resubmits(false);
+        deny_permission_asks();
+        std::fill(login_offer.password.begin(), login_offer.password.end(), '\0');
+    }
+
+    // Denies every request still waiting; true when there was one.
+    bool deny_permission_asks() {
+        std::vector<PermissionAsk> held;
+        held.swap(permission_asks);
+        for (PermissionAsk& ask : held) {
+            webkit_permission_request_deny(ask.request);
+            g_object_unref(ask.request);
+        }
+        return !held.empty();
     }
 
     // Lets the held loads go on, or drops them.
@@ -279,6 +364,42 @@ struct WebBrowser::State : std::enable_shared_from_this<WebBrowser::State> {
         }
     }
 };
+
+// HTTPS first for a view (see HttpsFirst.h): a try loads `https` and falls
+// back to `http`; the load's events and failures are passed on here, and a
+// failure that ends a try is answered by the fallback (true).
+void start_https_try(WebBrowser::State& s, const std::string& https, const std::string& http);
+void https_load_event(WebBrowser::State& s, WebKitLoadEvent event, const char* uri);
+bool https_try_failed(WebBrowser::State& s, const char* failing_uri);
+// Forgets the try under way: the page was sent elsewhere.
+void end_https_try(WebBrowser::State& s);
+// The page's encoding at each commit and each finished load (see
+// WebBrowserCharset.cpp).
+void charset_on_commit(WebBrowser::State& s);
+void charset_on_finish(WebBrowser::State& s);
+// The page's Chinese converted (see WebBrowserChinese.cpp): each commit
+// shows the new document's own text, each finished load converts it again
+// when its site wants that, and the script's batches arrive here.
+void chinese_on_commit(WebBrowser::State& s);
+void chinese_on_finish(WebBrowser::State& s);
+void warm_chinese_converter();
+void on_chinese_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
+// Our items in the page's context menu (see WebBrowserContextMenu.cpp).
+void connect_context_menu(WebBrowser::State& s);
+// What sites ask for (see WebBrowserPermissions.cpp): a request for a
+// permission, a page's question whether it has one, a notification to show,
+// and the person's answer to the request waiting.
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data);
+gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                   gpointer data);
+gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data);
+void answer_permission_ask(WebBrowser::State& s, PermissionChoice choice);
+// The login forms' messages (see WebBrowserLogins.cpp), and a page of
+// another site committed, which ends an offer to save a login.
+void on_login_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
+void forget_login_offer(WebBrowser::State& s, const std::string& committed_origin);
+// A new document forgets what the last one asked for.
+void forget_permission_asks(WebBrowser::State& s);
 
 // Every engine signal the control listens to, connected in one place, and
 // their disconnection (see WebBrowserSignals.cpp).

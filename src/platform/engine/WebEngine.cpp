@@ -9,8 +9,11 @@
 
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/RenderNodes.h"
+#include "platform/core/SitePermissions.h"
 #include "platform/core/Text.h"
+#include "platform/engine/ContentBlocking.h"
 
 namespace platform {
 
@@ -39,9 +42,17 @@ void apply_to_engine(Engine& e, const EngineSettings& s) {
     }
     webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(e.data),
                                             policy);
+    ContentBlocking::set_enabled(s.content_blocking());
 }
 
 namespace {
+
+// Sans serif is WenQuanYi's: the Noto CJK sans maps some Han characters
+// to the same glyphs as their Kangxi radicals, so text copied out of a
+// printed page came back as those radicals.
+constexpr const char* kPageSansFont = "WenQuanYi Micro Hei";
+constexpr const char* kPageSerifFont = "Noto Serif CJK SC";
+constexpr const char* kPageMonospaceFont = "WenQuanYi Micro Hei Mono";
 
 struct Identity {
     std::string name;
@@ -107,15 +118,52 @@ PageMemoryWatch* make_memory_watch() {
     return new PageMemoryWatch(std::move(o));
 }
 
+// The engine keeps its own list of the sites that may show notifications,
+// for Notification.permission; it learns it from the answers kept, at its
+// start and at every change.
+void tell_notification_permissions(WebKitWebContext* context) {
+    GList* lists[2] = {nullptr, nullptr};
+    for (int allowed = 0; allowed < 2; ++allowed) {
+        for (const std::string& origin :
+             SitePermissions::user().origins(PermissionNotifications, allowed == 1)) {
+            if (WebKitSecurityOrigin* o = webkit_security_origin_new_for_uri(origin.c_str())) {
+                lists[allowed] = g_list_prepend(lists[allowed], o);
+            }
+        }
+    }
+    webkit_web_context_initialize_notification_permissions(context, lists[1], lists[0]);
+    for (GList* list : lists) {
+        g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+    }
+}
+
+void on_initialize_notification_permissions(WebKitWebContext* context, gpointer) {
+    tell_notification_permissions(context);
+}
+
 Engine* make_engine() {
+    // The compiled filter lists are read on the engine's own threads while
+    // the engine and the window are made, which takes longer: the first
+    // page then finds them in place and waits for nothing. Only where
+    // blocking is on.
+    const EngineSettings settings = EngineSettings::load();
+    ContentBlocking::set_enabled(settings.content_blocking());
+    ContentBlocking::start();
     auto* e = new Engine;
     e->memory_watch = make_memory_watch();
     const std::string data_dir = program_data_folder() + "/webkit";
     const std::string cache_dir = program_cache_folder() + "/webkit";
-    create_folder_path(data_dir, 0700);
-    create_folder_path(cache_dir, 0700);
-    e->data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                              "base-cache-directory", cache_dir.c_str(), nullptr);
+    // A private window's cookies, cache and site stores live in memory and
+    // end with it.
+    if (private_browsing()) {
+        e->data = webkit_website_data_manager_new_ephemeral();
+    } else {
+        create_folder_path(data_dir, 0700);
+        create_folder_path(cache_dir, 0700);
+        e->data =
+            webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                            "base-cache-directory", cache_dir.c_str(), nullptr);
+    }
     WebKitMemoryPressureSettings* memory = page_memory_settings();
     // A page that goes to another site goes to another page process, so a
     // page process only ever holds one site's pages; the engine leaves this
@@ -125,6 +173,10 @@ Engine* make_engine() {
         memory, "process-swap-on-cross-site-navigation-enabled", TRUE, nullptr));
     webkit_memory_pressure_settings_free(memory);
     register_source_scheme(e->context);
+    g_signal_connect(e->context, "initialize-notification-permissions",
+                     G_CALLBACK(on_initialize_notification_permissions), nullptr);
+    SitePermissions::user().set_on_change(
+        [context = e->context] { tell_notification_permissions(context); });
     // Emitted just before each page process is started.
     g_signal_connect(e->context, "initialize-web-extensions", G_CALLBACK(on_page_process_starting),
                      e->memory_watch);
@@ -132,9 +184,11 @@ Engine* make_engine() {
     // before the first page process starts.
     webkit_web_context_set_sandbox_enabled(e->context, TRUE);
     webkit_web_context_set_cache_model(e->context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(e->data),
-        (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    if (!private_browsing()) {
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_website_data_manager_get_cookie_manager(e->data),
+            (data_dir + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
 
     // Logins typed into the login dialog hold for the run only: nothing
     // secret goes to the desktop's keyring.
@@ -148,6 +202,18 @@ Engine* make_engine() {
         webkit_settings_set_hardware_acceleration_policy(e->settings,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
+    // Pages that name no font of their own get Chinese faces the package
+    // depends on (fonts-wqy-microhei, fonts-noto-cjk), in place of the
+    // engine's Western defaults, whose Chinese then comes from whatever
+    // fallback fontconfig finds first. The chrome keeps its own font.
+    webkit_settings_set_default_font_family(e->settings, kPageSansFont);
+    webkit_settings_set_sans_serif_font_family(e->settings, kPageSansFont);
+    webkit_settings_set_serif_font_family(e->settings, kPageSerifFont);
+    webkit_settings_set_monospace_font_family(e->settings, kPageMonospaceFont);
+    // Pages that name no encoding are read as GB18030, the superset of GBK
+    // and GB2312 that Chinese pages without a declaration are written in;
+    // UTF-8 ones are told apart by WebBrowserCharset.cpp.
+    webkit_settings_set_default_charset(e->settings, "GB18030");
     // Local pages may neither read other files nor reach other origins. The
     // engine has no plug-ins any more, so there is nothing to switch off.
     webkit_settings_set_allow_file_access_from_file_urls(e->settings, FALSE);
@@ -156,7 +222,10 @@ Engine* make_engine() {
     // menu. The script-debugger switch start-up writes only ever stopped
     // script-error prompts, and the view shows none.
     webkit_settings_set_enable_developer_extras(e->settings, TRUE);
-    apply_to_engine(*e, EngineSettings::load());
+    // Pages may ask for the camera and the microphone; each site asks the
+    // person first.
+    webkit_settings_set_enable_media_stream(e->settings, TRUE);
+    apply_to_engine(*e, settings);
     apply_identity(*e);
     return e;
 }

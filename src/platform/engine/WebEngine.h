@@ -3,6 +3,7 @@
 // only the layer's sources include this.
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/core/PageMemoryWatch.h"
@@ -44,6 +45,17 @@ void ask_login(Window* owner, WebKitAuthenticationRequest* request);
 void take_download(WebKitDownload* download, Window* owner);
 // Stops a download a page started that may not be, leaving nothing saved.
 void refuse_download(WebKitDownload* download);
+
+// Content blocking of the pages (ContentBlocking.cpp): a view's content
+// manager is attached when the view is made and detached with it, and told
+// the address of each load of its main frame, whose host may be excepted.
+void content_blocking_attach(WebKitUserContentManager* content);
+void content_blocking_detach(WebKitUserContentManager* content);
+void content_blocking_page(WebKitUserContentManager* content, const char* uri);
+// Runs `load` at once, or, while the stored lists are being loaded, once
+// they are (at most a second later), so that a page opened at start-up is
+// not loaded before the filters are in place.
+void content_blocking_when_loaded(std::function<void()> load);
 
 // The scheme of the pages that show another page's source
 // ("view-source:" and the page's address), served from what

@@ -296,14 +296,19 @@ bool http_download(const std::string& url, const std::string& file_path, const H
         ok = ::ftruncate(state.fd, 0) == 0 &&
              curl_easy_setopt(curl.get(), CURLOPT_URL, current.c_str()) == CURLE_OK;
     }
-    // A close error means the data may not all have reached the file.
-    const bool closed = ::close(state.fd) == 0;
+    // A close error means the data may not all have reached the file; the
+    // sync makes the rename below replace the file with whole data even
+    // across a power cut.
+    const bool synced = !ok || res != CURLE_OK || ::fsync(state.fd) == 0;
+    const bool closed = ::close(state.fd) == 0 && synced;
     ok = ok && res == CURLE_OK && is_success(code) && closed &&
          std::rename(temp_path.c_str(), file_path.c_str()) == 0;
     if (!ok) {
         ::unlink(temp_path.c_str());
+        return false;
     }
-    return ok;
+    sync_folder(folder_of(file_path));
+    return true;
 }
 
 std::optional<UrlParts> parse_url(const std::string& url) {

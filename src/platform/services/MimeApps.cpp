@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -495,7 +496,11 @@ std::string edit_mimeapps(const std::string& text, const std::vector<std::string
     return editor.text();
 }
 
-bool write_file_through_links(const std::string& path, const std::string& contents) {
+namespace {
+
+// The file a path names once its symbolic links are followed, with its
+// missing folders made; "" when a link cannot be read or a folder made.
+std::string link_target(const std::string& path) {
     std::string target = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
@@ -505,16 +510,34 @@ bool write_file_through_links(const std::string& path, const std::string& conten
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(target.c_str(), buf, sizeof buf - 1);
         if (n <= 0) {
-            return false;
+            return std::string();
         }
         std::string link(buf, static_cast<std::size_t>(n));
         target = link.front() == '/' ? link : folder_of(target) + link;
     }
     const std::string folder = folder_of(target);
     if (!folder.empty() && !folder_exists(folder) && !create_folder_path(folder, 0700)) {
-        return false;
+        return std::string();
     }
-    return write_file_atomic(target, contents, 0644);
+    return target;
+}
+
+}  // namespace
+
+bool write_file_through_links(const std::string& path, const std::string& contents) {
+    const std::string target = link_target(path);
+    return !target.empty() && write_file_atomic(target, contents, 0644);
+}
+
+int update_file_through_links(const std::string& path, const FileEdit& edit) {
+    const std::string target = link_target(path);
+    if (target.empty()) {
+        return errno != 0 ? errno : ENOENT;
+    }
+    // The desktop's lists are small; one a thousand times their size is
+    // not one to rewrite.
+    constexpr std::size_t kMaxListBytes = 4 << 20;
+    return update_file_atomic(target, 0644, kMaxListBytes, edit);
 }
 
 std::string mime_type_for_extension(const std::string& extension) {

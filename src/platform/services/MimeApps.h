@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Files.h"
+
 namespace platform {
 
 // The freedesktop base folders, as the environment gives them now (with the
@@ -84,6 +86,10 @@ std::string edit_mimeapps(const std::string& text, const std::vector<std::string
 // link the link stays and its target is replaced. Missing folders of a file
 // that does not exist yet are created (mode 0700, as the base folders want).
 bool write_file_through_links(const std::string& path, const std::string& contents);
+// The same for an edit of the file as it is at the moment of the write (see
+// update_file_atomic), so that a change the desktop's own tools make
+// meanwhile is kept. 0, or the errno value that stopped the write.
+int update_file_through_links(const std::string& path, const FileEdit& edit);
 
 // The MIME type the desktop's database gives files with this extension
 // (".htm"), or "" when the database does not know the extension.

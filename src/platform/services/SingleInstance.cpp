@@ -222,6 +222,19 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string>& addr
     return result;
 }
 
+SingleInstance::Handover SingleInstance::hand_over_to(const std::string& socket_path,
+                                                      const std::vector<std::string>& addresses) {
+    switch (hand_over(socket_path, encode_handover(addresses))) {
+        case Reach::kTaken:
+            return Handover::kTaken;
+        case Reach::kRefused:
+            return Handover::kRefused;
+        case Reach::kNobody:
+            break;
+    }
+    return Handover::kNobody;
+}
+
 bool SingleInstance::serve(Handler handler) {
     if (listen_fd_ < 0) {
         return false;

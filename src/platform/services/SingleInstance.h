@@ -44,6 +44,19 @@ class SingleInstance {
     // loop. Starts that arrived before are served then. False when this
     // process holds no socket.
     bool serve(Handler handler);
+    // Whether this process took the socket.
+    bool listening() const { return listen_fd_ >= 0; }
+
+    // What became of addresses handed to a socket someone else named.
+    enum class Handover {
+        kTaken,    // the browser there took them
+        kRefused,  // a browser there did not take them
+        kNobody,   // nothing listens there
+    };
+    // Hands `addresses` to the browser listening on `socket_path`, without
+    // ever taking the socket.
+    static Handover hand_over_to(const std::string& socket_path,
+                                 const std::vector<std::string>& addresses);
 
     // At most this many bytes and addresses in one handover.
     static constexpr std::size_t kMaxMessage = 1 << 20;

@@ -12,6 +12,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
 #include "platform/core/Holder.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Process.h"
 
 namespace platform {
@@ -228,7 +229,11 @@ std::string UrlHistoryStore::user_path() {
 }
 
 UrlHistoryStore& UrlHistoryStore::user() {
-    static UrlHistoryStore store([] {
+    // A private window records its visits in memory only.
+    static UrlHistoryStore store([]() -> std::string {
+        if (private_browsing()) {
+            return ":memory:";
+        }
         create_folder_path(program_data_folder(), 0700);
         return user_path();
     }());

@@ -118,6 +118,9 @@ class Edit : public Window {
     void set_mark(int icon, const std::string& tip);
     int mark() const { return mark_; }
     const std::string& mark_tip() const { return mark_tip_; }
+    // Called when the mark is clicked (while there is one).
+    void set_mark_handler(std::function<void()> handler) { mark_clicked_ = std::move(handler); }
+    void on_mark_clicked();
 
     LResult default_proc(unsigned msg, WParam wp, LParam lp) override;
 
@@ -138,6 +141,7 @@ class Edit : public Window {
 
     CompletionSource completion_;
     std::function<void()> changed_;
+    std::function<void()> mark_clicked_;
     int mark_ = 0;
     std::string mark_tip_;
     bool modified_ = false;

@@ -56,7 +56,19 @@ gboolean on_edit_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
     return TRUE;
 }
 
+void on_edit_icon(GtkEntry*, GtkEntryIconPosition position, GdkEvent*, gpointer data) {
+    if (position == GTK_ENTRY_ICON_PRIMARY) {
+        call_guarded("edit box mark", [data] { static_cast<Edit*>(data)->on_mark_clicked(); });
+    }
+}
+
 }  // namespace
+
+void Edit::on_mark_clicked() {
+    if (mark_ && mark_clicked_) {
+        mark_clicked_();
+    }
+}
 
 bool Edit::create(Window* parent, const Rect& r, int id, unsigned style) {
     install_app_style();
@@ -82,6 +94,7 @@ bool Edit::create(Window* parent, const Rect& r, int id, unsigned style) {
     g_signal_connect(entry, "insert-text", G_CALLBACK(on_edit_insert), this);
     g_signal_connect(entry, "delete-text", G_CALLBACK(on_edit_delete), this);
     g_signal_connect(entry, "key-press-event", G_CALLBACK(on_edit_key), this);
+    g_signal_connect(entry, "icon-release", G_CALLBACK(on_edit_icon), this);
     return true;
 }
 

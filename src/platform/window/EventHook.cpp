@@ -80,12 +80,47 @@ bool offer_to_chain(Window* start, unsigned msg, WParam wp, LParam lp) {
     return false;
 }
 
+// Input methods (fcitx5, IBus) hand back the keys they do not want as
+// copies of the event with this bit of the state set, the same in both.
+constexpr guint kHandedBackByInputMethod = 1u << 25;
+
+// Every key for an editable entry or text view goes to its input method
+// first, before our own handlers: while a composition is open (the pinyin
+// typed so far), Return puts it in as letters and Esc drops it, and neither
+// may open, search or close anything. True when the input method took the
+// key. One it does not want comes back, at once or (when the input method
+// answers over the bus) as a handed-back copy, and is ours then. Without an
+// input method the toolkit's own takes the characters and leaves the rest.
+// A character typed without Ctrl or Alt is no key of ours: it goes the
+// toolkit's usual way, to the same input method in the same order, and a
+// completion list it brings up then knows which keyboard it came from.
+bool input_method_takes(GdkEventKey* ev, GtkWidget* focus) {
+    if (!focus || (ev->state & kHandedBackByInputMethod)) {
+        return false;
+    }
+    const gunichar ch = gdk_keyval_to_unicode(ev->keyval);
+    const bool character = ch >= 0x20 && ch != 0x7f;
+    if (character && !(ev->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
+        return false;
+    }
+    if (GTK_IS_ENTRY(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus))) {
+        return gtk_entry_im_context_filter_keypress(GTK_ENTRY(focus), ev);
+    }
+    if (GTK_IS_TEXT_VIEW(focus) && gtk_text_view_get_editable(GTK_TEXT_VIEW(focus))) {
+        return gtk_text_view_im_context_filter_keypress(GTK_TEXT_VIEW(focus), ev);
+    }
+    return false;
+}
+
 bool pre_translate_key(GdkEventKey* ev) {
     GtkWidget* top = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(ev));
     if (!top || !GTK_IS_WINDOW(top)) {
         return false;
     }
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(top));
+    if (input_method_takes(ev, focus)) {
+        return true;
+    }
     Window* start = window_from_widget(focus ? focus : top);
     if (!start) {
         return false;

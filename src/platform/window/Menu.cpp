@@ -16,9 +16,11 @@ class TemplateMenuState : public MenuState {
   public:
     void set_check(int command, bool checked) override { checks[command] = checked; }
     void set_enabled(int command, bool enabled) override { disabled[command] = !enabled; }
+    void set_text(int command, const std::string& text) override { texts[command] = text; }
 
     std::map<int, bool> checks;
     std::map<int, bool> disabled;
+    std::map<int, std::string> texts;
 };
 
 // The menu that is open now.
@@ -52,12 +54,39 @@ void on_menu_deactivate(GtkMenuShell*, gpointer data) {
                     reinterpret_cast<GDestroyNotify>(g_main_loop_unref));
 }
 
+GtkWidget* make_item(const MenuItemTemplate& t, const TemplateMenuState& state, OpenMenu& open);
+
+// An item that opens a submenu; the submenu's items are listed after it.
+GtkWidget* make_submenu_item(const MenuItemTemplate& t, const TemplateMenuState& state,
+                             OpenMenu& open) {
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic_label(t.text ? t.text : "").c_str());
+    open.items.push_back(ShownMenuItem{0, t.text ? t.text : "", false, true});
+    open.widgets.push_back(item);
+    GtkWidget* sub = gtk_menu_new();
+    for (const MenuItemTemplate& child : t.submenu->items) {
+        GtkWidget* w = make_item(child, state, open);
+        if (!child.submenu) {
+            open.widgets.push_back(w);
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(sub), w);
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), sub);
+    return item;
+}
+
 GtkWidget* make_item(const MenuItemTemplate& t, const TemplateMenuState& state, OpenMenu& open) {
+    if (t.submenu) {
+        return make_submenu_item(t, state, open);
+    }
     if (t.command == 0) {
         open.items.push_back(ShownMenuItem{0, "", false, true});
         return gtk_separator_menu_item_new();
     }
-    std::string label = mnemonic_label(t.text ? t.text : "");
+    auto replaced = state.texts.find(t.command);
+    const std::string text = replaced != state.texts.end() ? replaced->second
+                             : t.text                      ? t.text
+                                                           : "";
+    std::string label = mnemonic_label(text);
     auto check = state.checks.find(t.command);
     bool checked = check != state.checks.end() && check->second;
     GtkWidget* item;
@@ -72,7 +101,7 @@ GtkWidget* make_item(const MenuItemTemplate& t, const TemplateMenuState& state, 
     gtk_widget_set_sensitive(item, enabled);
     g_object_set_data(G_OBJECT(item), kCommandKey, GINT_TO_POINTER(t.command));
     g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), &open);
-    open.items.push_back(ShownMenuItem{t.command, t.text ? t.text : "", checked, enabled});
+    open.items.push_back(ShownMenuItem{t.command, text, checked, enabled});
     return item;
 }
 
@@ -99,7 +128,9 @@ int track_popup_menu(const MenuTemplate& menu, Point at, Window* owner, bool fro
     g_object_ref_sink(open.menu);
     for (const MenuItemTemplate& t : menu.items) {
         GtkWidget* item = make_item(t, state, open);
-        open.widgets.push_back(item);
+        if (!t.submenu) {
+            open.widgets.push_back(item);
+        }
         gtk_menu_shell_append(GTK_MENU_SHELL(open.menu), item);
     }
     gtk_widget_show_all(open.menu);

@@ -46,9 +46,12 @@ struct DialogTemplate {
     std::span<const ControlTemplate> controls;
 };
 
+struct MenuTemplate;
+
 struct MenuItemTemplate {
-    int command;  // 0 for a separator
+    int command;  // 0 for a separator, or for an item that opens a submenu
     const char* text;
+    const MenuTemplate* submenu = nullptr;
 };
 
 struct MenuTemplate {

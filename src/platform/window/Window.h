@@ -53,6 +53,9 @@ class MenuState {
     virtual ~MenuState() = default;
     virtual void set_check(int command, bool checked) = 0;
     virtual void set_enabled(int command, bool enabled) = 0;
+    // Shows the item with another text this time (one that says why it is
+    // disabled, say).
+    virtual void set_text(int command, const std::string& text) = 0;
 };
 
 class Window : public MessageTarget {
