@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <unordered_set>
 
 #include "common/CAppShared.h"
 #include "platform/core/Files.h"
+#include "platform/core/PinyinIndex.h"
+#include "platform/core/PinyinReadings.h"
 #include "platform/core/Text.h"
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
@@ -140,6 +144,45 @@ bool MatchesHistorySearch(const CURLItem& item, const std::string& query) {
     return true;
 }
 
+std::vector<CURLItem> FindHistoryRecords(const std::vector<CURLItem>& history,
+                                         const std::string& query) {
+    const std::vector<std::string> words = words_of(query);
+    // Per word, the addresses whose titles it spells; the index is made
+    // only when a word could spell one.
+    std::vector<std::unordered_set<std::string>> spelled(words.size());
+    std::optional<platform::PinyinIndex> index;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!std::all_of(words[i].begin(), words[i].end(),
+                         [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); })) {
+            continue;
+        }
+        if (!index) {
+            std::vector<platform::PinyinIndex::Entry> entries;
+            entries.reserve(history.size());
+            for (const CURLItem& item : history) {
+                entries.push_back({item.m_strURL, item.m_strTitle});
+            }
+            index.emplace(entries, platform::PinyinReadings::shared());
+        }
+        for (std::string& url : index->find(platform::ascii_lower(words[i]), history.size())) {
+            spelled[i].insert(std::move(url));
+        }
+    }
+    std::vector<CURLItem> found;
+    for (const CURLItem& item : history) {
+        bool all = true;
+        for (std::size_t i = 0; i < words.size() && all; ++i) {
+            all = platform::ifind_ascii(item.m_strTitle, words[i]) != std::string::npos ||
+                  platform::ifind_ascii(item.m_strURL, words[i]) != std::string::npos ||
+                  spelled[i].count(item.m_strURL) != 0;
+        }
+        if (all) {
+            found.push_back(item);
+        }
+    }
+    return found;
+}
+
 std::string HistorySearchPageText(const HistorySearch& search, const std::vector<CURLItem>& found,
                                   int page, int pages) {
     const std::string title = resources::text::kHistorySearchTitle;
@@ -206,15 +249,12 @@ int ShowHistorySearch(const HistorySearch& search) {
 int ShowHistorySearch(const HistorySearch& search, CURLRecords& records,
                       const std::string& folder) {
     MergeVisitedPages(records);
-    std::vector<CURLItem> found;
+    std::vector<CURLItem> history;
     {
         auto lock = records.Lock();
-        for (const CURLItem& item : records.m_arrHistory) {
-            if (MatchesHistorySearch(item, search.query)) {
-                found.push_back(item);
-            }
-        }
+        history = records.m_arrHistory;
     }
+    const std::vector<CURLItem> found = FindHistoryRecords(history, search.query);
     const int pages = CURLRecords::CountPages(static_cast<int>(found.size()));
     HistorySearch shown = search;
     shown.page = std::clamp(search.page, 1, pages);

@@ -34,6 +34,12 @@ std::optional<HistorySearch> FindHistorySearch(const std::string& url,
 // query matches every record.
 bool MatchesHistorySearch(const CURLItem& item, const std::string& query);
 
+// The records of `history` that match `query`, in its order: as
+// MatchesHistorySearch, and a word of letters also matches a Chinese title
+// it spells in pinyin ("bd" or "baidu" finds 百度).
+std::vector<CURLItem> FindHistoryRecords(const std::vector<CURLItem>& history,
+                                         const std::string& query);
+
 // The page's text for the records `found` of a search, page `page` of
 // `pages` shown.
 std::string HistorySearchPageText(const HistorySearch& search, const std::vector<CURLItem>& found,

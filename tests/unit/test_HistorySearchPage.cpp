@@ -61,6 +61,39 @@ TEST(HistorySearchMatch, EveryWordIsInTheTitleOrTheAddressInEitherCase) {
     }
 }
 
+// A word of letters also finds the Chinese titles it spells in pinyin; every
+// word must still be found, and the order stays the history's.
+TEST(HistorySearchMatch, AWordOfLettersFindsTheChineseTitlesItSpells) {
+    const std::vector<CURLItem> history = {
+        {"\u767e\u5ea6\u4e00\u4e0b", "https://www.baidu.test/", 0},  // 百度一下
+        {"\u65b0\u6d6a\u65b0\u95fb", "https://sina.test/", 0},       // 新浪新闻
+        {"bd letters only", "https://letters.test/", 0},
+        {"\u65b0\u95fb Today", "https://news.test/", 0},  // 新闻 Today
+    };
+    struct Case {
+        const char* query;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"bd", {"https://www.baidu.test/", "https://letters.test/"}},
+        {"BaiDu", {"https://www.baidu.test/"}},
+        {"xw", {"https://sina.test/", "https://news.test/"}},
+        {"xw today", {"https://news.test/"}},
+        {"xinlang xw", {"https://sina.test/"}},
+        // Not letters only, so not spelled: only the text itself.
+        {"bd1", {}},
+        {"\u65b0\u95fb", {"https://sina.test/", "https://news.test/"}},
+        {"zz", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::vector<std::string> urls;
+        for (const CURLItem& item : FindHistoryRecords(history, c.query)) {
+            urls.push_back(item.m_strURL);
+        }
+        EXPECT_EQ(urls, c.found);
+    }
+}
+
 class HistorySearchPageFile : public ::testing::Test {
   protected:
     void SetUp() override {
