@@ -72,6 +72,11 @@ inline constexpr platform::Accelerator kFrameAccelerators[] = {
     {kCtrl, '7', ID_SELECT_TAB_1 + 6},
     {kCtrl, '8', ID_SELECT_TAB_8},
     {kCtrl, '9', ID_SELECT_LAST_TAB},
+    {kCtrl, 'D', ID_ADD_BOOKMARK},
+    {kCtrl | kShift, 'H', ID_SEARCH_HISTORY},
+    {kCtrl, 'J', ID_SHOW_DOWNLOADS},
+    {0, VK_F10, ID_MAIN_MENU},
+    {kAlt, 'F', ID_MAIN_MENU},
     // A private window.
     {kCtrl | kShift, 'N', ID_NEW_PRIVATE_WINDOW},
 };

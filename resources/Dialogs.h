@@ -26,6 +26,9 @@ inline constexpr int IDD_TITLE_ROW = 151;
 inline constexpr int IDD_SET_DEFAULT = 163;
 inline constexpr int IDD_UPDATE = 181;
 inline constexpr int IDD_ADD_BOOKMARK = 248;
+// The add-bookmark dialog of a page bookmarked already: the same controls and
+// a row below them with the button that removes the bookmark.
+inline constexpr int IDD_EDIT_BOOKMARK = 32940;
 inline constexpr int IDD_CLEAN_BOX_TIP = 261;
 inline constexpr int IDD_CLEAN_RECORDS = 262;
 inline constexpr int IDD_UPDATE_TIP = 263;
@@ -72,6 +75,7 @@ inline constexpr int IDC_UPDATE_INFO = 1017;
 
 // Add bookmark (248).
 inline constexpr int IDC_BOOKMARK_NAME = 1015;
+inline constexpr int IDC_BOOKMARK_DELETE = 32941;
 
 // Clear browsing records (262).
 inline constexpr int IDC_CLEAN_HISTORY = 2011;
@@ -220,6 +224,15 @@ inline constexpr ControlTemplate kAddBookmarkControls[] = {
      kStyleBorder | kStyleAutoHScroll | kStyleTabStop},
 };
 
+inline constexpr ControlTemplate kEditBookmarkControls[] = {
+    {kDefPush, 1, "确定", 39, 46, 50, 14, kPushStyle},
+    {kPush, 2, "取消", 97, 46, 50, 14, kPushStyle},
+    {kStatic, IDC_STATIC, "名称", 10, 15, 17, 8},
+    {kEdit, IDC_BOOKMARK_NAME, "", 30, 13, 149, 14,
+     kStyleBorder | kStyleAutoHScroll | kStyleTabStop},
+    {kPush, IDC_BOOKMARK_DELETE, "删除", 39, 66, 50, 14, kPushStyle},
+};
+
 inline constexpr ControlTemplate kCleanBoxTipControls[] = {
     {kDefPush, 1, "确定", 135, 45, 50, 14, kPushStyle},
     {kIcon, IDC_STATIC, "", 10, 10, 20, 20, 0, IDI_PROGRAM},
@@ -342,6 +355,13 @@ inline constexpr DialogTemplate kDialogUpdate{IDD_UPDATE, "正在更新", "MS Sh
                                               257,        78,         detail::kUpdateControls};
 inline constexpr DialogTemplate kDialogAddBookmark{
     IDD_ADD_BOOKMARK, "添加到书签管理器", "MS Shell Dlg", 8, 187, 67, detail::kAddBookmarkControls};
+inline constexpr DialogTemplate kDialogEditBookmark{IDD_EDIT_BOOKMARK,
+                                                    "添加到书签管理器",
+                                                    "MS Shell Dlg",
+                                                    8,
+                                                    187,
+                                                    87,
+                                                    detail::kEditBookmarkControls};
 inline constexpr DialogTemplate kDialogCleanBoxTip{
     IDD_CLEAN_BOX_TIP, "友情提示", "MS Shell Dlg", 8, 192, 66, detail::kCleanBoxTipControls};
 inline constexpr DialogTemplate kDialogCleanRecords{
@@ -367,6 +387,7 @@ inline constexpr const DialogTemplate* kDialogs[] = {
     &kDialogCleanBoxTip, &kDialogCleanRecords,  &kDialogUpdateTip, &kDialogPopupRow,
     &kDialogResubmit,    &kDialogPermissionRow, &kDialogSitePanel, &kDialogLoginRow,
     &kDialogRestoreRow,
+    &kDialogEditBookmark,
 };
 
 // The template with this number, or nullptr.

@@ -10,6 +10,9 @@
 namespace resources {
 
 inline constexpr int IDR_MAIN_MENU = 247;
+// The menus of an entry of the bookmark manager and of the history page.
+inline constexpr int IDR_BOOKMARK_ENTRY_MENU = 32942;
+inline constexpr int IDR_HISTORY_ENTRY_MENU = 32943;
 
 namespace detail {
 
@@ -32,6 +35,12 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {ID_SHOW_HISTORY, "历史记录(Ctrl+H)"},
     {ID_SHOW_BOOKMARKS, "书签管理器(Ctrl+I)"},
     {ID_INFO_BAR, "信息栏"},
+    {0, ""},
+    {ID_SEARCH_HISTORY, "搜索历史记录(Ctrl+Shift+H)"},
+    {ID_SHOW_DOWNLOADS, "下载(Ctrl+J)"},
+    {ID_IMPORT_FROM_BROWSERS, "导入书签和历史记录"},
+    {ID_IMPORT_BOOKMARK_FILE, "导入书签文件"},
+    {ID_EXPORT_BOOKMARKS, "导出书签"},
     {0, ""},
     {ID_CHECK_UPDATE, "检测升级"},
     {ID_SET_DEFAULT_BROWSER, "设为默认浏览器"},
@@ -61,15 +70,39 @@ inline constexpr platform::MenuItemTemplate kImageMenuItems[] = {
     {ID_READ_QR_CODE, text::kReadQrCode},
 };
 
+inline constexpr platform::MenuItemTemplate kBookmarkEntryItems[] = {
+    {ID_RECORD_OPEN, "打开"},
+    {ID_RECORD_OPEN_IN_NEW_TAB, "在新标签页中打开"},
+    {0, ""},
+    {ID_BOOKMARK_RENAME, "重命名"},
+    {ID_BOOKMARK_REMOVE, "删除"},
+};
+
+inline constexpr platform::MenuItemTemplate kHistoryEntryItems[] = {
+    {ID_RECORD_OPEN, "打开"},
+    {ID_RECORD_OPEN_IN_NEW_TAB, "在新标签页中打开"},
+    {0, ""},
+    {ID_HISTORY_REMOVE, "删除此记录"},
+};
+
 }  // namespace detail
 
 inline constexpr platform::MenuTemplate kMenuMain{IDR_MAIN_MENU, detail::kMainMenuItems};
+inline constexpr platform::MenuTemplate kMenuBookmarkEntry{IDR_BOOKMARK_ENTRY_MENU,
+                                                           detail::kBookmarkEntryItems};
+inline constexpr platform::MenuTemplate kMenuHistoryEntry{IDR_HISTORY_ENTRY_MENU,
+                                                          detail::kHistoryEntryItems};
 inline constexpr platform::MenuTemplate kPageMenu{0, detail::kPageMenuItems};
 inline constexpr platform::MenuTemplate kImageMenu{0, detail::kImageMenuItems};
 
 // The menu with this number, or nullptr.
 constexpr const platform::MenuTemplate* menu(int id) {
-    return id == kMenuMain.id ? &kMenuMain : nullptr;
+    for (const platform::MenuTemplate* m : {&kMenuMain, &kMenuBookmarkEntry, &kMenuHistoryEntry}) {
+        if (m->id == id) {
+            return m;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace resources

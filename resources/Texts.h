@@ -84,6 +84,50 @@ inline constexpr const char* kSourceCut = "……（网页源代码过长，以�
 // The item the engine's menu gets on a link.
 inline constexpr const char* kOpenLinkInNewTab = "在新标签页中打开链接";
 
+// The menu of an entry of the bookmark manager and of the history page, in
+// place of the engine's, and what a change of the records may answer.
+inline constexpr const char* kRecordOpen = "打开";
+inline constexpr const char* kRecordOpenInNewTab = "在新标签页中打开";
+inline constexpr const char* kBookmarkRename = "重命名";
+inline constexpr const char* kBookmarkRemove = "删除";
+inline constexpr const char* kHistoryRemove = "删除此记录";
+inline constexpr const char* kBookmarkNeedsName = "书签的名称不能为空。";
+// After kCannotSaveBookmark's message, for a renamed, removed or imported
+// bookmark that the file did not take.
+inline constexpr const char* kBookmarkChangeKeptForRetry =
+    "\n本次运行中书签管理器显示更改后的书签，下次更改书签时会再次保存。";
+// The history search page of the browser's own: its title (also its
+// heading), its button, and the line before the number of records found.
+inline constexpr const char* kHistorySearchTitle = "搜索历史记录";
+inline constexpr const char* kHistorySearchButton = "搜索";
+inline constexpr const char* kHistorySearchFound = "找到的记录：";
+inline constexpr const char* kHistoryNotRemoved = "无法删除此记录：历史记录正被另一个程序使用。";
+
+// Moving in from other browsers: the question's title, line, history box
+// and button; the profiles as it lists them; and what the import answers
+// (the numbers go between the parts).
+inline constexpr const char* kImportTitle = "导入书签和历史记录";
+inline constexpr const char* kImportChoose = "从以下浏览器导入书签：";
+inline constexpr const char* kImportHistoryToo = "同时导入历史记录";
+inline constexpr const char* kImportButton = "导入";
+inline constexpr const char* kImportNothingFound = "没有找到其他浏览器的书签或历史记录。";
+inline constexpr const char* kImportDoneBookmarks = "已导入书签 ";
+inline constexpr const char* kImportDoneVisits = " 个、历史记录 ";
+inline constexpr const char* kImportDoneEnd = " 条。";
+inline constexpr const char* kImportUnreadable = "\n无法读取：";
+// The bookmark file's import and export: the choosers' titles and file
+// type, and their answers (the import's after the number of bookmarks).
+inline constexpr const char* kImportFileTitle = "导入书签文件";
+inline constexpr const char* kImportFileUnreadable = "无法读取此书签文件。";
+inline constexpr const char* kImportFileDoneEnd = " 个。";
+inline constexpr const char* kExportTitle = "导出书签";
+inline constexpr const char* kBookmarkFileType = "书签文件 (HTML)";
+inline constexpr const char* kExportFailed = "无法导出书签：文件无法写入。";
+inline constexpr const char* kBrowserChromium = "Chromium";
+inline constexpr const char* kBrowserChrome = "Google Chrome";
+inline constexpr const char* kBrowserFirefox = "Firefox";
+inline constexpr const char* kBrowserGnomeWeb = "GNOME Web（仅历史记录）";
+
 // The tips of the address box's mark: how the page shown came.
 inline constexpr const char* kSecureConnection = "与此网站的连接是安全的";
 inline constexpr const char* kPlainConnection = "与此网站的连接不安全";
@@ -138,6 +182,21 @@ inline constexpr const char* kCookiesLabel = "Cookie：";
 inline constexpr const char* kAcceptAllCookies = "接受所有 Cookie";
 inline constexpr const char* kBlockThirdPartyCookies = "阻止第三方 Cookie";
 inline constexpr const char* kBlockAllCookies = "阻止所有 Cookie";
+// Its pages, and the rows of "常规": the home page, where downloads go, and
+// the answers when a value cannot be stored. What a start opens is on "高级",
+// with the sleeping tabs.
+inline constexpr const char* kGeneralPage = "常规";
+inline constexpr const char* kAdvancedPage = "高级";
+inline constexpr const char* kHomePageLabel = "主页：";
+inline constexpr const char* kDownloadFolderLabel = "下载文件夹：";
+inline constexpr const char* kDesktopDownloads = "系统的下载文件夹";
+inline constexpr const char* kBrowseFolder = "浏览…";
+inline constexpr const char* kChooseDownloadFolder = "选择下载文件夹";
+inline constexpr const char* kAskDownloadFolder = "每次下载前询问保存位置";
+inline constexpr const char* kDefaultZoomLabel = "默认缩放：";
+inline constexpr const char* kHomePageInvalid = "主页必须是以 http:// 或 https:// 开头的网址。";
+inline constexpr const char* kDownloadFolderInvalid = "下载文件夹不存在或无法写入：";
+inline constexpr const char* kSettingsNotSaved = "无法保存设置。";
 
 // The update dialog's information line, step by step.
 inline constexpr const char* kUpdateCheckFailed = "检测更新失败！";
@@ -256,6 +315,14 @@ inline constexpr const char* kBytes = " 字节";
 inline constexpr const char* kPerSecond = "/秒";
 inline constexpr const char* kSpeedSeparator = "，";
 inline constexpr const char* kDownloadFallbackName = "下载";
+// The downloads window while it lists none, and the buttons of a download
+// that ended.
+inline constexpr const char* kNoDownloads = "没有下载记录。";
+inline constexpr const char* kRetryDownload = "重试";
+inline constexpr const char* kRemoveFromList = "从列表中删除";
+// The save chooser's title when the download folder chosen in the settings
+// is gone or cannot be written.
+inline constexpr const char* kDownloadFolderUnusable = "下载文件夹不存在或无法写入，请选择保存位置";
 
 // The bar of a site's request: the site, a blank, and what it wants; then
 // the answers. Closing the bar denies the request for the page as it is.

@@ -28,7 +28,7 @@ allowed=(
     "resources               resources common platform"
 )
 
-toolkit='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](gtk/|gdk/|gdk-pixbuf/|glib|gio/|pango/|cairo|webkit2/|jsc/|JavaScriptCore/|curl/|sqlite3|sodium|opencc|pinyin|zbar|qrencode|libsecret/)'
+toolkit='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](gtk/|gdk/|gdk-pixbuf/|glib|gio/|pango/|cairo|webkit2/|jsc/|JavaScriptCore/|curl/|sqlite3|sodium|opencc|pinyin|zbar|qrencode|libsecret/|json-glib/|libxml/)'
 quoted='^[[:space:]]*#[[:space:]]*include[[:space:]]*"'
 
 failed=0

@@ -5,6 +5,7 @@ set -eu
 packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsqlite3-dev libsodium-dev
+  libjson-glib-dev libxml2-dev
   libglib2.0-dev-bin fonts-wqy-microhei fonts-noto-cjk bubblewrap xdg-dbus-proxy
   libopencc-dev libpinyin15-dev libzbar-dev libqrencode-dev libsecret-1-dev
   # EasyList and EasyPrivacy, converted into the program at build time only.

@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "app/CMainFrame.h"
+#include "common/GeneralSettings.h"
 #include "common/ProfileKeys.h"
 #include "common/Settings.h"
+#include "platform/core/DownloadList.h"
 #include "platform/core/DownloadRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/Folders.h"
@@ -17,6 +19,7 @@
 #include "platform/core/RegistryStore.h"
 #include "platform/core/SessionSettings.h"
 #include "platform/core/Text.h"
+#include "platform/engine/Downloads.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/Ui.h"
@@ -332,11 +335,16 @@ void CCorvaneApp::PrepareProfiles() {
     m_strConfigIni = m_strDataFolder + std::string(profile::kConfigIni);
     // A private window reads the profile as it is and prepares nothing in
     // it: a temporary file it took for stale could be one the browser
-    // beside it is writing.
-    if (platform::private_browsing()) {
-        return;
+    // beside it is writing. Nor does it keep a list of its downloads.
+    if (!platform::private_browsing()) {
+        PrepareProfileFolders();
     }
+    ApplyDownloadSettings();
+    // Every page request names the browser beside the engine.
+    platform::WebBrowser::set_application(kProgramAgentName, ProgramRelease());
+}
 
+void CCorvaneApp::PrepareProfileFolders() {
     // The profile functions never create folders, so on a fresh machine every
     // setting the user chose would be silently lost; create both homes here.
     if (!m_strDataFolder.empty()) {
@@ -354,9 +362,8 @@ void CCorvaneApp::PrepareProfiles() {
     // the engine's partial files and the empty files under the chosen names.
     platform::DownloadRecord::user().clean_leftovers();
     settings::seed_settings();
+    platform::keep_download_list(platform::DownloadList::user_path());
     RecordProgramVersion();
-    // Every page request names the browser beside the engine.
-    platform::WebBrowser::set_application(kProgramAgentName, ProgramRelease());
 }
 
 void CCorvaneApp::LoadInfoBar() {

@@ -44,6 +44,9 @@ class CCorvaneApp : public CAppShared {
     // store's folder exist, with the built-in settings seeded; removes the
     // temporary files that ended runs left in them.
     void PrepareProfiles();
+    // The part of it a private window leaves out: the folders, the seeded
+    // settings, the stale files, the list of downloads kept across runs.
+    void PrepareProfileFolders();
     // m_bInfoBar from config.ini (0 when the file or the key is missing), and
     // back into it.
     void LoadInfoBar();

@@ -274,6 +274,8 @@ class CMainFrame : public platform::FrameWindow {
     void OnShowRecordsPage(int command);
     // The add-bookmark dialog for the selected page (nothing without one).
     void OnAddBookmark();
+    // The star shows whether the selected page is bookmarked.
+    void ShowBookmarkStar();
     void OnRecordsLoaded();
 
     // Opens one of the addresses opened together (`first` begins a new

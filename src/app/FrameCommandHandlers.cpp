@@ -12,20 +12,24 @@
 #include "common/FrameMessages.h"
 #include "common/ProfileKeys.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateBrowsing.h"
 #include "platform/core/Process.h"
 #include "platform/core/Profile.h"
 #include "platform/core/QrCodes.h"
 #include "platform/engine/ContentBlocking.h"
+#include "platform/engine/Downloads.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/Menu.h"
 #include "platform/window/QrCodeDialog.h"
 #include "platform/window/Ui.h"
 #include "records/BookmarkPage.h"
+#include "records/BrowserImporter.h"
 #include "records/CAddBookmark.h"
 #include "records/CCleanRcd.h"
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
+#include "records/HistorySearchPage.h"
 #include "resources/Texts.h"
 #include "system/DefaultBrowser.h"
 #include "web/CCorvaneView.h"
@@ -89,10 +93,37 @@ void CMainFrame::OnCommand(int id) {
             break;
         case ID_SHOW_HISTORY:
         case ID_SHOW_BOOKMARKS:
+        case ID_SEARCH_HISTORY:
             OnShowRecordsPage(id);
             break;
         case ID_ADD_BOOKMARK:
             OnAddBookmark();
+            break;
+        case ID_SHOW_DOWNLOADS:
+            platform::show_downloads_window(this);
+            break;
+        case ID_MAIN_MENU:
+            m_wndTitleRow.ShowMainMenuByKey();
+            break;
+        case ID_EXPORT_BOOKMARKS:
+            RunBookmarkExport(this);
+            break;
+        case ID_IMPORT_FROM_BROWSERS:
+        case ID_IMPORT_BOOKMARK_FILE:
+            if (platform::private_browsing()) {
+                break;
+            }
+            if (id == ID_IMPORT_FROM_BROWSERS) {
+                RunBrowserImport(this);
+            } else {
+                RunBookmarkFileImport(this);
+            }
+            // A bookmark manager shown shows what came in.
+            if (CCorvaneView* view = GetSelectedView();
+                view && view == FindPage(kBookmarkPage.file, kBookmarkPage.title)) {
+                RebuildBookmarkPage();
+            }
+            ShowBookmarkStar();
             break;
         case ID_FILE_PRINT:
         case ID_FILE_SAVE:
@@ -387,6 +418,9 @@ void CMainFrame::OnInitMenuPopup(platform::MenuState* state) {
     const bool can_block = platform::ContentBlocking::enabled() && !host.empty();
     state->set_enabled(ID_BLOCK_ON_SITE, can_block);
     state->set_check(ID_BLOCK_ON_SITE, can_block && !platform::ContentBlocking::excepted(host));
+    // A private window brings nothing into the profile.
+    state->set_enabled(ID_IMPORT_FROM_BROWSERS, !platform::private_browsing());
+    state->set_enabled(ID_IMPORT_BOOKMARK_FILE, !platform::private_browsing());
 }
 
 std::string CMainFrame::SelectedSiteHost() {
@@ -585,6 +619,10 @@ void CMainFrame::OnShowRecordsPage(int command) {
         }
         return;
     }
+    if (command == ID_SEARCH_HISTORY) {
+        ShowHistorySearch(HistorySearch{});
+        return;
+    }
     const bool history = command == ID_SHOW_HISTORY;
     const GeneratedPage& kind = history ? kHistoryPage : kBookmarkPage;
     CCorvaneView* view = FindPage(kind.file, kind.title);
@@ -604,8 +642,26 @@ void CMainFrame::OnAddBookmark() {
     if (!view) {
         return;
     }
-    CAddBookmark dlg;
-    dlg.m_strName = view->m_strPageTitle;
+    // A page bookmarked already shows its stored name and can be removed;
+    // the stored ones are read first when the start-up loader has not.
+    LoadBookmarkFile(theRecords, theApp.m_strBookmarkIni);
+    std::optional<std::string> stored;
+    {
+        auto lock = theRecords.Lock();
+        const int found = theRecords.FindBookmarkURL(view->m_strPageURL);
+        if (found >= 0) {
+            stored = theRecords.m_arrBookmarks[found].m_strTitle;
+        }
+    }
+    CAddBookmark dlg(stored ? CAddBookmark::Mode::Bookmarked : CAddBookmark::Mode::Add);
+    dlg.m_strName = stored ? *stored : view->m_strPageTitle;
     dlg.m_strURL = view->m_strPageURL;
     dlg.do_modal(this);
+    ShowBookmarkStar();
+}
+
+void CMainFrame::ShowBookmarkStar() {
+    CCorvaneView* view = GetSelectedView();
+    m_wndNavRow.ShowBookmarked(view && !view->m_strPageURL.empty() &&
+                               theRecords.FindBookmarkURL(view->m_strPageURL) >= 0);
 }

@@ -11,6 +11,7 @@
 #include "common/FrameMessages.h"
 #include "common/Settings.h"
 #include "platform/engine/WebBrowser.h"
+#include "records/HistorySearchPage.h"
 #include "resources/Texts.h"
 #include "web/CCorvaneView.h"
 
@@ -288,12 +289,16 @@ std::string CMainFrame::AddressForBox(const std::string& url) {
     if (url.find("bookmark.html") != std::string::npos) {
         return "about:bookmark";
     }
+    if (url.find(kHistorySearchFile) != std::string::npos) {
+        return "about:history-search";
+    }
     return url;
 }
 
 void CMainFrame::ShowAddress(CCorvaneView* view) {
     m_wndNavRow.ShowAddress(AddressForBox(view->m_strPageURL));
     m_wndNavRow.ShowSecurity(view->m_nSecurity);
+    ShowBookmarkStar();
 }
 
 void CMainFrame::ShowLoading(CCorvaneView* view, bool selected) {

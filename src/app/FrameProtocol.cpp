@@ -270,6 +270,8 @@ void CMainFrame::OnRecordsLoaded() {
     for (int command : pending) {
         OnShowRecordsPage(command);
     }
+    // The selected page may be among the bookmarks just read.
+    ShowBookmarkStar();
 }
 
 void CMainFrame::StartUpdateCheck() {

@@ -11,6 +11,11 @@
 #include "resources/Menus.h"
 #include "resources/Texts.h"
 
+namespace {
+// The row posts itself this to open the main menu for a key.
+constexpr unsigned kShowMenuByKey = WM_USER + 60;
+}  // namespace
+
 CTitleRow::CTitleRow() : CSkinRow(*resources::dialog(resources::IDD_TITLE_ROW)) {
     App().m_bMaximized = false;
 }
@@ -131,13 +136,18 @@ void CTitleRow::ToggleMaximize() {
     App().m_bMaximized = !App().m_bMaximized;
 }
 
-void CTitleRow::ShowMainMenu() {
+void CTitleRow::ShowMainMenuByKey() {
+    platform::post_message(this, kShowMenuByKey, 0, 0);
+}
+
+void CTitleRow::ShowMainMenu(bool fromKeyboard) {
     const platform::MenuTemplate* menu = resources::menu(resources::IDR_MAIN_MENU);
     if (!menu || !App().m_pMainWnd) {
         return;
     }
     platform::Rect r = m_btnMenu.window_rect();
-    platform::track_popup_menu(*menu, platform::Point{r.left, r.bottom}, App().m_pMainWnd);
+    platform::track_popup_menu(*menu, platform::Point{r.left, r.bottom}, App().m_pMainWnd,
+                               fromKeyboard);
 }
 
 void CTitleRow::OnCommand(int id) {
@@ -177,6 +187,9 @@ platform::LResult CTitleRow::window_proc(unsigned msg, platform::WParam wp, plat
             return 0;
         case WM_LBUTTONDBLCLK:
             ToggleMaximize();
+            return 0;
+        case kShowMenuByKey:
+            ShowMainMenu(true);
             return 0;
         default:
             return CSkinRow::window_proc(msg, wp, lp);

@@ -12,6 +12,12 @@ class CTitleRow : public CSkinRow {
     CTitleRow();
     ~CTitleRow() override;
 
+    // Opens the main menu under its button, for the button; ShowMainMenuByKey
+    // for F10 and Alt+F, once their key's event is over, with the first item
+    // selected.
+    void ShowMainMenu(bool fromKeyboard = false);
+    void ShowMainMenuByKey();
+
     // Maximises to the work area or restores the saved rectangle.
     void ToggleMaximize();
 
@@ -44,5 +50,4 @@ class CTitleRow : public CSkinRow {
     void OnEraseBkgnd(platform::CDC* dc);
     void OnLButtonDown(platform::Point point);
     void OnCommand(int id);
-    void ShowMainMenu();
 };

@@ -124,11 +124,20 @@ class CURLRecords {
     // "bookmark.ini" has been read into m_arrBookmarks: it is read once a
     // run, by the start-up loader or by an addition that comes first.
     bool m_bBookmarkFileLoaded = false;
-    // Additions not yet in "bookmark.ini", oldest first. Every write puts
-    // them on top of the entries the file holds at that moment, so a write
-    // that failed is made by the next, and what another writer put in the
-    // file stays.
-    std::vector<CURLItem> m_arrUnsavedBookmarks;
+    // A change to the stored bookmarks: an addition on top (in place of the
+    // entry of the same address), an entry brought in behind the others
+    // unless its address is there already, a new name for the entry of the
+    // address where it stands, or every entry of the address removed.
+    struct BookmarkChange {
+        enum class Kind { Add, Append, Rename, Remove };
+        Kind kind;
+        CURLItem item;
+    };
+    // Changes not yet in "bookmark.ini", oldest first. Every write makes
+    // them on the entries the file holds at that moment, so a write that
+    // failed is made by the next, and what another writer put in the file
+    // stays.
+    std::vector<BookmarkChange> m_arrUnsavedBookmarks;
     // The last m_nFavoriteBookmarks records of m_arrBookmarks came from the
     // favourites folder: shown, but never written to "bookmark.ini".
     // Additions go to the front, so they stay at the end.

@@ -44,6 +44,27 @@ inline constexpr int ID_CLOSE_POPUP_BAR = 32851;
 inline constexpr int ID_KEEP_RESTORED = 32900;
 inline constexpr int ID_DISCARD_RESTORED = 32901;
 
+// The menu of an entry of the bookmark manager or the history page, which the
+// page's view shows in place of the engine's: its items, and the command the
+// view posts itself to open it once the engine's menu event is over.
+inline constexpr int ID_RECORD_OPEN = 32944;
+inline constexpr int ID_RECORD_OPEN_IN_NEW_TAB = 32945;
+inline constexpr int ID_BOOKMARK_RENAME = 32946;
+inline constexpr int ID_BOOKMARK_REMOVE = 32947;
+inline constexpr int ID_HISTORY_REMOVE = 32948;
+inline constexpr int ID_RECORD_MENU = 32949;
+// The history search's page of the browser's own.
+inline constexpr int ID_SEARCH_HISTORY = 32950;
+// The downloads window, also once it was closed.
+inline constexpr int ID_SHOW_DOWNLOADS = 32951;
+// Bookmarks and history brought in from other browsers' profiles.
+inline constexpr int ID_IMPORT_FROM_BROWSERS = 32952;
+// A bookmark file (the format every browser exports) read in, and the
+// bookmarks written out as one.
+inline constexpr int ID_IMPORT_BOOKMARK_FILE = 32953;
+inline constexpr int ID_EXPORT_BOOKMARKS = 32954;
+// The main menu opened from the keyboard (F10, Alt+F).
+inline constexpr int ID_MAIN_MENU = 32955;
 // The encoding of the selected page: the engine's own choice, then one id
 // per encoding of WebBrowser::kCharsets, in that order.
 inline constexpr int ID_CHARSET_AUTO = 32860;

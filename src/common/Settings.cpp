@@ -38,6 +38,9 @@ constexpr SettingInfo kSettings[] = {
     {Setting::UpdateLowSpeedTime, "UpdateLowSpeedTime", "30"},
     {Setting::UpdateRedirectHosts, "UpdateRedirectHosts", ""},
     {Setting::UpdateCaFile, "UpdateCaFile", ""},
+    {Setting::DownloadFolder, "DownloadFolder", ""},
+    {Setting::AskDownloadFolder, "AskDownloadFolder", "1"},
+    {Setting::DefaultZoom, "DefaultZoom", "100"},
 };
 
 const SettingInfo& info(Setting s) {
@@ -83,6 +86,10 @@ bool seed_settings() {
         }
     }
     return store.set_missing_values(kSettingsKey, values) && ok;
+}
+
+bool write_setting(Setting s, std::string_view value) {
+    return platform::RegistryStore::user().set_value(kSettingsKey, info(s).name, value);
 }
 
 }  // namespace settings

@@ -28,6 +28,12 @@ enum class Setting {
     // A file of CA certificates trusted for the update instead of the
     // system's (a private mirror's); empty uses the system's.
     UpdateCaFile,
+    // Where downloads go ("" for the desktop's download folder), and whether
+    // the save chooser asks each time ("1") or a download goes there at once.
+    DownloadFolder,
+    AskDownloadFolder,
+    // The zoom pages start at, in percent of their own size.
+    DefaultZoom,
 };
 
 inline constexpr std::string_view kSettingsKey = "HKEY_CURRENT_USER\\Software\\tarnel\\Settings";
@@ -44,5 +50,8 @@ std::string read_setting(Setting s);
 // earlier version wrote is removed. Returns false when the store cannot be
 // written.
 bool seed_settings();
+// Stores a value the person chose (the settings dialog); false when the
+// store cannot be written.
+bool write_setting(Setting s, std::string_view value);
 
 }  // namespace settings

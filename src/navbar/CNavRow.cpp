@@ -77,6 +77,18 @@ void CNavRow::ShowBackForward(bool canGoBack, bool canGoForward) {
     }
 }
 
+void CNavRow::ShowBookmarked(bool bookmarked) {
+    using namespace resources;
+    if (bookmarked == m_bBookmarked) {
+        return;
+    }
+    m_bBookmarked = bookmarked;
+    // The filled star is the pressed face; pressing it then shows it as it is.
+    const int normal = bookmarked ? IDB_ADD_BOOKMARK_PRESSED : IDB_ADD_BOOKMARK;
+    m_btnAddBookmark.SetBitmaps(normal, normal, IDB_ADD_BOOKMARK_PRESSED, "");
+    m_btnAddBookmark.invalidate(false);
+}
+
 void CNavRow::ShowLoading(bool loading) {
     using namespace resources;
     m_btnStop.enable_window(loading);

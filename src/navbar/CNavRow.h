@@ -79,6 +79,9 @@ class CNavRow : public CSkinRow {
     void ShowBackForward(bool canGoBack, bool canGoForward);
     // The stop button can be pressed only while the page loads.
     void ShowLoading(bool loading);
+    // The star is filled while the page shown is bookmarked.
+    void ShowBookmarked(bool bookmarked);
+    bool ShowsBookmarked() const { return m_bBookmarked; }
     // The mark at the start of the address box: how the page shown came.
     void ShowSecurity(platform::PageSecurity security);
     void ShowPopupList(CPopWnd* pop, const std::vector<std::string>& items,
@@ -119,6 +122,7 @@ class CNavRow : public CSkinRow {
     bool on_init_dialog() override;
 
   private:
+    bool m_bBookmarked = false;
     void OnSize(int cx);
     void OnEraseBkgnd(platform::CDC* dc);
     void OnCommand(int id);

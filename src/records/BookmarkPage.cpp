@@ -81,17 +81,39 @@ bool Loaded(const CURLItem& item) {
     return !item.m_strURL.empty() && !item.m_strTitle.empty();
 }
 
-// Puts the additions, oldest first, on top of `list` as each addition does:
-// in place of the record of the same address.
-void PutOnTop(std::vector<CURLItem>& list, const std::vector<CURLItem>& additions) {
-    for (const CURLItem& item : additions) {
-        const auto same = std::find_if(list.begin(), list.end(), [&](const CURLItem& other) {
-            return other.m_strURL == item.m_strURL;
-        });
-        if (same != list.end()) {
-            list.erase(same);
+// Makes the changes, oldest first, on `list`.
+void MakeChanges(std::vector<CURLItem>& list,
+                 const std::vector<CURLRecords::BookmarkChange>& changes) {
+    using Kind = CURLRecords::BookmarkChange::Kind;
+    for (const CURLRecords::BookmarkChange& change : changes) {
+        const auto same = [&](const CURLItem& other) {
+            return other.m_strURL == change.item.m_strURL;
+        };
+        const auto first = std::find_if(list.begin(), list.end(), same);
+        switch (change.kind) {
+            case Kind::Add:
+                if (first != list.end()) {
+                    list.erase(first);
+                }
+                list.insert(list.begin(), change.item);
+                break;
+            case Kind::Append:
+                if (first == list.end()) {
+                    list.push_back(change.item);
+                }
+                break;
+            case Kind::Rename:
+                // An entry another writer removed meanwhile stays removed.
+                if (first != list.end()) {
+                    first->m_strTitle = change.item.m_strTitle;
+                }
+                break;
+            case Kind::Remove:
+                // Every entry of the address, or the next start would show
+                // it again.
+                list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
+                break;
         }
-        list.insert(list.begin(), item);
     }
 }
 
@@ -166,7 +188,8 @@ int AddBookmark(const std::string& url, const std::string& title, CURLRecords& r
             list.erase(list.begin() + found);
         }
         list.insert(list.begin(), CURLItem(title, url, 0));
-        records.m_arrUnsavedBookmarks.emplace_back(title, url, 0);
+        records.m_arrUnsavedBookmarks.push_back(
+            {CURLRecords::BookmarkChange::Kind::Add, CURLItem(title, url, 0)});
     }
     const int error = SaveBookmarks(records, bookmarkIni);
     if (saveError) {
@@ -176,7 +199,7 @@ int AddBookmark(const std::string& url, const std::string& title, CURLRecords& r
 }
 
 int SaveBookmarks(CURLRecords& records, const std::string& bookmarkIni) {
-    std::vector<CURLItem> unsaved;
+    std::vector<CURLRecords::BookmarkChange> unsaved;
     std::vector<CURLItem> shown;
     {
         auto lock = records.Lock();
@@ -198,7 +221,7 @@ int SaveBookmarks(CURLRecords& records, const std::string& bookmarkIni) {
             // or deleted by hand) took bookmarks this run still shows: they
             // are written again rather than lost.
             stored = exists ? FileEntries(std::move(entries)) : shown;
-            PutOnTop(stored, unsaved);
+            MakeChanges(stored, unsaved);
             std::vector<std::vector<std::string>> rows;
             rows.reserve(stored.size());
             for (const CURLItem& item : stored) {
@@ -211,13 +234,13 @@ int SaveBookmarks(CURLRecords& records, const std::string& bookmarkIni) {
         return error;
     }
     auto lock = records.Lock();
-    std::vector<CURLItem>& pending = records.m_arrUnsavedBookmarks;
+    std::vector<CURLRecords::BookmarkChange>& pending = records.m_arrUnsavedBookmarks;
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(
                                                          std::min(unsaved.size(), pending.size())));
     // The list shows what the file holds now, with what another writer put
     // there, as the load would take it; an entry this run shows though the
-    // load would skip it (an empty name) stays. Additions made since the
-    // write began go on top.
+    // load would skip it (an empty name) stays. Changes made since the
+    // write began are made on it.
     std::vector<CURLItem> list;
     list.reserve(stored.size());
     for (CURLItem& item : stored) {
@@ -225,12 +248,124 @@ int SaveBookmarks(CURLRecords& records, const std::string& bookmarkIni) {
             list.push_back(std::move(item));
         }
     }
-    PutOnTop(list, pending);
+    MakeChanges(list, pending);
     std::vector<CURLItem>& bookmarks = records.m_arrBookmarks;
     bookmarks.erase(bookmarks.begin(), bookmarks.end() - records.m_nFavoriteBookmarks);
     bookmarks.insert(bookmarks.begin(), std::make_move_iterator(list.begin()),
                      std::make_move_iterator(list.end()));
     return 0;
+}
+
+namespace {
+
+// Index of the stored bookmark of `url`, or -1 (also for a favourite). The
+// caller holds the records' lock.
+int stored_index(const CURLRecords& records, const std::string& url) {
+    const int found = records.FindBookmarkURL(url);
+    const int stored =
+        static_cast<int>(records.m_arrBookmarks.size()) - records.m_nFavoriteBookmarks;
+    return found < stored ? found : -1;
+}
+
+// Makes the change on the list shown for this run, as the write makes it on
+// the file, then writes it. False, with nothing changed, when the address is
+// not a stored bookmark.
+bool change_stored_bookmark(CURLRecords::BookmarkChange change, CURLRecords& records,
+                            const std::string& bookmarkIni, int* saveError) {
+    LoadBookmarkFile(records, bookmarkIni);
+    {
+        auto lock = records.Lock();
+        if (stored_index(records, change.item.m_strURL) < 0) {
+            return false;
+        }
+        std::vector<CURLItem>& list = records.m_arrBookmarks;
+        std::vector<CURLItem> stored(
+            std::make_move_iterator(list.begin()),
+            std::make_move_iterator(list.end() - records.m_nFavoriteBookmarks));
+        MakeChanges(stored, {change});
+        list.erase(list.begin(), list.end() - records.m_nFavoriteBookmarks);
+        list.insert(list.begin(), std::make_move_iterator(stored.begin()),
+                    std::make_move_iterator(stored.end()));
+        records.m_arrUnsavedBookmarks.push_back(std::move(change));
+    }
+    const int error = SaveBookmarks(records, bookmarkIni);
+    if (saveError) {
+        *saveError = error;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CleanBookmarkName(const std::string& name) {
+    std::string clean;
+    clean.reserve(std::min(name.size(), kMaxBookmarkName * 4));
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size() && characters < kMaxBookmarkName;) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        // The length of the UTF-8 sequence this byte starts; a stray byte
+        // counts as one.
+        std::size_t length = lead < 0x80    ? 1
+                             : lead >= 0xF0 ? 4
+                             : lead >= 0xE0 ? 3
+                             : lead >= 0xC0 ? 2
+                                            : 1;
+        length = std::min(length, name.size() - i);
+        if (length == 1 && (lead < 0x20 || lead == 0x7F)) {
+            clean += ' ';
+        } else {
+            clean.append(name, i, length);
+        }
+        i += length;
+        ++characters;
+    }
+    const std::size_t first = clean.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return clean.substr(first, clean.find_last_not_of(' ') - first + 1);
+}
+
+bool IsStoredBookmark(const std::string& url, const CURLRecords& records) {
+    auto lock = records.Lock();
+    return stored_index(records, url) >= 0;
+}
+
+bool RenameBookmark(const std::string& url, const std::string& name, int* saveError) {
+    return RenameBookmark(url, name, theRecords, App().m_strBookmarkIni, saveError);
+}
+
+bool RenameBookmark(const std::string& url, const std::string& name, CURLRecords& records,
+                    const std::string& bookmarkIni, int* saveError) {
+    const std::string clean = CleanBookmarkName(name);
+    if (clean.empty()) {
+        return false;
+    }
+    return change_stored_bookmark({CURLRecords::BookmarkChange::Kind::Rename, CURLItem(clean, url)},
+                                  records, bookmarkIni, saveError);
+}
+
+bool RemoveBookmark(const std::string& url, int* saveError) {
+    return RemoveBookmark(url, theRecords, App().m_strBookmarkIni, saveError);
+}
+
+bool RemoveBookmark(const std::string& url, CURLRecords& records, const std::string& bookmarkIni,
+                    int* saveError) {
+    return change_stored_bookmark({CURLRecords::BookmarkChange::Kind::Remove, CURLItem({}, url)},
+                                  records, bookmarkIni, saveError);
+}
+
+void RebuildBookmarkPage() {
+    int page = 1;
+    {
+        auto lock = theRecords.Lock();
+        theRecords.m_nBookmarkPages =
+            CURLRecords::CountPages(static_cast<int>(theRecords.m_arrBookmarks.size()));
+        theRecords.m_nBookmarkPage =
+            std::clamp(theRecords.m_nBookmarkPage, 1, theRecords.m_nBookmarkPages);
+        page = theRecords.m_nBookmarkPage;
+    }
+    WriteBookmarkPage(page);
 }
 
 void BuildBookmarkPages() {

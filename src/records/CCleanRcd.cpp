@@ -18,10 +18,12 @@
 #include "platform/core/RegistryStore.h"
 #include "platform/core/SessionFile.h"
 #include "platform/core/SiteChoices.h"
+#include "platform/engine/Downloads.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/services/UrlHistoryStore.h"
 #include "platform/window/Ui.h"
 #include "records/GeneratedPage.h"
+#include "records/HistorySearchPage.h"
 #include "resources/Dialogs.h"
 
 namespace {
@@ -237,6 +239,7 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
     platform::SiteChoices::user().clear();
     if (!RecordsPagesFolder().empty()) {
         platform::delete_file(RecordsPagesFolder() + kHistoryPage.file);
+        platform::delete_file(RecordsPagesFolder() + kHistorySearchFile);
     }
     // The session file keeps each open page's back and forward list; the
     // frame writes it again without them.
@@ -244,6 +247,8 @@ bool CCleanRcd::ClearHistoryRecords(CLogoList& logos) {
         platform::delete_file(App().m_strDataFolder + platform::kSessionFileName);
         platform::delete_file(App().m_strDataFolder + platform::kSessionFileName + ".old");
     }
+    // The downloads that ended tell what was visited as well.
+    platform::clear_download_list();
     return store;
 }
 

@@ -204,6 +204,35 @@ int LoadHistory(CURLRecords& records, const platform::UrlHistoryStore& store, st
     return whole ? count : -1;
 }
 
+bool RemoveHistoryRecord(const std::string& url, CURLRecords& records,
+                         platform::UrlHistoryStore& store) {
+    if (!store.remove(url)) {
+        return false;
+    }
+    auto lock = records.Lock();
+    auto same = [&](const CURLItem& item) { return item.m_strURL == url; };
+    std::erase_if(records.m_arrVisited, same);
+    if (std::erase_if(records.m_arrHistory, same) > 0) {
+        ++records.m_nHistoryChanges;
+    }
+    return true;
+}
+
+void RebuildHistoryPage() {
+    // The visits since the page was built come in as a build takes them.
+    MergeVisitedPages(theRecords);
+    int page = 1;
+    {
+        auto lock = theRecords.Lock();
+        theRecords.m_nHistoryPages =
+            CURLRecords::CountPages(static_cast<int>(theRecords.m_arrHistory.size()));
+        theRecords.m_nHistoryPage =
+            std::clamp(theRecords.m_nHistoryPage, 1, theRecords.m_nHistoryPages);
+        page = theRecords.m_nHistoryPage;
+    }
+    WriteHistoryPage(page);
+}
+
 void BuildHistoryPages() {
     BuildHistoryPages(theRecords, RecordsPagesFolder());
 }

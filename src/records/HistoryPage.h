@@ -57,6 +57,18 @@ int LoadHistory(CURLRecords& records = theRecords,
                 const platform::UrlHistoryStore& store = platform::UrlHistoryStore::user(),
                 std::size_t batch = CURLRecords::kLoadBatch);
 
+// Removes every record of `url` from the store, the history list and the
+// queued visits. The store goes first: when it refuses (another program
+// holds it), the lists are left as they are and false comes back, so the
+// page never hides a record the next start shows again.
+bool RemoveHistoryRecord(const std::string& url, CURLRecords& records = theRecords,
+                         platform::UrlHistoryStore& store = platform::UrlHistoryStore::user());
+
+// Writes the page the history page shows again after a removal, the queued
+// visits merged as a build merges them, the page count brought up to date
+// and the page kept where it still exists.
+void RebuildHistoryPage();
+
 // Merges the queued visits, counts the pages and writes and shows page 1.
 void BuildHistoryPages();
 void BuildHistoryPages(CURLRecords& records, const std::string& folder);

@@ -5,16 +5,21 @@
 #include <optional>
 
 #include "common/CAppShared.h"
+#include "common/FrameCommands.h"
 #include "common/FrameMessages.h"
+#include "common/GeneralSettings.h"
 #include "platform/core/Files.h"
 #include "platform/core/Process.h"
 #include "platform/core/Text.h"
 #include "platform/engine/EngineSettings.h"
 #include "platform/engine/WebBrowser.h"
+#include "platform/window/Menu.h"
 #include "platform/window/QrCodeDialog.h"
 #include "records/BookmarkPage.h"
 #include "records/GeneratedPage.h"
 #include "records/HistoryPage.h"
+#include "records/HistorySearchPage.h"
+#include "records/RecordsEntryMenu.h"
 #include "resources/ImageTable.h"
 #include "resources/Menus.h"
 
@@ -109,7 +114,7 @@ void CCorvaneView::FocusPage() {
 }
 
 void CCorvaneView::ShowInternetOptions() {
-    platform::show_engine_settings_dialog(App().m_pMainWnd);
+    ShowSettingsDialog(App().m_pMainWnd);
 }
 
 double CCorvaneView::NextZoom(double current, int direction) {
@@ -137,7 +142,9 @@ double CCorvaneView::NextZoom(double current, int direction) {
 
 void CCorvaneView::Zoom(int direction) {
     if (m_browser) {
-        m_browser->set_zoom(NextZoom(m_browser->zoom(), direction));
+        // Back means back to the zoom the settings give every page.
+        m_browser->set_zoom(direction == 0 ? platform::WebBrowser::default_zoom()
+                                           : NextZoom(m_browser->zoom(), direction));
     }
 }
 
@@ -181,6 +188,12 @@ void CCorvaneView::PostChanged(int flags) {
 }
 
 void CCorvaneView::on_before_navigate(const std::string& url, bool& cancel) {
+    // The history search's form and paging links write its page anew.
+    if (const std::optional<HistorySearch> search = FindHistorySearch(url, RecordsPagesFolder())) {
+        ShowHistorySearch(*search);
+        cancel = true;
+        return;
+    }
     switch (FindPagingToken(url, RecordsPagesFolder())) {
         case PagingToken::NextBookmark:
             ShowNextBookmarkPage();
@@ -399,6 +412,44 @@ void CCorvaneView::OnClose() {
     destroy_window();
 }
 
+void CCorvaneView::on_link_menu(const std::string& url, bool& ours) {
+    const RecordsPageKind kind = RecordsPageOf(m_strPageURL, RecordsPagesFolder());
+    if (kind == RecordsPageKind::None || !IsRecordsEntryLink(url, RecordsPagesFolder())) {
+        return;
+    }
+    ours = true;
+    m_strMenuLink = url;
+    m_nMenuPage = static_cast<int>(kind);
+    // The menu runs a loop of its own: not inside the engine's event.
+    platform::post_message(this, WM_COMMAND, ID_RECORD_MENU, 0);
+}
+
+void CCorvaneView::OnRecordsMenu() {
+    const platform::MenuTemplate* menu =
+        RecordsEntryMenu(static_cast<RecordsPageKind>(m_nMenuPage));
+    if (!menu) {
+        return;
+    }
+    platform::track_popup_menu(*menu, cursor_pos(), this);
+}
+
+bool CCorvaneView::OnRecordsCommand(int command) {
+    const std::string link = m_strMenuLink;
+    switch (command) {
+        case ID_RECORD_OPEN:
+            if (m_browser) {
+                m_browser->navigate(link);
+            }
+            return true;
+        case ID_RECORD_OPEN_IN_NEW_TAB:
+            on_open_in_new_tab(link, false);
+            return true;
+        default:
+            return RunRecordsEntryCommand(static_cast<RecordsPageKind>(m_nMenuPage), command, link,
+                                          App().m_pMainWnd);
+    }
+}
+
 platform::LResult CCorvaneView::window_proc(unsigned msg, platform::WParam wp,
                                             platform::LParam lp) {
     switch (msg) {
@@ -413,6 +464,21 @@ platform::LResult CCorvaneView::window_proc(unsigned msg, platform::WParam wp,
             return 0;
         case WM_CLOSE:
             OnClose();
+            return 0;
+        case WM_COMMAND:
+            if (static_cast<int>(LOWORD(wp)) == ID_RECORD_MENU) {
+                OnRecordsMenu();
+                return 0;
+            }
+            if (OnRecordsCommand(static_cast<int>(LOWORD(wp)))) {
+                return 0;
+            }
+            return default_proc(msg, wp, lp);
+        case WM_INITMENUPOPUP:
+            if (auto* state = reinterpret_cast<platform::MenuState*>(wp)) {
+                EnableRecordsEntryItems(static_cast<RecordsPageKind>(m_nMenuPage), m_strMenuLink,
+                                        *state);
+            }
             return 0;
         case WM_DESTROY:
             platform::post_message(this, kDeleteSelf, 0, 0);

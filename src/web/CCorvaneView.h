@@ -36,7 +36,8 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void FocusPage();
     void ShowInternetOptions();
     // One step larger (direction 1) or smaller (-1) on the zoom scale, or
-    // back to the page's own size (0). The zoom is this page's alone.
+    // back to the zoom the settings give every page (0). The zoom is this
+    // page's alone.
     void Zoom(int direction);
     // The level after `current` one step in `direction`; at either end of
     // the scale the end itself.
@@ -125,11 +126,18 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     void on_leave_full_screen() override;
     void on_resubmit_form() override;
     void on_popup_blocked(const std::string& url) override;
+    // On the bookmark manager and the history page, an entry's menu is the
+    // browser's own.
+    void on_link_menu(const std::string& url, bool& ours) override;
     void on_permission_prompt_change() override;
     void on_notification_clicked() override;
     void on_login_offer_change() override;
 
   private:
+    void OnRecordsMenu();
+    // True when `command` was one of the entry menu's.
+    bool OnRecordsCommand(int command);
+
     void PostChanged(int flags);
     void OnPlacePage(platform::WindowId backgroundId, bool whole);
     void OnClose();
@@ -138,6 +146,9 @@ class CCorvaneView : public platform::Window, public platform::BrowserEvents {
     // The zoom a sleeping page wakes with.
     double m_fSleepZoom = 1.0;
     CCorvaneView* m_pOpener = nullptr;
+    // The entry whose menu is asked for or open, and its page's kind.
+    std::string m_strMenuLink;
+    int m_nMenuPage = 0;
     // Where the page's context menu was last asked for, in page pixels.
     platform::Point m_ptContextMenu{};
 };

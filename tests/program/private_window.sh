@@ -2,8 +2,8 @@
 # A private window: `tarnel --private` runs beside the browser of the same
 # profile without handing it anything, and a page visited in it (with a
 # cookie, local storage, a site icon, a typed address, a history visit)
-# leaves no file changed in the data, cache and config folders, nor does
-# its history page.
+# leaves no file changed in the data, cache and config folders, nor do
+# its history page and its history search.
 set -u
 bin="$1"
 . "$(dirname "$0")/common.bash"
@@ -66,6 +66,17 @@ for _ in $(seq 1 30); do
   done
 done
 [ -n "$own" ] || fail "Ctrl+H showed no history page of the private window's own"
+# So is the history search's page (Ctrl+Shift+H).
+for _ in $(seq 1 30); do
+  timeout 5 xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  xdotool key --clearmodifiers ctrl+shift+h
+  for _ in $(seq 1 20); do
+    search=$(ls "$XDG_RUNTIME_DIR"/tarnel-private-*/historysearch.html 2>/dev/null | head -n 1)
+    [ -n "$search" ] && break 2
+    sleep 0.1
+  done
+done
+[ -n "$search" ] || fail "Ctrl+Shift+H showed no history search page of the private window's own"
 close_with_alt_f4
 expect_clean_exit "on Alt+F4 in the private window"
 after=$(snapshot)

@@ -46,6 +46,11 @@ unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 export GTK_A11Y=none NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# A test that asks for them records whole allocation stacks, for a
+# suppression that names a frame the fast unwinder never reaches.
+if [ -n "${TARNEL_WHOLE_STACKS:-}" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 export TARNEL_TEST_ROOT="$root"
 # The engine would compile the program's two filter lists (seconds of work)
 # in every test; a test that blocks brings lists of its own, and one that

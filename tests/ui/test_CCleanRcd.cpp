@@ -285,8 +285,10 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     ASSERT_TRUE(create_folder_path(theApp.m_strIconFolder));
     const std::string icon = theApp.m_strIconFolder + "WWW.EXAMPLE.TEST.ico";
     const std::string history_page = theApp.m_strDataFolder + "history.html";
+    const std::string search_page = theApp.m_strDataFolder + "historysearch.html";
     ASSERT_TRUE(write_file_atomic(icon, "icon"));
     ASSERT_TRUE(write_file_atomic(history_page, "page"));
+    ASSERT_TRUE(write_file_atomic(search_page, "page"));
     ASSERT_TRUE(profile_write_list({"URLS", "COUNT", "NO", {""}}, {{"typed.example.test"}},
                                    theApp.m_strInputIni));
     {
@@ -350,6 +352,7 @@ TEST_F(CleanRcdTest, RealStepsEraseTheRecordsAndKeepTheRest) {
     EXPECT_FALSE(file_exists(icon));
     EXPECT_TRUE(folder_exists(theApp.m_strIconFolder));
     EXPECT_FALSE(file_exists(history_page));
+    EXPECT_FALSE(file_exists(search_page));
     EXPECT_FALSE(file_exists(platform::SiteChoices::user().file()));
     EXPECT_FALSE(file_exists(theApp.m_strInputIni));
     EXPECT_FALSE(reg.key_exists(intelli));

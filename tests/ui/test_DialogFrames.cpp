@@ -170,6 +170,8 @@ TEST_F(DialogFramesTest, TabWalksTheControlsInTemplateOrder) {
     } cases[] = {
         {resources::IDD_SET_DEFAULT, {IDOK, resources::IDC_SETDEF_NO_PROMPT, IDCANCEL}},
         {resources::IDD_ADD_BOOKMARK, {IDOK, IDCANCEL, resources::IDC_BOOKMARK_NAME}},
+        {resources::IDD_EDIT_BOOKMARK,
+         {IDOK, IDCANCEL, resources::IDC_BOOKMARK_NAME, resources::IDC_BOOKMARK_DELETE}},
         {resources::IDD_CLEAN_RECORDS,
          {resources::IDC_CLEAN_HISTORY, resources::IDC_CLEAN_RECYCLE, resources::IDC_CLEAN_COOKIES,
           resources::IDC_CLEAN_TYPED, resources::IDC_CLEAN_TEMP_FILES,
@@ -329,7 +331,7 @@ TEST_F(DialogFramesTest, EveryLabelFitsItsControl) {
     const int dialogs[] = {
         resources::IDD_ABOUT,        resources::IDD_SET_DEFAULT,   resources::IDD_UPDATE,
         resources::IDD_ADD_BOOKMARK, resources::IDD_CLEAN_BOX_TIP, resources::IDD_CLEAN_RECORDS,
-        resources::IDD_UPDATE_TIP,   resources::IDD_FIND_ROW,
+        resources::IDD_UPDATE_TIP,   resources::IDD_FIND_ROW,      resources::IDD_EDIT_BOOKMARK,
     };
     auto dc = CDC::create_memory(16, 16);
     int measured = 0;

@@ -20,6 +20,7 @@
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/Dialog.h"
 #include "platform/window/FileDialog.h"
+#include "platform/window/Menu.h"
 #include "platform/window/Ui.h"
 #include "resources/Dialogs.h"
 #include "tests/support/FrameTest.h"
@@ -304,6 +305,42 @@ TEST_F(KeysTest, TabKeysOpenSwitchAndReopenTabs) {
     key("ctrl+shift+t");
     ASSERT_TRUE(wait([&] { return tab.GetItemCount() == 2 && url() == server_.url("/b"); }));
     EXPECT_LT(theRecords.FindClosedPage(server_.url("/b")), 0);
+}
+
+// F10 and Alt+F open the main menu with its first item selected: the
+// arrows walk it, Enter chooses and Esc closes it, all by keyboard.
+TEST_F(KeysTest, F10AndAltFOpenTheMainMenuForTheArrowsEnterAndEsc) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    CTabEx& tab = frame_->m_wndTabRow.m_tab;
+    struct Case {
+        const char* opens;
+        const char* then;  // once the menu shows
+        int tabs;          // how many tabs there are after
+    } cases[] = {
+        // The first item, 新建标签, is chosen with Enter alone.
+        {"F10", "Return", 2},
+        // Esc closes the menu and does nothing.
+        {"alt+f", "Escape", 2},
+        // Down and Up come back to the first item.
+        {"alt+f", "Down Up Return", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opens) + " " + c.then);
+        bool shown = false;
+        test_support::Every answer(100, [&] {
+            if (platform::shown_menu_items().empty()) {
+                return false;
+            }
+            shown = true;
+            return test_support::press(std::string("--delay 100 ") + c.then);
+        });
+        test_support::Guard guard([] { platform::choose_shown_menu_item(0); });
+        key(c.opens);
+        ASSERT_TRUE(wait([&] { return answer.done() && platform::shown_menu_items().empty(); }));
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(wait([&] { return tab.GetItemCount() == c.tabs; })) << tab.GetItemCount();
+        EXPECT_FALSE(guard.fired());
+    }
 }
 
 TEST_F(KeysTest, CtrlLAndAltDSelectTheWholeAddress) {

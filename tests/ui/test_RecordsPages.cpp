@@ -4,13 +4,16 @@
 // through the dialog under a typed name that the next start still shows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CCorvaneApp.h"
@@ -18,11 +21,16 @@
 #include "common/CURLRecords.h"
 #include "common/FrameCommands.h"
 #include "platform/core/Files.h"
+#include "platform/core/Folders.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/services/UrlHistoryStore.h"
+#include "platform/window/FileDialog.h"
+#include "platform/window/ImportDialog.h"
+#include "platform/window/Menu.h"
 #include "platform/window/Ui.h"
 #include "records/BookmarkPage.h"
 #include "resources/Dialogs.h"
+#include "resources/Texts.h"
 #include "system/DefaultBrowser.h"
 #include "tests/support/BoxWatcher.h"
 #include "tests/support/FrameTest.h"
@@ -100,6 +108,44 @@ class RecordsPagesTest : public test_support::FrameTest<> {
     }
     bool shows(const std::string& file, const std::string& page_title) {
         return url().find(file) != std::string::npos && title() == page_title;
+    }
+    // The screen point of the middle of an element of the page shown, once
+    // the page has seen the pointer there.
+    platform::Point point_at(const std::string& selector) {
+        const std::string xy =
+            script("(function(){var r=document.querySelector('" + selector +
+                   "').getBoundingClientRect();return Math.round(r.left+r.width/2)+','+"
+                   "Math.round(r.top+r.height/2);})()");
+        platform::Point p{};
+        std::sscanf(xy.c_str(), "%d,%d", &p.x, &p.y);
+        p = view()->client_to_screen(p);
+        EXPECT_TRUE(test_support::hover_until_seen(*browser(), p, [&](platform::Point at) {
+            return pointer().move_to(at);
+        })) << selector;
+        return p;
+    }
+    // Right-clicks the entry of `href` on the records page shown and, from
+    // inside the menu's loop, reads its items and chooses `command`. The
+    // engine's own menu must not show meanwhile.
+    std::vector<platform::ShownMenuItem> entry_menu(const std::string& href, int command) {
+        std::vector<platform::ShownMenuItem> items;
+        bool engine_menu = false;
+        test_support::Every reader(50, [&] {
+            items = platform::shown_menu_items();
+            if (items.empty()) {
+                return false;
+            }
+            engine_menu = !platform::shown_toolkit_menu_items().empty();
+            platform::choose_shown_menu_item(command);
+            return true;
+        });
+        test_support::Guard guard([] { platform::choose_shown_menu_item(0); }, 20000);
+        const platform::Point p = point_at(".mylink a[href=\"" + href + "\"]");
+        EXPECT_TRUE(pointer().move_to(p, "click 3"));
+        EXPECT_TRUE(wait([&] { return reader.done(); })) << href;
+        EXPECT_FALSE(engine_menu);
+        EXPECT_FALSE(guard.fired());
+        return items;
     }
     static platform::FileStamp stamp(const std::string& path) {
         platform::FileStamp s;
@@ -336,6 +382,289 @@ TEST_F(RecordsPagesTest, BothPagesPageForwardAndBackThroughTheirLinks) {
     auto lock = theRecords.Lock();
     EXPECT_EQ(theRecords.m_nHistoryPage, 1);
     EXPECT_EQ(theRecords.m_nBookmarkPage, 1);
+}
+
+// What a menu shows: each item's text ("-" for a separator) and whether it
+// can be chosen.
+std::vector<std::pair<std::string, bool>> menu_texts(
+    const std::vector<platform::ShownMenuItem>& items) {
+    std::vector<std::pair<std::string, bool>> out;
+    for (const auto& item : items) {
+        out.emplace_back(item.command ? item.text : "-", item.enabled);
+    }
+    return out;
+}
+
+// A favourite of the profile's favourites folder, there for one test.
+class FavouriteFile {
+  public:
+    FavouriteFile(const std::string& name, const std::string& url)
+        : folder_(platform::home_folder() + "/Favorites"), path_(folder_ + "/" + name + ".url") {
+        EXPECT_TRUE(platform::create_folder_path(folder_, 0700));
+        EXPECT_TRUE(
+            platform::write_file_atomic(path_, "[InternetShortcut]\r\nURL=" + url + "\r\n"));
+    }
+    ~FavouriteFile() {
+        platform::delete_file(path_);
+        ::rmdir(folder_.c_str());
+    }
+
+  private:
+    std::string folder_;
+    std::string path_;
+};
+
+TEST_F(RecordsPagesTest, TheBookmarkManagersEntryMenuRenamesAndRemovesAndTheNextStartKeepsIt) {
+    FavouriteFile favourite("Fav", "http://fav.test/");
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (const char* n : {"0", "1", "2"}) {
+        AddBookmark(std::string("http://k.test/") + n, std::string("K") + n);
+    }
+    key("ctrl+i");
+    ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
+    ASSERT_TRUE(wait([&] { return links().find("http://fav.test/") != std::string::npos; }));
+
+    // The menu of a stored bookmark, and of a favourite, whose shortcut file
+    // would bring it back at the next start.
+    const std::vector<std::pair<std::string, bool>> stored = {
+        {"打开", true}, {"在新标签页中打开", true}, {"-", true}, {"重命名", true}, {"删除", true}};
+    EXPECT_EQ(menu_texts(entry_menu("http://k.test/1", ID_BOOKMARK_REMOVE)), stored);
+    ASSERT_TRUE(wait([&] { return links().find("K1") == std::string::npos; })) << links();
+    EXPECT_EQ(links(), "http://k.test/2 K2\nhttp://k.test/0 K0\nhttp://fav.test/ Fav");
+    const std::vector<std::pair<std::string, bool>> favourite_items = {{"打开", true},
+                                                                       {"在新标签页中打开", true},
+                                                                       {"-", true},
+                                                                       {"重命名", false},
+                                                                       {"删除", false}};
+    EXPECT_EQ(menu_texts(entry_menu("http://fav.test/", 0)), favourite_items);
+
+    // 重命名 asks for the name in the add dialog, with its 删除 row; the
+    // bookmark keeps its place.
+    std::string shown_name;
+    test_support::AnswerDialog rename(
+        [] { return test_support::showing_dialog(resources::IDD_EDIT_BOOKMARK); },
+        [&](platform::Dialog& d) {
+            shown_name = static_cast<platform::Edit*>(d.item(resources::IDC_BOOKMARK_NAME))->text();
+            return true;
+        },
+        [&](platform::Dialog&) {
+            return test_support::type_text("Renamed") && test_support::press("Return");
+        },
+        [](platform::Dialog&) { return false; });
+    test_support::ModalGuard guard;
+    entry_menu("http://k.test/0", ID_BOOKMARK_RENAME);
+    ASSERT_TRUE(wait([&] { return links().find("Renamed") != std::string::npos; })) << links();
+    EXPECT_EQ(shown_name, "K0");
+    EXPECT_EQ(links(), "http://k.test/2 K2\nhttp://k.test/0 Renamed\nhttp://fav.test/ Fav");
+    EXPECT_FALSE(guard.fired());
+
+    stop();
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("ctrl+i");
+    ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
+    EXPECT_EQ(links(), "http://k.test/2 K2\nhttp://k.test/0 Renamed\nhttp://fav.test/ Fav");
+}
+
+TEST_F(RecordsPagesTest, TheStarShowsABookmarkedPageAndCtrlDOffersToRemoveIt) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    CNavRow& nav = frame_->m_wndNavRow;
+    EXPECT_FALSE(nav.ShowsBookmarked());
+    EXPECT_EQ(nav.m_btnAddBookmark.NormalBitmap(), resources::IDB_ADD_BOOKMARK);
+
+    // Ctrl+D on a page not bookmarked: the design's dialog, under the title.
+    test_support::ModalGuard guard;
+    {
+        test_support::AnswerDialog add(
+            [] { return test_support::showing_dialog(resources::IDD_ADD_BOOKMARK); },
+            [](platform::Dialog& d) { return d.item(resources::IDC_BOOKMARK_DELETE) == nullptr; },
+            [](platform::Dialog&) { return test_support::press("Return"); },
+            [](platform::Dialog&) { return false; });
+        key("ctrl+d");
+        ASSERT_TRUE(wait([&] { return nav.ShowsBookmarked(); }));
+        EXPECT_TRUE(add.done());
+    }
+    EXPECT_EQ(nav.m_btnAddBookmark.NormalBitmap(), resources::IDB_ADD_BOOKMARK_PRESSED);
+    EXPECT_EQ(theRecords.FindBookmarkURL(server_.url("/a")), 0);
+
+    // Another page is not bookmarked; back on the first, the star is filled.
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+    ASSERT_TRUE(wait([&] { return !nav.ShowsBookmarked(); }));
+    view()->Browser()->go_back();
+    ASSERT_TRUE(wait([&] { return url() == server_.url("/a") && nav.ShowsBookmarked(); }));
+
+    // Ctrl+D on it again shows the stored name, and 删除 in its own row
+    // removes the bookmark.
+    std::string shown_name;
+    {
+        test_support::AnswerDialog remove(
+            [] { return test_support::showing_dialog(resources::IDD_EDIT_BOOKMARK); },
+            [&](platform::Dialog& d) {
+                shown_name =
+                    static_cast<platform::Edit*>(d.item(resources::IDC_BOOKMARK_NAME))->text();
+                return d.item(resources::IDC_BOOKMARK_DELETE)->is_enabled();
+            },
+            [&](platform::Dialog& d) {
+                return test_support::Pointer(d).click(*d.item(resources::IDC_BOOKMARK_DELETE));
+            });
+        key("ctrl+d");
+        ASSERT_TRUE(wait([&] { return !nav.ShowsBookmarked(); }));
+        EXPECT_TRUE(remove.done());
+    }
+    EXPECT_EQ(shown_name, "Page a");
+    EXPECT_EQ(theRecords.FindBookmarkURL(server_.url("/a")), -1);
+    EXPECT_FALSE(guard.fired());
+    stop();
+    ASSERT_NO_FATAL_FAILURE(start());
+    LoadBookmarkFile(theRecords, theApp.m_strBookmarkIni);
+    EXPECT_EQ(theRecords.FindBookmarkURL(server_.url("/a")), -1);
+}
+
+TEST_F(RecordsPagesTest, AHistoryEntrysMenuRemovesItFromThePageAndTheStore) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+    ASSERT_NO_FATAL_FAILURE(go("/c"));
+    key("ctrl+h");
+    ASSERT_TRUE(wait([&] { return shows("history.html", "历史记录"); }));
+    ASSERT_TRUE(wait([&] { return links().find("Page b") != std::string::npos; }));
+
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"打开", true}, {"在新标签页中打开", true}, {"-", true}, {"删除此记录", true}};
+    EXPECT_EQ(menu_texts(entry_menu(server_.url("/b"), ID_HISTORY_REMOVE)), expected);
+    ASSERT_TRUE(wait([&] { return links().find("Page b") == std::string::npos; })) << links();
+    // Rebuilt as a build does, with the visits since (the history page's own
+    // among them) on top.
+    const std::string after = links();
+    EXPECT_EQ(after.find(server_.url("/b")), std::string::npos) << after;
+    EXPECT_NE(after.find(server_.url("/c") + " Page c\n" + server_.url("/a") + " Page a"),
+              std::string::npos)
+        << after;
+    bool stored = false;
+    platform::UrlHistoryStore::user().for_each(
+        [&](const platform::UrlHistoryEntry& e) { stored = stored || e.url == server_.url("/b"); });
+    EXPECT_FALSE(stored);
+
+    // 在新标签页中打开 opens the entry behind the page, once the rebuilt page
+    // is laid out where the pointer goes.
+    ASSERT_TRUE(wait([&] { return script("document.readyState") == "complete"; }));
+    entry_menu(server_.url("/c"), ID_RECORD_OPEN_IN_NEW_TAB);
+    ASSERT_TRUE(wait_tab_title(1, "Page c"));
+    EXPECT_TRUE(shows("history.html", "历史记录"));
+}
+
+TEST_F(RecordsPagesTest, TheHistorySearchFindsByTitleOrAddressAndRemovesWhatItFound) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(go("/b"));
+    ASSERT_NO_FATAL_FAILURE(go("/c"));
+    key("ctrl+shift+h");
+    ASSERT_TRUE(wait([&] { return shows("historysearch.html", "搜索历史记录"); }));
+    EXPECT_TRUE(
+        wait([&] { return frame_->m_wndNavRow.m_editAddress.text() == "about:history-search"; }));
+    ASSERT_TRUE(wait([&] { return links().find("Page a") != std::string::npos; })) << links();
+
+    // Typed into the page's field, as a person searches.
+    ASSERT_TRUE(wait([&] { return script("document.activeElement.name") == "q"; }));
+    ASSERT_TRUE(test_support::type_text("PAGE B") && test_support::press("Return"));
+    ASSERT_TRUE(wait([&] { return links() == server_.url("/b") + " Page b"; })) << links();
+    EXPECT_EQ(script("document.querySelector('input[name=q]').value"), "PAGE B");
+
+    // An address's part finds it too; a removal rebuilds this search.
+    script(
+        "document.querySelector('input[name=q]').value = '/c';"
+        "document.querySelector('form').submit()");
+    ASSERT_TRUE(wait([&] { return links() == server_.url("/c") + " Page c"; })) << links();
+    entry_menu(server_.url("/c"), ID_HISTORY_REMOVE);
+    ASSERT_TRUE(wait([&] { return script("document.querySelectorAll('li.item').length") == "0"; }));
+    EXPECT_EQ(script("document.querySelector('input[name=q]').value"), "/c");
+    EXPECT_EQ(theRecords.FindHistoryURL(server_.url("/c")), -1);
+}
+
+// Moving in: the bookmarks of a Chromium profile in the home folder come in
+// from the menu's import, a script address among them left out, and the
+// bookmark manager lists them across a restart; the answer says how many.
+TEST_F(RecordsPagesTest, BookmarksImportedFromAChromiumProfileAreListedAndKept) {
+    const std::string profile = platform::home_folder() + "/.config/chromium/Default";
+    ASSERT_TRUE(platform::create_folder_path(profile, 0700));
+    ASSERT_TRUE(
+        platform::write_file_atomic(profile + "/Bookmarks",
+                                    R"j({"roots": {"bookmark_bar": {"type": "folder", "children": [
+            {"type": "url", "name": "Imported", "url": "http://imported.test/"},
+            {"type": "url", "name": "Evil", "url": "javascript:alert(1)"},
+            {"type": "folder", "name": "Sub", "children": [
+                {"type": "url", "name": "Nested", "url": "http://nested.test/"}]}]}}})j"));
+    std::vector<platform::ImportOption> offered;
+    platform::set_import_responder([&](const std::vector<platform::ImportOption>& options) {
+        offered = options;
+        return std::optional<platform::ImportAnswer>(
+            platform::ImportAnswer{std::vector<bool>(options.size(), true), false});
+    });
+    ASSERT_NO_FATAL_FAILURE(start());
+    AddBookmark("http://mine.test/", "Mine");
+
+    std::vector<std::string> told;
+    test_support::Every answer(200, [&] {
+        const auto boxes = platform::message_boxes_showing();
+        if (boxes.empty()) {
+            return false;
+        }
+        told.push_back(boxes.back().text);
+        test_support::press("Return");
+        return false;
+    });
+    test_support::ModalGuard guard;
+    platform::send_message(frame_.get(), WM_COMMAND, ID_IMPORT_FROM_BROWSERS, 0);
+    platform::set_import_responder({});
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].label, "Chromium（Default）");
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), "已导入书签 2 个、历史记录 0 条。");
+    EXPECT_FALSE(guard.fired());
+
+    stop();
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("ctrl+i");
+    ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
+    EXPECT_EQ(links(),
+              "http://mine.test/ Mine\nhttp://imported.test/ Imported\nhttp://nested.test/ Nested");
+}
+
+// The bookmarks exported from the menu into a bookmark file come back from
+// it through the menu's import, once each, into a profile that lost them.
+TEST_F(RecordsPagesTest, ExportedBookmarksComeBackThroughTheBookmarkFilesImport) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    AddBookmark("http://one.test/", "One & <1>");
+    AddBookmark("http://two.test/", "二");
+    const std::string file = platform::home_folder() + "/exported.html";
+    platform::set_save_responder([&](const platform::SaveRequest& r) {
+        EXPECT_EQ(r.name, "bookmarks.html");
+        return std::optional<platform::SaveChoice>(platform::SaveChoice{file, 0});
+    });
+    platform::send_message(frame_.get(), WM_COMMAND, ID_EXPORT_BOOKMARKS, 0);
+    ASSERT_TRUE(wait([&] { return platform::file_exists(file); }));
+    platform::set_save_responder({});
+
+    ASSERT_TRUE(RemoveBookmark("http://one.test/"));
+    std::vector<std::string> told;
+    test_support::Every answer(200, [&] {
+        const auto boxes = platform::message_boxes_showing();
+        if (!boxes.empty()) {
+            told.push_back(boxes.back().text);
+            test_support::press("Return");
+        }
+        return false;
+    });
+    test_support::ModalGuard guard;
+    platform::set_open_responder(
+        [&](const std::string&) { return std::optional<std::string>(file); });
+    platform::send_message(frame_.get(), WM_COMMAND, ID_IMPORT_BOOKMARK_FILE, 0);
+    platform::set_open_responder({});
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), "已导入书签 1 个。");
+    EXPECT_FALSE(guard.fired());
+    stop();
+    ASSERT_NO_FATAL_FAILURE(start());
+    key("ctrl+i");
+    ASSERT_TRUE(wait([&] { return shows("bookmark.html", "书签管理器"); }));
+    EXPECT_EQ(links(), "http://two.test/ 二\nhttp://one.test/ One & <1>");
 }
 
 }  // namespace

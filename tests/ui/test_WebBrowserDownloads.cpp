@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/DownloadList.h"
 #include "platform/core/DownloadNames.h"
 #include "platform/core/DownloadRecord.h"
 #include "platform/core/Files.h"
@@ -463,6 +464,137 @@ TEST_F(WebBrowserTest, ADownloadNeverTakesTheFileOfOneUnderWay) {
     ASSERT_TRUE(wait_download(first + 1, DownloadStatus::Cancelled));
     EXPECT_TRUE(platform::run_until(
         [&] { return names_in(folder) == std::vector<std::string>{"small.bin"}; }, kWait));
+}
+
+// A name a file of the download folder has is offered numbered, and the
+// next download of it the next number; the downloads window opens over the
+// middle of the browser window and comes back once closed.
+TEST_F(WebBrowserTest, ATakenNameIsOfferedNumberedAndTheWindowOpensOverTheFrame) {
+    const std::string folder = platform::download_folder();
+    ASSERT_TRUE(platform::write_file_atomic(folder + "/twice.bin", "kept"));
+    server_.set("/twice", attachment("new", "twice.bin"));
+    ChooserAnswers chooser;
+    const std::size_t first = platform::downloads().size();
+    chooser.answer = folder + "/twice (1).bin";
+    browser().navigate(server_.url("/twice"));
+    ASSERT_TRUE(wait_download(first, platform::DownloadStatus::Finished));
+    chooser.answer = folder + "/twice (2).bin";
+    browser().navigate(server_.url("/twice"));
+    ASSERT_TRUE(wait_download(first + 1, platform::DownloadStatus::Finished));
+    ASSERT_EQ(chooser.asked.size(), 2u);
+    EXPECT_EQ(chooser.asked[0].name, "twice (1).bin");
+    EXPECT_EQ(chooser.asked[1].name, "twice (2).bin");
+    std::string kept;
+    ASSERT_TRUE(platform::read_file(folder + "/twice.bin", kept));
+    EXPECT_EQ(kept, "kept");
+
+    const platform::Rect frame = frame_.window_rect();
+    auto centred = [&] {
+        platform::Rect r;
+        if (!platform::downloads_window_visible(&r)) {
+            return false;
+        }
+        // The desktop's frame round the window may shift it a little.
+        return std::abs((r.left + r.right) / 2 - (frame.left + frame.right) / 2) <= 40 &&
+               std::abs((r.top + r.bottom) / 2 - (frame.top + frame.bottom) / 2) <= 40;
+    };
+    EXPECT_TRUE(platform::run_until(centred, kWait));
+    platform::close_downloads_window();
+    ASSERT_TRUE(platform::run_until([] { return !platform::downloads_window_visible(); }, kWait));
+    platform::show_downloads_window(&frame_);
+    EXPECT_TRUE(platform::run_until(centred, kWait));
+    EXPECT_EQ(platform::downloads().size(), first + 2);
+    for (const char* name : {"/twice.bin", "/twice (1).bin", "/twice (2).bin"}) {
+        platform::delete_file(folder + name);
+    }
+}
+
+// With a folder chosen in the settings and no question each time, a
+// download goes there at once under a free name; a chosen folder that is
+// gone is never written to, and the chooser asks, saying why.
+TEST_F(WebBrowserTest, WithoutAskingADownloadGoesToTheChosenFolderOrTheChooserSaysWhyNot) {
+    const std::string folder = test_root() + "/chosen-place";
+    ASSERT_TRUE(platform::create_folder(folder));
+    ASSERT_TRUE(platform::write_file_atomic(folder + "/file.bin", "kept"));
+    server_.set("/direct", attachment("direct", "file.bin"));
+    ChooserAnswers chooser;
+    const std::size_t first = platform::downloads().size();
+    platform::set_download_place(folder + "/", false);
+    browser().navigate(server_.url("/direct"));
+    ASSERT_TRUE(wait_download(first, platform::DownloadStatus::Finished));
+    EXPECT_TRUE(chooser.asked.empty());
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"file (1).bin", "file.bin"}));
+    std::string saved;
+    ASSERT_TRUE(platform::read_file(folder + "/file (1).bin", saved));
+    EXPECT_EQ(saved, "direct");
+
+    platform::set_download_place(folder + "/gone", false);
+    browser().navigate(server_.url("/direct"));
+    ASSERT_TRUE(wait_download(first + 1, platform::DownloadStatus::Cancelled));
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].title, resources::text::kDownloadFolderUnusable);
+    EXPECT_EQ(chooser.asked[0].folder, platform::download_folder());
+    EXPECT_FALSE(platform::folder_exists(folder + "/gone"));
+    platform::set_download_place("", true);
+}
+
+// The downloads of an earlier run are listed again from their file, each
+// with its buttons; a download that ends joins the file, one removed from
+// the list leaves it, a failed one is tried again, and clearing empties it.
+TEST_F(WebBrowserTest, TheDownloadListIsKeptAcrossRunsWithItsButtons) {
+    using platform::DownloadListEntry;
+    using platform::DownloadStatus;
+    const std::string folder = test_root() + "/kept";
+    ASSERT_TRUE(platform::create_folder(folder));
+    ASSERT_TRUE(platform::write_file_atomic(folder + "/old.bin", "old"));
+    server_.set("/again", attachment("again", "again.bin"));
+    server_.set("/fresh", attachment("fresh", "fresh.bin"));
+    const std::string list = folder + "/downloads.txt";
+    ASSERT_TRUE(platform::DownloadList::save(
+        list,
+        {{DownloadListEntry::State::Finished, 100, 3, server_.url("/old"), folder + "/old.bin"},
+         {DownloadListEntry::State::Failed, 200, 0, server_.url("/again"),
+          folder + "/again.bin"}}));
+    const std::size_t first = platform::downloads().size();
+    platform::keep_download_list(list);
+    platform::show_downloads_window(&frame_);
+    auto shown = platform::downloads();
+    ASSERT_EQ(shown.size(), first + 2);
+    EXPECT_EQ(shown[first].status, DownloadStatus::Finished);
+    EXPECT_TRUE(shown[first].offers_folder);
+    EXPECT_FALSE(shown[first].offers_retry);
+    EXPECT_TRUE(shown[first].offers_remove);
+    EXPECT_EQ(shown[first + 1].status, DownloadStatus::Failed);
+    EXPECT_TRUE(shown[first + 1].offers_retry);
+
+    ChooserAnswers chooser;
+    chooser.answer = folder + "/fresh.bin";
+    browser().navigate(server_.url("/fresh"));
+    ASSERT_TRUE(wait_download(first + 2, DownloadStatus::Finished));
+    auto stored = platform::DownloadList::load(list);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[2].path, folder + "/fresh.bin");
+    EXPECT_EQ(stored[2].url, server_.url("/fresh"));
+    EXPECT_EQ(stored[2].size, 5u);
+
+    platform::remove_download_from_list(first);
+    stored = platform::DownloadList::load(list);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].path, folder + "/again.bin");
+    EXPECT_TRUE(platform::file_exists(folder + "/old.bin"));
+
+    chooser.answer = folder + "/again.bin";
+    platform::retry_download(first);
+    ASSERT_TRUE(wait_download(first + 2, DownloadStatus::Finished));
+    std::string again;
+    ASSERT_TRUE(platform::read_file(folder + "/again.bin", again));
+    EXPECT_EQ(again, "again");
+    EXPECT_EQ(platform::DownloadList::load(list).size(), 3u);
+
+    platform::clear_download_list();
+    EXPECT_FALSE(platform::file_exists(list));
+    EXPECT_EQ(platform::downloads().size(), first);
+    platform::keep_download_list("");
 }
 
 // Downloads a page starts by itself: the first is asked about, the rest

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -170,6 +171,25 @@ class SettingsDialogAnswer {
     test_support::Every answer_;
     test_support::Guard guard_;
 };
+
+// The default zoom is in force at once: an open page at the old default
+// follows it, one the person zoomed keeps its zoom, and a page made later
+// starts there.
+TEST_F(WebBrowserTest, TheDefaultZoomTakesTheOpenPagesAtTheOldOneAndTheNewOnes) {
+    load("/zoom-a", "A");
+    auto zoomed = std::make_unique<test_support::Page>();
+    ASSERT_TRUE(zoomed->open(frame_));
+    zoomed->browser->set_zoom(1.5);
+    platform::WebBrowser::set_default_zoom(1.25);
+    EXPECT_NEAR(browser().zoom(), 1.25, 0.001);
+    EXPECT_NEAR(zoomed->browser->zoom(), 1.5, 0.001);
+    auto later = std::make_unique<test_support::Page>();
+    ASSERT_TRUE(later->open(frame_));
+    EXPECT_NEAR(later->browser->zoom(), 1.25, 0.001);
+    platform::WebBrowser::set_default_zoom(1.0);
+    EXPECT_NEAR(browser().zoom(), 1.0, 0.001);
+    EXPECT_NEAR(later->browser->zoom(), 1.0, 0.001);
+}
 
 TEST_F(WebBrowserTest, TheSettingsDialogStoresAndAppliesOnlyWhenConfirmed) {
     {

@@ -187,6 +187,123 @@ TEST_F(BookmarkTest, AddingAFavouritesAddressStoresItAndTheFavouriteStaysInItsFo
     EXPECT_EQ(restart(), (Items{{"Mine", "http://fav/"}, {"Fav", "http://fav/"}}));
 }
 
+// Renaming keeps a bookmark where it is and removing takes it out; both
+// write the file at once in its own format, so the next start reads the same
+// list, and a favourite (read from its shortcut at every start) is left
+// alone rather than shown changed for this run only.
+TEST_F(BookmarkTest, RenamedAndRemovedBookmarksReadBackSoAndFavouritesAreNotChanged) {
+    ASSERT_NO_FATAL_FAILURE(
+        put_ini("[URLS]\nCOUNT=3\nNO0URL=http://a/\nNO0Title=A\n"
+                "NO1URL=http://b/\nNO1Title=B\nNO2URL=http://c/\nNO2Title=C\n"));
+    put_shortcut("Fav.url", "http://fav/");
+    LoadBookmarks(records_, ini_, favorites_);
+
+    EXPECT_TRUE(RenameBookmark("http://b/", "  B  renamed ", records_, ini_));
+    EXPECT_TRUE(RemoveBookmark("http://a/", records_, ini_));
+    EXPECT_FALSE(RenameBookmark("http://fav/", "Mine", records_, ini_));
+    EXPECT_FALSE(RemoveBookmark("http://fav/", records_, ini_));
+    EXPECT_FALSE(RemoveBookmark("http://unknown/", records_, ini_));
+    EXPECT_FALSE(IsStoredBookmark("http://fav/", records_));
+    EXPECT_TRUE(IsStoredBookmark("http://c/", records_));
+
+    const Items run = {{"B  renamed", "http://b/"}, {"C", "http://c/"}, {"Fav", "http://fav/"}};
+    EXPECT_EQ(records_.m_arrBookmarks, run);
+    EXPECT_EQ(restart(), run);
+    // The file by its own rules: COUNT entries from NO0, nothing left past them.
+    EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", -1, ini_), 2);
+    EXPECT_EQ(platform::profile_get_string("URLS", "NO0Title", "", 100, ini_), "B  renamed");
+    EXPECT_EQ(platform::profile_get_string("URLS", "NO1URL", "", 100, ini_), "http://c/");
+    EXPECT_EQ(platform::profile_get_string("URLS", "NO2URL", "-", 100, ini_), "-");
+
+    // Removing the last stored one leaves the favourite and an empty file.
+    EXPECT_TRUE(RemoveBookmark("http://b/", records_, ini_));
+    EXPECT_TRUE(RemoveBookmark("http://c/", records_, ini_));
+    EXPECT_EQ(restart(), (Items{{"Fav", "http://fav/"}}));
+    EXPECT_EQ(platform::profile_get_int("URLS", "COUNT", -1, ini_), 0);
+}
+
+TEST_F(BookmarkTest, ANewNameHasTextWithinTheReadersRoomOrIsRefused) {
+    std::string han;
+    for (int i = 0; i < 10000; ++i) {
+        han += "中";
+    }
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string stored;  // "" when refused
+    } cases[] = {
+        {"empty", "", ""},
+        {"only blanks and line breaks", " \r\n\t ", ""},
+        {"a line break inside", "one\ntwo", "one two"},
+        {"10 000 letters", std::string(10000, 'x'), std::string(kMaxBookmarkName, 'x')},
+        {"10 000 Chinese characters, cut between characters", han,
+         han.substr(0, kMaxBookmarkName * 3)},
+    };
+    AddBookmark("http://a/", "A", records_, ini_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CleanBookmarkName(c.name), c.stored);
+        EXPECT_EQ(RenameBookmark("http://a/", c.name, records_, ini_), !c.stored.empty());
+        const std::string expected =
+            c.stored.empty() ? records_.m_arrBookmarks[0].m_strTitle : c.stored;
+        EXPECT_EQ(restart(), (Items{{expected, "http://a/"}}));
+    }
+}
+
+// "bookmark.ini" cannot be written: a rename or removal is shown for this
+// run, says why, and is written with the next change once the way is free.
+TEST_F(BookmarkTest, AChangeThatCannotBeWrittenIsShownAndWrittenWithTheNext) {
+    ASSERT_NO_FATAL_FAILURE(
+        put_ini("[URLS]\nCOUNT=2\nNO0URL=http://a/\nNO0Title=A\nNO1URL=http://b/\nNO1Title=B\n"));
+    LoadBookmarks(records_, ini_, favorites_);
+    namespace fs = std::filesystem;
+    fs::permissions(ini_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    int error = 0;
+    EXPECT_TRUE(RemoveBookmark("http://a/", records_, ini_, &error));
+    EXPECT_EQ(error, EACCES);
+    error = 0;
+    EXPECT_TRUE(RenameBookmark("http://b/", "New", records_, ini_, &error));
+    EXPECT_EQ(error, EACCES);
+    const Items shown = {{"New", "http://b/"}};
+    EXPECT_EQ(records_.m_arrBookmarks, shown);
+    EXPECT_EQ(restart(), (Items{{"A", "http://a/"}, {"B", "http://b/"}}));
+
+    fs::permissions(ini_, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(AddBookmark("http://c/", "C", records_, ini_, &error), -1);
+    EXPECT_EQ(error, 0);
+    const Items now = {{"C", "http://c/"}, {"New", "http://b/"}};
+    EXPECT_EQ(records_.m_arrBookmarks, now);
+    EXPECT_EQ(restart(), now);
+    EXPECT_TRUE(records_.m_arrUnsavedBookmarks.empty());
+}
+
+// A rename or removal is made on the file as it is when written: what
+// another writer added meanwhile stays, and what it removed stays removed,
+// even when this run renames it.
+TEST_F(BookmarkTest, ARenameOrRemovalKeepsWhatAnotherWriterDid) {
+    ASSERT_NO_FATAL_FAILURE(
+        put_ini("[URLS]\nCOUNT=3\nNO0URL=http://a/\nNO0Title=A\nNO1URL=http://b/\nNO1Title=B\n"
+                "NO2URL=http://c/\nNO2Title=C\n"));
+    put_shortcut("Fav.url", "http://fav/");
+    LoadBookmarks(records_, ini_, favorites_);
+    // The other put one on top and took C out.
+    ASSERT_NO_FATAL_FAILURE(
+        put_ini("[URLS]\nCOUNT=3\nNO0URL=http://theirs/\nNO0Title=Theirs\nNO1URL=http://a/\n"
+                "NO1Title=A\nNO2URL=http://b/\nNO2Title=B\n"));
+    int error = -1;
+    EXPECT_TRUE(RenameBookmark("http://c/", "C2", records_, ini_, &error));
+    EXPECT_EQ(error, 0);
+    // The list shows the file now: C is gone from it as well.
+    EXPECT_FALSE(IsStoredBookmark("http://c/", records_));
+    EXPECT_TRUE(RemoveBookmark("http://a/", records_, ini_, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(RenameBookmark("http://b/", "B2", records_, ini_, &error));
+    EXPECT_EQ(error, 0);
+    const Items now = {{"Theirs", "http://theirs/"}, {"B2", "http://b/"}, {"Fav", "http://fav/"}};
+    EXPECT_EQ(records_.m_arrBookmarks, now);
+    EXPECT_EQ(restart(), now);
+}
+
 // Another writer changes "bookmark.ini" while the browser runs: a second
 // browser on the profile, a hand edit, another program. An addition is
 // written on top of what the file holds then, so what the other wrote stays,

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "platform/core/Text.h"
 
 using platform::sanitize_download_name;
@@ -99,4 +102,43 @@ TEST(DownloadNames, ProgressShowsSizesAndSpeed) {
     for (const Case& c : cases) {
         EXPECT_EQ(platform::download_progress_text(c.received, c.total, c.speed), c.expected);
     }
+}
+
+// A name taken gets the first free number before its extension, as other
+// browsers number a second download of the same name.
+TEST(DownloadNames, ATakenNameIsNumberedBeforeItsExtension) {
+    std::string long_chinese;
+    for (int i = 0; i < 85; ++i) {
+        long_chinese += "文";  // 255 bytes
+    }
+    struct Case {
+        std::string name;
+        std::set<std::string> taken;
+        std::string expected;
+    } cases[] = {
+        {"report.pdf", {}, "report.pdf"},
+        {"report.pdf", {"report.pdf"}, "report (1).pdf"},
+        {"report.pdf", {"report.pdf", "report (1).pdf", "report (2).pdf"}, "report (3).pdf"},
+        {"README", {"README"}, "README (1)"},
+        {"photos.tar.gz", {"photos.tar.gz"}, "photos (1).tar.gz"},
+        {"a.b.c.txt", {"a.b.c.txt"}, "a.b.c (1).txt"},
+        // An "extension" too long to be one is part of the name.
+        {"x." + std::string(20, 'e'),
+         {"x." + std::string(20, 'e')},
+         "x." + std::string(20, 'e') + " (1)"},
+        // Never so long that the engine's temporary name would not fit, and
+        // never cut inside a character.
+        {long_chinese, {long_chinese}, long_chinese.substr(0, 240) + " (1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = platform::unique_download_name(
+            c.name, [&](const std::string& n) { return c.taken.count(n) > 0; });
+        EXPECT_EQ(name, c.expected);
+        EXPECT_LE(name.size(), platform::kMaxDownloadNameBytes);
+        EXPECT_TRUE(platform::utf8_valid(name));
+    }
+    // Every number taken: the last one tried, not an endless search.
+    EXPECT_EQ(platform::unique_download_name("f.txt", [](const std::string&) { return true; }),
+              "f (9999).txt");
 }

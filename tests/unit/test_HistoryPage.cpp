@@ -235,6 +235,28 @@ TEST(HistoryList, LoadReadsTheStoreNewestFirstOntoWhatTheListHolds) {
     EXPECT_EQ(records.m_arrHistory[2].m_strURL, "http://c.test/");
 }
 
+// A removed record goes from the store, the list and the queue of this run's
+// visits alike, so neither the page nor the next start shows it again.
+TEST(HistoryList, ARemovedRecordLeavesTheStoreTheListAndTheQueue) {
+    platform::UrlHistoryStore store(":memory:");
+    store.record("http://gone.test/", "Gone", 10);
+    store.record("http://kept.test/", "Kept", 20);
+    CURLRecords records;
+    LoadHistory(records, store);
+    AddVisitedPage(CURLItem("Gone again", "http://gone.test/", 30), records);
+    AddVisitedPage(CURLItem("New", "http://new.test/", 40), records);
+
+    EXPECT_TRUE(RemoveHistoryRecord("http://gone.test/", records, store));
+    EXPECT_EQ(urls(records.m_arrHistory), (std::vector<std::string>{"http://kept.test/"}));
+    EXPECT_EQ(urls(records.m_arrVisited), (std::vector<std::string>{"http://new.test/"}));
+    MergeVisitedPages(records);
+    EXPECT_EQ(urls(records.m_arrHistory),
+              (std::vector<std::string>{"http://new.test/", "http://kept.test/"}));
+    CURLRecords next;
+    LoadHistory(next, store);
+    EXPECT_EQ(urls(next.m_arrHistory), (std::vector<std::string>{"http://kept.test/"}));
+}
+
 TEST(HistoryList, AStoreThatCannotBeReadLoadsNothing) {
     // A folder where the database should be: nothing can be opened.
     const std::string folder = test_support::make_test_folder("history");

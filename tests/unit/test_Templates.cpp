@@ -232,6 +232,12 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
         {32780, "书签管理器(Ctrl+I)"},
         {32797, "信息栏"},
         {0, ""},
+        {32950, "搜索历史记录(Ctrl+Shift+H)"},
+        {32951, "下载(Ctrl+J)"},
+        {32952, "导入书签和历史记录"},
+        {32953, "导入书签文件"},
+        {32954, "导出书签"},
+        {0, ""},
         {32784, "检测升级"},
         {32799, "设为默认浏览器"},
         {0, ""},
@@ -283,7 +289,7 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
     attach_message_queue();
     const AcceleratorTable* table = resources::accelerators(128);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->entries.size(), 52u);
+    EXPECT_EQ(table->entries.size(), 57u);
     EXPECT_EQ(resources::accelerators(129), nullptr);
     const KeyCase cases[] = {
         {"Ctrl+C is copy 32800, not the standard copy", kModControl, 'C', 32800},
@@ -338,6 +344,13 @@ TEST(TemplatesAccelerators, FirstEntryWithExactlyTheseModifiersWins) {
         {"Ctrl+9 the last", kModControl, '9', 32849},
         {"1 alone goes to the page", 0, '1', 0},
         {"Ctrl+Shift+1 has no entry", kModControl | kModShift, '1', 0},
+        {"Ctrl+D bookmarks the page as the star does", kModControl, 'D', 32795},
+        {"Ctrl+Shift+D has no entry", kModControl | kModShift, 'D', 0},
+        {"Ctrl+Shift+H searches the history", kModControl | kModShift, 'H', 32950},
+        {"Ctrl+J shows the downloads", kModControl, 'J', 32951},
+        {"F10 opens the main menu", 0, VK_F10, 32955},
+        {"Alt+F too", kModAlt, 'F', 32955},
+        {"Alt+D stays the address box's", kModAlt, 'D', 32835},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -241,6 +241,39 @@ TEST_F(UrlHistoryStoreFileTest, VisitsAreThereAfterReopening) {
     EXPECT_EQ(rows[0].last_visit, 11);
 }
 
+TEST_P(UrlHistoryStoreTest, RemovingAnAddressTakesOnlyItsRow) {
+    ASSERT_TRUE(store_->record("http://a.test/", "A", 1));
+    ASSERT_TRUE(store_->record("http://b.test/", "B", 2));
+    ASSERT_TRUE(store_->record("http://a.test/x", "AX", 3));
+    EXPECT_TRUE(store_->remove("http://a.test/"));
+    // Gone already, or never known: nothing left to remove is no failure.
+    EXPECT_TRUE(store_->remove("http://a.test/"));
+    EXPECT_FALSE(store_->remove(""));
+    EXPECT_EQ(urls(all(*store_)), (std::vector<std::string>{"http://a.test/x", "http://b.test/"}));
+}
+
+// While another program holds the file, a removal is refused and a visit of
+// the address stays queued; once the file is free, a removal takes both the
+// row and the queued visit, so nothing brings the address back.
+TEST_F(UrlHistoryStoreFileTest, ARemovalWhileTheFileIsHeldIsRefusedAndLaterTakesTheQueuedVisit) {
+    UrlHistoryStore store(path_);
+    ASSERT_TRUE(store.record("http://gone.test/", "Gone", 1));
+    ASSERT_TRUE(store.record("http://kept.test/", "Kept", 2));
+    {
+        HeldDatabase holder(path_, HeldDatabase::Hold::Write);
+        ASSERT_TRUE(holder.held());
+        ASSERT_TRUE(store.record("http://gone.test/", "Gone again", 3));
+        ASSERT_EQ(store.queued(), 1u);
+        EXPECT_FALSE(store.remove("http://gone.test/"));
+        EXPECT_EQ(store.queued(), 1u);
+    }
+    EXPECT_TRUE(store.remove("http://gone.test/"));
+    EXPECT_EQ(store.queued(), 0u);
+    ASSERT_TRUE(store.flush(std::chrono::milliseconds(2000)));
+    UrlHistoryStore again(path_);
+    EXPECT_EQ(urls(all(again)), (std::vector<std::string>{"http://kept.test/"}));
+}
+
 TEST_F(UrlHistoryStoreFileTest, ADamagedFileIsSetAsideAndANewOneStarted) {
     const std::string junk(4096, '\x5a');
     ASSERT_TRUE(platform::write_file_atomic(path_, "not a database at all\n" + junk));

@@ -88,6 +88,33 @@ std::string fit_download_name(std::string_view name) {
            std::string(extension);
 }
 
+std::string unique_download_name(const std::string& name,
+                                 const std::function<bool(const std::string&)>& taken) {
+    if (!taken(name)) {
+        return name;
+    }
+    // The number goes before the extension, and before both parts of an
+    // archive's.
+    std::size_t dot = name.rfind('.');
+    if (dot == 0 || dot == std::string::npos || name.size() - dot > kMaxExtensionBytes) {
+        dot = name.size();
+    } else if (dot >= 4 && name.compare(dot - 4, 4, ".tar") == 0 && dot - 4 > 0) {
+        dot -= 4;
+    }
+    const std::string stem = name.substr(0, dot);
+    const std::string extension = name.substr(dot);
+    std::string candidate = name;
+    for (int n = 1; n <= 9999; ++n) {
+        const std::string number = " (" + std::to_string(n) + ")";
+        candidate = cut_bytes(stem, kMaxDownloadNameBytes - number.size() - extension.size()) +
+                    number + extension;
+        if (!taken(candidate)) {
+            break;
+        }
+    }
+    return candidate;
+}
+
 std::string format_byte_size(std::uint64_t bytes) {
     if (bytes < 1024) {
         return format_int(static_cast<long long>(bytes)) + resources::text::kBytes;

@@ -2,6 +2,7 @@
 // Names and texts of downloads, display-free: the name a server proposes
 // made safe to offer in the save chooser, and the progress line.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,13 @@ std::string sanitize_download_name(std::string_view proposed);
 // `name` cut to at most kMaxDownloadNameBytes on a character boundary, its
 // extension kept; a name that fits is returned as it is.
 std::string fit_download_name(std::string_view name);
+// A name for a new file in a folder, from a name sanitize_download_name
+// gave: the name itself when `taken` says no file has it, else "name (1).ext",
+// "name (2).ext" and so on, as other browsers number them (the extension of
+// an archive such as ".tar.gz" kept whole), within kMaxDownloadNameBytes.
+// After 9999 numbers taken, the last one tried.
+std::string unique_download_name(const std::string& name,
+                                 const std::function<bool(const std::string&)>& taken);
 
 // "512 字节", "1.5 KB", "3.4 MB", "1.2 GB" (steps of 1024).
 std::string format_byte_size(std::uint64_t bytes);

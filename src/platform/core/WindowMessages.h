@@ -147,6 +147,7 @@ inline constexpr unsigned VK_SUBTRACT = 0x6D;
 inline constexpr unsigned VK_F1 = 0x70;
 inline constexpr unsigned VK_F5 = 0x74;
 inline constexpr unsigned VK_F6 = 0x75;
+inline constexpr unsigned VK_F10 = 0x79;
 inline constexpr unsigned VK_F11 = 0x7A;
 inline constexpr unsigned VK_F12 = 0x7B;
 // The "=+" and "-_" keys of the main block.

@@ -121,6 +121,12 @@ class BrowserEvents {
     // pop-ups. `url` is the address the window would have shown ("" or
     // "about:blank" for an empty one).
     virtual void on_popup_blocked(const std::string& url) { (void)url; }
+    // The person asks for the menu of a link (`url`). Setting `ours` keeps
+    // the engine's menu from showing: the page's owner shows its own.
+    virtual void on_link_menu(const std::string& url, bool& ours) {
+        (void)url;
+        (void)ours;
+    }
     // The request that waits for the person's answer changed: one came
     // up, or none is left (see permission_prompt()).
     virtual void on_permission_prompt_change() {}

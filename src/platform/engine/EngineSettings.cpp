@@ -110,7 +110,121 @@ bool change_engine_settings(const EngineSettings& settings) {
     return saved;
 }
 
-bool show_engine_settings_dialog(Window* owner) {
+namespace {
+
+// The widgets of the page "常规".
+struct GeneralPage {
+    GtkWidget* home = nullptr;
+    GtkWidget* folder = nullptr;
+    GtkWidget* ask = nullptr;
+    GtkWidget* zoom = nullptr;
+    // Why what was typed cannot be stored, shown under the rows.
+    GtkWidget* problem = nullptr;
+};
+
+// The problem the page shows now, for tests.
+std::string shown_problem;
+
+GtkWidget* labelled_row(GtkWidget* grid, int row, const char* label, GtkWidget* field) {
+    GtkWidget* text = gtk_label_new(label);
+    gtk_widget_set_halign(text, GTK_ALIGN_START);
+    gtk_grid_attach(GTK_GRID(grid), text, 0, row, 1, 1);
+    gtk_widget_set_hexpand(field, TRUE);
+    gtk_grid_attach(GTK_GRID(grid), field, 1, row, 1, 1);
+    return field;
+}
+
+void choose_folder(GtkButton*, gpointer data) {
+    auto* page = static_cast<GeneralPage*>(data);
+    GtkWidget* top = gtk_widget_get_toplevel(page->folder);
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(
+        resources::text::kChooseDownloadFolder, GTK_WINDOW(top),
+        GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, resources::text::kCancel, GTK_RESPONSE_CANCEL,
+        resources::text::kOk, GTK_RESPONSE_ACCEPT, nullptr);
+    const char* current = gtk_entry_get_text(GTK_ENTRY(page->folder));
+    if (current && *current) {
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), current);
+    }
+    if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+        if (char* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+            gtk_entry_set_text(GTK_ENTRY(page->folder), folder);
+            g_free(folder);
+        }
+    }
+    gtk_widget_destroy(chooser);
+}
+
+GtkWidget* general_page(const GeneralSettings& general, GeneralPage& page) {
+    GtkWidget* grid = gtk_grid_new();
+    gtk_container_set_border_width(GTK_CONTAINER(grid), 12);
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 8);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
+
+    page.home = labelled_row(grid, 0, resources::text::kHomePageLabel, gtk_entry_new());
+    gtk_entry_set_text(GTK_ENTRY(page.home), general.home_page.c_str());
+    gtk_entry_set_activates_default(GTK_ENTRY(page.home), TRUE);
+
+    GtkWidget* folder_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    page.folder = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(page.folder), general.download_folder.c_str());
+    gtk_entry_set_placeholder_text(GTK_ENTRY(page.folder), resources::text::kDesktopDownloads);
+    gtk_entry_set_activates_default(GTK_ENTRY(page.folder), TRUE);
+    GtkWidget* browse = gtk_button_new_with_label(resources::text::kBrowseFolder);
+    g_signal_connect(browse, "clicked", G_CALLBACK(choose_folder), &page);
+    gtk_box_pack_start(GTK_BOX(folder_row), page.folder, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(folder_row), browse, FALSE, FALSE, 0);
+    labelled_row(grid, 1, resources::text::kDownloadFolderLabel, folder_row);
+
+    page.ask = gtk_check_button_new_with_label(resources::text::kAskDownloadFolder);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(page.ask), general.ask_download_folder);
+    gtk_grid_attach(GTK_GRID(grid), page.ask, 1, 2, 1, 1);
+
+    page.zoom = gtk_combo_box_text_new();
+    int chosen = -1;
+    int own_size = 0;
+    for (std::size_t i = 0; i < std::size(kZoomChoices); ++i) {
+        const std::string text = std::to_string(kZoomChoices[i]) + "%";
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(page.zoom), text.c_str());
+        if (kZoomChoices[i] == general.default_zoom) {
+            chosen = static_cast<int>(i);
+        }
+        if (kZoomChoices[i] == 100) {
+            own_size = static_cast<int>(i);
+        }
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(page.zoom), chosen >= 0 ? chosen : own_size);
+    gtk_widget_set_halign(page.zoom, GTK_ALIGN_START);
+    labelled_row(grid, 3, resources::text::kDefaultZoomLabel, page.zoom);
+    gtk_widget_set_hexpand(page.zoom, FALSE);
+
+    page.problem = gtk_label_new("");
+    gtk_label_set_line_wrap(GTK_LABEL(page.problem), TRUE);
+    gtk_widget_set_halign(page.problem, GTK_ALIGN_START);
+    gtk_style_context_add_class(gtk_widget_get_style_context(page.problem), "error");
+    gtk_widget_set_no_show_all(page.problem, TRUE);
+    gtk_grid_attach(GTK_GRID(grid), page.problem, 0, 4, 2, 1);
+    return grid;
+}
+
+GeneralSettings read_general_page(const GeneralPage& page) {
+    GeneralSettings general;
+    general.home_page = gtk_entry_get_text(GTK_ENTRY(page.home));
+    general.download_folder = gtk_entry_get_text(GTK_ENTRY(page.folder));
+    general.ask_download_folder = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(page.ask));
+    const int zoom = gtk_combo_box_get_active(GTK_COMBO_BOX(page.zoom));
+    general.default_zoom =
+        zoom >= 0 && zoom < static_cast<int>(std::size(kZoomChoices)) ? kZoomChoices[zoom] : 100;
+    return general;
+}
+
+}  // namespace
+
+std::string settings_dialog_problem() {
+    return shown_problem;
+}
+
+bool show_engine_settings_dialog(Window* owner, GeneralSettings* general,
+                                 const GeneralSettingsCheck& check) {
     GtkWindow* parent = owner ? gtk_window_of(owner) : nullptr;
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
         resources::text::kSettingsTitle, parent,
@@ -124,7 +238,17 @@ bool show_engine_settings_dialog(Window* owner) {
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     gtk_container_set_border_width(GTK_CONTAINER(rows), 12);
-    gtk_container_add(GTK_CONTAINER(area), rows);
+    GeneralPage page;
+    if (general) {
+        GtkWidget* pages = gtk_notebook_new();
+        gtk_notebook_append_page(GTK_NOTEBOOK(pages), general_page(*general, page),
+                                 gtk_label_new(resources::text::kGeneralPage));
+        gtk_notebook_append_page(GTK_NOTEBOOK(pages), rows,
+                                 gtk_label_new(resources::text::kAdvancedPage));
+        gtk_container_add(GTK_CONTAINER(area), pages);
+    } else {
+        gtk_container_add(GTK_CONTAINER(area), rows);
+    }
 
     EngineSettings settings = EngineSettings::load();
     GtkWidget* checks[std::size(kSwitchRows)];
@@ -180,11 +304,30 @@ bool show_engine_settings_dialog(Window* owner) {
     gtk_box_pack_start(GTK_BOX(sleep_row), sleep, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(rows), sleep_row, FALSE, FALSE, 0);
     gtk_widget_show_all(dialog);
+    if (page.home) {
+        gtk_widget_grab_focus(page.home);
+    }
 
     // Held so the dialog can still be taken down here when its owner went
     // away while it ran.
     g_object_ref(dialog);
-    bool confirmed = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+    bool confirmed = false;
+    while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
+        if (general) {
+            GeneralSettings chosen = read_general_page(page);
+            const std::string problem = check ? check(chosen) : std::string();
+            if (!problem.empty()) {
+                // Said in the page itself, which stays open for a better value.
+                gtk_label_set_text(GTK_LABEL(page.problem), problem.c_str());
+                gtk_widget_show(page.problem);
+                shown_problem = problem;
+                continue;
+            }
+            *general = std::move(chosen);
+        }
+        confirmed = true;
+        break;
+    }
     if (confirmed) {
         for (std::size_t i = 0; i < std::size(kSwitchRows); ++i) {
             settings.set(kSwitchRows[i].setting,
@@ -201,6 +344,7 @@ bool show_engine_settings_dialog(Window* owner) {
         }
         session.save();
     }
+    shown_problem.clear();
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);
     return confirmed;

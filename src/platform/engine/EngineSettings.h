@@ -7,6 +7,8 @@
 // effect in all pages at once.
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include "platform/core/RegistryStore.h"
 
@@ -65,9 +67,37 @@ class EngineSettings {
 // Stores the settings for this user and applies them to every open page.
 bool change_engine_settings(const EngineSettings& settings);
 
+// What the settings dialog's page "常规" shows and gives back: the home page,
+// what a start opens, where downloads go ("" for the desktop's download
+// folder) and whether the save chooser asks each time.
+struct GeneralSettings {
+    std::string home_page;
+    std::string download_folder;
+    bool ask_download_folder = true;
+    // The zoom pages start at, in percent: one of kZoomChoices.
+    int default_zoom = 100;
+
+    bool operator==(const GeneralSettings&) const = default;
+};
+// The default zooms the page "常规" offers, in percent.
+inline constexpr int kZoomChoices[] = {50, 67, 80, 90, 100, 110, 125, 150, 175, 200};
+
+// Checks, and may tidy, what the person typed on "常规" when they confirm:
+// "" when it can be stored, else what the dialog tells them (it then stays
+// open).
+using GeneralSettingsCheck = std::function<std::string(GeneralSettings&)>;
+
 // The settings dialog ("设置"): shows the stored values and, on "确定",
 // stores and applies the new ones. Modal over `owner`'s top level (or over
-// nothing when `owner` is null). True when the user confirmed.
-bool show_engine_settings_dialog(Window* owner);
+// nothing when `owner` is null). True when the user confirmed. With
+// `general`, the dialog has two pages, "常规" (filled from it, and where the
+// home page takes the focus) and "高级" (the engine's switches); on "确定"
+// `general` holds what the person chose, once `check` passed it, for the
+// caller to store.
+bool show_engine_settings_dialog(Window* owner, GeneralSettings* general = nullptr,
+                                 const GeneralSettingsCheck& check = {});
+// What the open dialog's page "常规" says cannot be stored ("" for nothing).
+// For tests.
+std::string settings_dialog_problem();
 
 }  // namespace platform

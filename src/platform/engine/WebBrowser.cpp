@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -30,6 +31,12 @@
 #include "platform/window/WindowNative.h"
 
 namespace platform {
+
+namespace {
+// The zoom every page starts at, from the settings.
+double default_zoom_level = 1.0;
+}  // namespace
+
 namespace {
 
 // Defines window.external in every frame before the page's own scripts run,
@@ -215,6 +222,9 @@ std::unique_ptr<WebBrowser> WebBrowser::create(Window& host, BrowserEvents& even
     s.view_alive = true;
     s.opener = opened ? related_to : nullptr;
     connect_signals(s);
+    if (default_zoom_level != 1.0) {
+        webkit_web_view_set_zoom_level(s.view, default_zoom_level);
+    }
 
     // Placed as Window::set_content would: the host then keeps the view at
     // its client size and gives it the focus.
@@ -653,6 +663,25 @@ void WebBrowser::terminate_page_process() {
     if (s_->view_alive) {
         webkit_web_view_terminate_web_process(s_->view);
     }
+}
+
+void WebBrowser::set_default_zoom(double level) {
+    if (level <= 0) {
+        return;
+    }
+    // Levels are compared with a margin: the engine may hand back a level a
+    // hair off the one it was given.
+    for (auto& [control, state] : live_browsers()) {
+        if (state->view_alive &&
+            std::abs(webkit_web_view_get_zoom_level(state->view) - default_zoom_level) < 0.001) {
+            webkit_web_view_set_zoom_level(state->view, level);
+        }
+    }
+    default_zoom_level = level;
+}
+
+double WebBrowser::default_zoom() {
+    return default_zoom_level;
 }
 
 void WebBrowser::apply_settings(const EngineSettings& settings) {

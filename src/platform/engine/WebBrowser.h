@@ -245,6 +245,11 @@ class WebBrowser : public BrowserControl {
 
     // Applies the engine settings to every open page and to pages made later.
     static void apply_settings(const EngineSettings& settings);
+    // The zoom a page starts at (1.0 its own size): pages made later start
+    // there, and an open page still at the old default goes with it; one
+    // the person zoomed keeps its zoom.
+    static void set_default_zoom(double level);
+    static double default_zoom();
     // Removes the chosen kinds of website data (all of it, of every site),
     // running the main loop until the engine is done. False on failure.
     static bool clear_website_data(unsigned types);

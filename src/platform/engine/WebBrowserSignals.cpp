@@ -637,6 +637,11 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
     if (!opens_in_tab(uri)) {
         return FALSE;
     }
+    bool ours = false;
+    s->raise([&](BrowserEvents& ev) { ev.on_link_menu(uri, ours); });
+    if (ours) {
+        return TRUE;
+    }
     guint position = 0;
     guint index = 0;
     for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next, ++index) {

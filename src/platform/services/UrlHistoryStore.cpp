@@ -64,6 +64,7 @@ constexpr const char* kRecord =
     " last_visit = MAX(urls.last_visit, excluded.last_visit),"
     " visit_count = urls.visit_count + excluded.visit_count";
 constexpr const char* kUpdateTitle = "UPDATE urls SET title = ?2 WHERE address = ?1";
+constexpr const char* kRemove = "DELETE FROM urls WHERE address = ?1";
 // Ties within one second go to the address recorded last.
 constexpr const char* kList =
     "SELECT address, title, last_visit, visit_count FROM urls "
@@ -162,6 +163,7 @@ struct UrlHistoryStore::Db {
     Connection conn;
     Statement record;
     Statement update_title;
+    Statement remove;
     Statement list;
     Statement list_after;
     Statement suggest;
@@ -262,11 +264,12 @@ UrlHistoryStore::OpenResult UrlHistoryStore::open_locked() {
     sqlite3_busy_timeout(raw, 0);
     rc = sqlite3_exec(raw, kSetup, nullptr, nullptr, nullptr);
     const std::pair<Statement*, const char*> statements[] = {
-        {&db->record, kRecord},   {&db->update_title, kUpdateTitle},
-        {&db->list, kList},       {&db->list_after, kListAfter},
-        {&db->suggest, kSuggest}, {&db->clear, kClear},
-        {&db->count, kCount},     {&db->begin, kBegin},
-        {&db->commit, kCommit},   {&db->rollback, kRollback},
+        {&db->record, kRecord},        {&db->update_title, kUpdateTitle},
+        {&db->remove, kRemove},        {&db->list, kList},
+        {&db->list_after, kListAfter}, {&db->suggest, kSuggest},
+        {&db->clear, kClear},          {&db->count, kCount},
+        {&db->begin, kBegin},          {&db->commit, kCommit},
+        {&db->rollback, kRollback},
     };
     for (const auto& [holder, sql] : statements) {
         if (rc != SQLITE_OK) {
@@ -464,11 +467,58 @@ bool UrlHistoryStore::record(std::string_view url, std::string_view title, std::
     return write(Change{std::string(url), std::string(title), time, 1});
 }
 
+bool UrlHistoryStore::record_many(const std::vector<UrlHistoryEntry>& visits) {
+    std::lock_guard lock(mutex_);
+    if (!db_ && !reopen_) {
+        return false;
+    }
+    for (const UrlHistoryEntry& visit : visits) {
+        if (!visit.url.empty()) {
+            enqueue_locked(Change{visit.url, visit.title, visit.last_visit, 1});
+        }
+    }
+    // A pending clear goes first, as it would before each visit.
+    if (db_ && (!clear_pending_ || clear_locked() != Outcome::Busy)) {
+        const Outcome outcome = drain_locked();
+        if (outcome != Outcome::Busy) {
+            return outcome == Outcome::Done;
+        }
+    }
+    wake_writer_locked();
+    return true;
+}
+
 bool UrlHistoryStore::update_title(std::string_view url, std::string_view title) {
     if (url.empty() || title.empty()) {
         return false;
     }
     return write(Change{std::string(url), std::string(title), 0, 0});
+}
+
+bool UrlHistoryStore::remove(std::string_view url) {
+    if (url.empty()) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    // The pending clear takes the row with it; without a database there is
+    // no row to take.
+    const bool removed =
+        clear_pending_ || (!db_ && !reopen_) || with_recovery_locked([&](Db& db) {
+                                                    StatementUse use(db.remove.get());
+                                                    bind_text(use.get(), 1, url);
+                                                    return sqlite3_step(use.get());
+                                                }) == Outcome::Done;
+    // A queued visit of the address would bring the row back; one that
+    // stays because the row did is committed as it would have been.
+    auto found = queued_at_.find(std::string(url));
+    if (removed && found != queued_at_.end()) {
+        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(found->second));
+        queued_at_.clear();
+        for (std::size_t i = 0; i < queue_.size(); ++i) {
+            queued_at_.emplace(queue_[i].url, i);
+        }
+    }
+    return removed;
 }
 
 bool UrlHistoryStore::write(Change change) {

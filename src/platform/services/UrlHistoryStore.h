@@ -67,9 +67,18 @@ class UrlHistoryStore {
     // empty. True when the visit was committed or queued for a busy
     // database; empty addresses are refused.
     bool record(std::string_view url, std::string_view title, std::int64_t time);
+    // Records many visits in one transaction, as record() records each
+    // (empty addresses left out): what another browser's history brings.
+    // True when they were committed or queued for a busy database.
+    bool record_many(const std::vector<UrlHistoryEntry>& visits);
     // Sets the title of a known address; an empty title changes nothing.
     // Queued like a visit while the database is busy.
     bool update_title(std::string_view url, std::string_view title);
+    // Removes the address's row and any change of it still queued. False when
+    // the row may still be there: a database another process holds, or one
+    // that refused the change (the person is told, rather than shown a
+    // removal that comes back at the next start).
+    bool remove(std::string_view url);
     // Calls `callback` for each entry, newest visit first, at most `limit`
     // entries (0: all). The rows are read first and the callback runs with no
     // lock held, so it may call back into the store. Nothing while another

@@ -107,7 +107,7 @@ GtkWidget* make_item(const MenuItemTemplate& t, const TemplateMenuState& state, 
 
 }  // namespace
 
-int track_popup_menu(const MenuTemplate& menu, Point at, Window* owner) {
+int track_popup_menu(const MenuTemplate& menu, Point at, Window* owner, bool from_keyboard) {
     // One menu at a time, as the pointer grab allows no other.
     if (g_open || !gdk_display_get_default()) {
         return 0;
@@ -166,6 +166,9 @@ int track_popup_menu(const MenuTemplate& menu, Point at, Window* owner) {
                            GDK_GRAVITY_NORTH_WEST, trigger);
     if (trigger) {
         gdk_event_free(trigger);
+    }
+    if (from_keyboard && gtk_widget_get_visible(open.menu)) {
+        gtk_menu_shell_select_first(GTK_MENU_SHELL(open.menu), TRUE);
     }
     // A menu that could not grab the pointer is not shown and never closes.
     if (gtk_widget_get_visible(open.menu)) {

@@ -12,7 +12,10 @@ namespace platform {
 // owner first gets WM_INITMENUPOPUP with wParam = a MenuState* to set check
 // marks; the chosen command reaches the owner as WM_COMMAND (posted). Returns
 // when the menu closes, with the chosen command or 0.
-int track_popup_menu(const MenuTemplate& menu, Point at, Window* owner);
+// With `from_keyboard` its first item is selected at once, so the arrows,
+// Enter and Esc work from the start; call it then from a posted message,
+// not from inside the key's own event, whose grab the menu cannot take.
+int track_popup_menu(const MenuTemplate& menu, Point at, Window* owner, bool from_keyboard = false);
 
 // The items of the menu that is open now (empty when none), as shown: for
 // tests and for closing it from outside.
