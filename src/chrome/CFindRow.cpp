@@ -126,11 +126,7 @@ platform::LResult CFindRow::window_proc(unsigned msg, platform::WParam wp, platf
             }
             return 0;
         case WM_ERASEBKGND:
-            if (auto* dc = reinterpret_cast<platform::CDC*>(wp)) {
-                const platform::Rect r = client_rect();
-                DrawBitmapResource(dc, 0, 0, resources::IDB_NAV_ROW, true, r.width(), r.height());
-                DrawBorders(dc, 0, resources::IDB_EDGE_RIGHT, resources::kWindowBorder);
-            }
+            DrawBarBackground(reinterpret_cast<platform::CDC*>(wp));
             return 1;
         default:
             return CSkinRow::window_proc(msg, wp, lp);

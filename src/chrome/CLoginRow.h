@@ -4,10 +4,10 @@
 // ("是否保存此网站的密码？"), with "保存", "一律不" and "以后再说". Each button is a
 // frame command (ID_LOGIN_SAVE, ID_LOGIN_NEVER, ID_LOGIN_LATER), since the
 // frame knows the page.
-#include "chrome/CSkinRow.h"
+#include "chrome/CBarRow.h"
 #include "platform/window/Controls.h"
 
-class CLoginRow : public CSkinRow {
+class CLoginRow : public CBarRow {
   public:
     CLoginRow();
 
@@ -15,8 +15,6 @@ class CLoginRow : public CSkinRow {
     platform::Button m_btnSave;
     platform::Button m_btnNever;
     platform::Button m_btnLater;
-
-    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
   protected:
     void do_data_exchange() override;

@@ -2,12 +2,9 @@
 
 #include <string_view>
 
-#include "chrome/DrawHelpers.h"
-#include "common/CAppShared.h"
 #include "common/FrameCommands.h"
 #include "platform/core/SitePermissions.h"
 #include "resources/Dialogs.h"
-#include "resources/ImageTable.h"
 #include "resources/Texts.h"
 
 namespace {
@@ -33,11 +30,7 @@ constexpr KindText kKindTexts[] = {
     {platform::PermissionMediaKeys, text::kAskMediaKeys},
 };
 
-struct Command {
-    int control;
-    int command;
-};
-constexpr Command kCommands[] = {
+constexpr CBarRow::Command kCommands[] = {
     {resources::IDC_PERMISSION_ALLOW, ID_PERMISSION_ALLOW},
     {resources::IDC_PERMISSION_DENY, ID_PERMISSION_DENY},
     {resources::IDC_PERMISSION_CLOSE, ID_PERMISSION_DISMISS},
@@ -45,7 +38,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-CPermissionRow::CPermissionRow() : CSkinRow(*resources::dialog(resources::IDD_PERMISSION_ROW)) {}
+CPermissionRow::CPermissionRow()
+    : CBarRow(*resources::dialog(resources::IDD_PERMISSION_ROW), kCommands) {}
 
 void CPermissionRow::do_data_exchange() {
     bind(resources::IDC_PERMISSION_TEXT, m_stcText);
@@ -77,29 +71,4 @@ std::string CPermissionRow::PromptText(const std::string& origin, unsigned kinds
 
 void CPermissionRow::ShowPrompt(const std::string& origin, unsigned kinds) {
     m_stcText.set_label(PromptText(origin, kinds));
-}
-
-platform::LResult CPermissionRow::window_proc(unsigned msg, platform::WParam wp,
-                                              platform::LParam lp) {
-    switch (msg) {
-        case WM_COMMAND: {
-            const int id = static_cast<int>(LOWORD(wp));
-            for (const Command& c : kCommands) {
-                if (c.control == id) {
-                    platform::send_message(App().m_pMainWnd, WM_COMMAND,
-                                           static_cast<platform::WParam>(c.command), 0);
-                }
-            }
-            return 0;
-        }
-        case WM_ERASEBKGND:
-            if (auto* dc = reinterpret_cast<platform::CDC*>(wp)) {
-                const platform::Rect r = client_rect();
-                DrawBitmapResource(dc, 0, 0, resources::IDB_NAV_ROW, true, r.width(), r.height());
-                DrawBorders(dc, 0, resources::IDB_EDGE_RIGHT, resources::kWindowBorder);
-            }
-            return 1;
-        default:
-            return CSkinRow::window_proc(msg, wp, lp);
-    }
 }

@@ -6,10 +6,10 @@
 // since the frame knows the page.
 #include <string>
 
-#include "chrome/CSkinRow.h"
+#include "chrome/CBarRow.h"
 #include "platform/window/Controls.h"
 
-class CPermissionRow : public CSkinRow {
+class CPermissionRow : public CBarRow {
   public:
     CPermissionRow();
 
@@ -23,8 +23,6 @@ class CPermissionRow : public CSkinRow {
     platform::Button m_btnAllow;
     platform::Button m_btnDeny;
     platform::Button m_btnClose;
-
-    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
   protected:
     void do_data_exchange() override;

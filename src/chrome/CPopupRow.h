@@ -4,18 +4,16 @@
 // offers "允许此网站的弹出窗口", which lets the page's site open them from then
 // on, and "关闭"; each button is a frame command (ID_ALLOW_POPUPS,
 // ID_CLOSE_POPUP_BAR), since the frame knows the page.
-#include "chrome/CSkinRow.h"
+#include "chrome/CBarRow.h"
 #include "platform/window/Controls.h"
 
-class CPopupRow : public CSkinRow {
+class CPopupRow : public CBarRow {
   public:
     CPopupRow();
 
     platform::Static m_stcText;
     platform::Button m_btnAllow;
     platform::Button m_btnClose;
-
-    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
   protected:
     void do_data_exchange() override;

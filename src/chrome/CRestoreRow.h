@@ -5,18 +5,16 @@
 // the pages and closes the bar, and "丢弃", which closes the pages brought
 // back; each button is a frame command (ID_KEEP_RESTORED,
 // ID_DISCARD_RESTORED), since the frame knows the pages.
-#include "chrome/CSkinRow.h"
+#include "chrome/CBarRow.h"
 #include "platform/window/Controls.h"
 
-class CRestoreRow : public CSkinRow {
+class CRestoreRow : public CBarRow {
   public:
     CRestoreRow();
 
     platform::Static m_stcText;
     platform::Button m_btnKeep;
     platform::Button m_btnDiscard;
-
-    platform::LResult window_proc(unsigned msg, platform::WParam wp, platform::LParam lp) override;
 
   protected:
     void do_data_exchange() override;

@@ -34,3 +34,11 @@ platform::LResult CSkinRow::window_proc(unsigned msg, platform::WParam wp, platf
             return default_proc(msg, wp, lp);
     }
 }
+
+void CSkinRow::DrawBarBackground(platform::CDC* dc) {
+    if (dc) {
+        const platform::Rect r = client_rect();
+        DrawBitmapResource(dc, 0, 0, resources::IDB_NAV_ROW, true, r.width(), r.height());
+        DrawBorders(dc, 0, resources::IDB_EDGE_RIGHT, resources::kWindowBorder);
+    }
+}

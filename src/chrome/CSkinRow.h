@@ -27,4 +27,8 @@ class CSkinRow : public platform::Dialog {
     // reaches the rebar's right end, the right edge (bitmap `rightEdge`,
     // `rightWidth` pixels wide).
     void DrawBorders(platform::CDC* dc, int top, int rightEdge, int rightWidth);
+    // The background of a row under the navigation row (the find row and
+    // the bars): the navigation row's bitmap, with the window's border
+    // beside it. Nothing without a context.
+    void DrawBarBackground(platform::CDC* dc);
 };

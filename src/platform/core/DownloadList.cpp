@@ -15,57 +15,9 @@ constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 // An address or path longer than this is not kept.
 constexpr std::size_t kMaxFieldBytes = 16 * 1024;
 
-std::string escape(const std::string& field) {
-    std::string out;
-    for (char c : field) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-bool unescape(std::string_view field, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\') {
-            out += field[i];
-            continue;
-        }
-        if (++i == field.size()) {
-            return false;
-        }
-        switch (field[i]) {
-            case '\\':
-                out += '\\';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            default:
-                return false;
-        }
-    }
-    return out.size() <= kMaxFieldBytes && utf8_valid(out);
+// A field of the file, read back: within its bound and valid UTF-8.
+bool unescape_field(std::string_view field, std::string& out) {
+    return unescape_tab_field(field, out) && out.size() <= kMaxFieldBytes && utf8_valid(out);
 }
 
 template <typename T>
@@ -86,8 +38,9 @@ bool parse_line(std::string_view line, DownloadListEntry& record) {
     }
     int state = 0;
     if (!number(fields[0], state) || state < 0 || state > 2 || !number(fields[1], record.time) ||
-        !number(fields[2], record.size) || !unescape(fields[3], record.url) ||
-        !unescape(fields[4], record.path) || record.path.empty() || record.path.front() != '/') {
+        !number(fields[2], record.size) || !unescape_field(fields[3], record.url) ||
+        !unescape_field(fields[4], record.path) || record.path.empty() ||
+        record.path.front() != '/') {
         return false;
     }
     record.state = static_cast<DownloadListEntry::State>(state);
@@ -133,7 +86,8 @@ std::string DownloadList::format(const std::vector<DownloadListEntry>& records) 
             continue;
         }
         text += std::to_string(static_cast<int>(r.state)) + "\t" + std::to_string(r.time) + "\t" +
-                std::to_string(r.size) + "\t" + escape(r.url) + "\t" + escape(r.path) + "\n";
+                std::to_string(r.size) + "\t" + escape_tab_field(r.url) + "\t" +
+                escape_tab_field(r.path) + "\n";
     }
     return text;
 }

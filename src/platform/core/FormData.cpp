@@ -9,6 +9,7 @@
 #include "platform/core/Folders.h"
 #include "platform/core/PopupSites.h"
 #include "platform/core/PrivateBrowsing.h"
+#include "platform/core/Text.h"
 
 namespace platform {
 
@@ -20,60 +21,6 @@ constexpr const char* kHeader =
 // than the longest list needs.
 constexpr std::size_t kMaxLine = 300 + 4 * FormData::kMaxText + 2;
 constexpr std::size_t kMaxFileBytes = FormData::kMaxValues * (kMaxLine + 1);
-
-std::string escape(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-// False for a text with an escape that is none of ours.
-bool unescape(std::string_view text, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (++i == text.size()) {
-            return false;
-        }
-        switch (text[i]) {
-            case '\\':
-                out += '\\';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            default:
-                return false;
-        }
-    }
-    return true;
-}
 
 // Whether a field name or value may be kept: not empty, not too long, and
 // no NUL (which no field holds).
@@ -132,8 +79,8 @@ std::vector<FormData::Value> FormData::parse(std::string_view text) {
         Value v;
         v.origin = std::string(line.substr(0, first));
         if (!PopupSites::is_origin(v.origin) ||
-            !unescape(line.substr(first + 1, second - first - 1), v.field) ||
-            !unescape(line.substr(second + 1), v.value) || !keepable(v.field) ||
+            !unescape_tab_field(line.substr(first + 1, second - first - 1), v.field) ||
+            !unescape_tab_field(line.substr(second + 1), v.value) || !keepable(v.field) ||
             !keepable(v.value)) {
             continue;
         }
@@ -148,9 +95,9 @@ std::string FormData::serialize(const std::vector<Value>& values) {
     for (const Value& v : values) {
         text += v.origin;
         text += '\t';
-        text += escape(v.field);
+        text += escape_tab_field(v.field);
         text += '\t';
-        text += escape(v.value);
+        text += escape_tab_field(v.value);
         text += '\n';
     }
     return text;

@@ -42,6 +42,12 @@ std::string from_utf16le(std::string_view bytes);
 // Ampersand, less-than, greater-than and double quote as character references.
 std::string escape_html(std::string_view text);
 
+// A field of a tab-separated line of our stores: backslash, tab, LF and CR
+// as \\, \t, \n and \r, and back; false for an escape that is none of
+// these.
+std::string escape_tab_field(std::string_view text);
+bool unescape_tab_field(std::string_view text, std::string& out);
+
 // ASCII white space: space, tab, CR, LF, VT, FF.
 bool is_ascii_blank(char c);
 // s without the ASCII white space around it.
