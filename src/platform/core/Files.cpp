@@ -372,6 +372,24 @@ bool still_as_read(const std::string& path, const FileContents& read, const File
 
 }  // namespace
 
+bool read_store_file_once(bool& loaded, const std::string& file, std::size_t max_bytes,
+                          std::string& text) {
+    if (loaded) {
+        return false;
+    }
+    loaded = true;
+    return !file.empty() && read_file(file, text, max_bytes);
+}
+
+bool write_store_file(const std::string& file, const std::string& text) {
+    if (file.empty()) {
+        return true;
+    }
+    // The folder is the program's own; a fresh machine may not have it yet.
+    create_folder_path(folder_of(file), 0700);
+    return write_file_atomic(file, text, 0600);
+}
+
 bool write_file_atomic(const std::string& path, const std::string& contents, unsigned mode) {
     std::string tmp;
     return replaceable(path, mode) && write_temporary_beside(path, contents, mode, tmp) &&

@@ -39,6 +39,15 @@ bool send_all(int fd, std::string_view data);
 // whom the system would let write anything.
 bool write_file_atomic(const std::string& path, const std::string& contents, unsigned mode = 0644);
 
+// The file of one of the program's small stores: read at its first use only
+// (`loaded` says it was; false and nothing read after that, for a store
+// without a file, or a file that cannot be read), and replaced atomically,
+// private to the user, in a folder made when missing (true for a store
+// without a file, which keeps nothing).
+bool read_store_file_once(bool& loaded, const std::string& file, std::size_t max_bytes,
+                          std::string& text);
+bool write_store_file(const std::string& file, const std::string& text);
+
 // A file as update_file_atomic read it.
 struct FileContents {
     bool exists = false;

@@ -104,24 +104,15 @@ std::string FormData::serialize(const std::vector<Value>& values) {
 }
 
 void FormData::load() const {
-    if (loaded_) {
-        return;
-    }
-    loaded_ = true;
     std::string text;
-    if (file_.empty() || !read_file(file_, text, kMaxFileBytes)) {
+    if (!read_store_file_once(loaded_, file_, kMaxFileBytes, text)) {
         return;
     }
     values_ = parse(text);
 }
 
 bool FormData::save() const {
-    if (file_.empty()) {
-        return true;
-    }
-    // The folder is the program's own; a fresh machine may not have it yet.
-    create_folder_path(folder_of(file_), 0700);
-    return write_file_atomic(file_, serialize(values_), 0600);
+    return write_store_file(file_, serialize(values_));
 }
 
 bool FormData::remember(std::string_view origin,

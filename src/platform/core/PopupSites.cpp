@@ -121,12 +121,8 @@ std::string PopupSites::serialize(const std::vector<std::string>& origins) {
 }
 
 void PopupSites::load() const {
-    if (loaded_) {
-        return;
-    }
-    loaded_ = true;
     std::string text;
-    if (file_.empty() || !read_file(file_, text, kMaxFileBytes)) {
+    if (!read_store_file_once(loaded_, file_, kMaxFileBytes, text)) {
         return;
     }
     order_ = parse(text);
