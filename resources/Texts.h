@@ -197,6 +197,19 @@ inline constexpr const char* kDefaultZoomLabel = "默认缩放：";
 inline constexpr const char* kHomePageInvalid = "主页必须是以 http:// 或 https:// 开头的网址。";
 inline constexpr const char* kDownloadFolderInvalid = "下载文件夹不存在或无法写入：";
 inline constexpr const char* kSettingsNotSaved = "无法保存设置。";
+// The page "网站设置": the answers kept for sites, the saved logins (site and
+// user name only), and the switch that never offers saving a login.
+inline constexpr const char* kSitesPage = "网站设置";
+inline constexpr const char* kSitePermissionsLabel = "网站的权限：";
+inline constexpr const char* kColumnSite = "网站";
+inline constexpr const char* kColumnPermission = "权限";
+inline constexpr const char* kColumnAnswer = "设置";
+inline constexpr const char* kColumnUser = "用户名";
+inline constexpr const char* kRemove = "删除";
+inline constexpr const char* kSavedLoginsLabel = "保存的密码：";
+inline constexpr const char* kSavedLoginsReading = "正在读取保存的密码…";
+inline constexpr const char* kNoSecretService = "没有可用的密码存储服务，无法保存或显示密码。";
+inline constexpr const char* kNeverOfferLogins = "从不提示保存密码";
 
 // The update dialog's information line, step by step.
 inline constexpr const char* kUpdateCheckFailed = "检测更新失败！";

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <string>
 
 #include "platform/core/SessionSettings.h"
+#include "platform/engine/SiteSettingsPage.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/window/WindowNative.h"
 #include "resources/Texts.h"
@@ -239,12 +241,18 @@ bool show_engine_settings_dialog(Window* owner, GeneralSettings* general,
     GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     gtk_container_set_border_width(GTK_CONTAINER(rows), 12);
     GeneralPage page;
+    std::shared_ptr<SiteSettingsPage> sites;
     if (general) {
         GtkWidget* pages = gtk_notebook_new();
         gtk_notebook_append_page(GTK_NOTEBOOK(pages), general_page(*general, page),
                                  gtk_label_new(resources::text::kGeneralPage));
         gtk_notebook_append_page(GTK_NOTEBOOK(pages), rows,
                                  gtk_label_new(resources::text::kAdvancedPage));
+        // After "高级", so that the keys that reach the first pages stay the
+        // same.
+        sites = SiteSettingsPage::create();
+        gtk_notebook_append_page(GTK_NOTEBOOK(pages), sites->widget(),
+                                 gtk_label_new(resources::text::kSitesPage));
         gtk_container_add(GTK_CONTAINER(area), pages);
     } else {
         gtk_container_add(GTK_CONTAINER(area), rows);
@@ -343,6 +351,9 @@ bool show_engine_settings_dialog(Window* owner, GeneralSettings* general,
             session.sleep_minutes = SessionSettings::kSleepChoices[chosen];
         }
         session.save();
+        if (sites) {
+            sites->apply();
+        }
     }
     shown_problem.clear();
     gtk_widget_destroy(dialog);

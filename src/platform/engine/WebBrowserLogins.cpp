@@ -13,6 +13,7 @@
 
 #include "platform/core/FormData.h"
 #include "platform/core/PrivateBrowsing.h"
+#include "platform/engine/SiteSettingsPage.h"
 #include "platform/engine/WebBrowser.h"
 #include "platform/engine/WebBrowserState.h"
 #include "platform/services/SavedLogins.h"
@@ -123,12 +124,11 @@ void set_offer(State& s, State::PendingLogin offer) {
     s.raise([](BrowserEvents& ev) { ev.on_login_offer_change(); });
 }
 
-// FIXME: a switch of the settings that never offers saving is to be asked
-// here, and the login dialog's logins are to be offered the same way.
+// FIXME: the login dialog's logins are to be offered the same way.
 void offer_to_save(State& s, const std::string& origin, std::string user, std::string password) {
     // A private window leaves nothing behind, the desktop's secret store
-    // included.
-    if (platform::private_browsing()) {
+    // included; nor is saving offered to a person who switched the offer off.
+    if (platform::private_browsing() || never_offer_logins()) {
         wipe(password);
         return;
     }

@@ -75,6 +75,33 @@ void on_searched(GObject*, GAsyncResult* result, gpointer data) {
     call->found(std::move(site));
 }
 
+struct ListCall {
+    SavedLogins::Listed listed;
+};
+
+void on_listed(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ListCall> call(static_cast<ListCall*>(data));
+    GError* error = nullptr;
+    GList* items = secret_service_search_finish(nullptr, result, &error);
+    SavedLogins::Listing listing;
+    listing.store = error == nullptr;
+    if (error) {
+        g_error_free(error);
+    }
+    for (GList* i = items; i; i = i->next) {
+        GHashTable* attributes = secret_item_get_attributes(SECRET_ITEM(i->data));
+        const auto attribute = [&](const char* name) {
+            return text_of(static_cast<const char*>(g_hash_table_lookup(attributes, name)));
+        };
+        if (attribute("never") != "1") {
+            listing.entries.push_back(SavedLogins::Entry{attribute("origin"), attribute("user")});
+        }
+        g_hash_table_unref(attributes);
+    }
+    g_list_free_full(items, g_object_unref);
+    call->listed(std::move(listing));
+}
+
 struct DoneCall {
     SavedLogins::Done done;
 };
@@ -158,6 +185,29 @@ void SavedLogins::clear(Done done) {
         return;
     }
     secret_password_clear(schema(), nullptr, on_cleared, new DoneCall{std::move(done)}, nullptr);
+}
+
+void SavedLogins::list(Listed listed) {
+    if (!session_bus_known()) {
+        answer_later([listed = std::move(listed)] { listed(Listing{}); });
+        return;
+    }
+    // The secrets stay in the store: a list for the eye needs none of them.
+    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+    secret_service_search(nullptr, schema(), attributes,
+                          static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                          nullptr, on_listed, new ListCall{std::move(listed)});
+    g_hash_table_unref(attributes);
+}
+
+void SavedLogins::remove(const std::string& origin, const std::string& user, Done done) {
+    if (!session_bus_known()) {
+        answer_later([done = std::move(done)] { done(false); });
+        return;
+    }
+    // The never mark has no user name, so it matches no user given here.
+    secret_password_clear(schema(), nullptr, on_cleared, new DoneCall{std::move(done)}, "origin",
+                          origin.c_str(), "user", user.c_str(), nullptr);
 }
 
 }  // namespace platform

@@ -37,6 +37,21 @@ class SavedLogins {
     // Removes every login and mark of ours.
     static void clear(Done done);
 
+    // Every saved login by site and user name, never its password, for the
+    // person to look over; `store` is false when no secret service answered.
+    struct Entry {
+        std::string origin;
+        std::string user;
+    };
+    struct Listing {
+        bool store = false;
+        std::vector<Entry> entries;
+    };
+    using Listed = std::function<void(Listing)>;
+    static void list(Listed listed);
+    // Removes one saved login (the site's never mark stays).
+    static void remove(const std::string& origin, const std::string& user, Done done);
+
     // The longest user name or password kept; a page's longer values are no
     // login a person typed.
     static constexpr std::size_t kMaxValue = 4096;
