@@ -27,20 +27,15 @@ static_assert(std::size(kCharsetItems) == 1 + kCharsetCount);
 inline constexpr platform::MenuTemplate kCharsetMenu{0, kCharsetItems};
 
 // A separator has command 0. The frame's own items come first; the selected
-// page's group (encoding, conversion, QR code) follows them on its own, and
-// the browser's own group (a private window, blocking on the site) last.
+// page's group (encoding, conversion, QR code) follows them on its own, then
+// the browser's own group (a private window, blocking on the site), and the
+// records' group (history search, downloads, import and export) last.
 inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {ID_NEW_TAB, "新建标签(Ctrl+N)"},
     {0, ""},
     {ID_SHOW_HISTORY, "历史记录(Ctrl+H)"},
     {ID_SHOW_BOOKMARKS, "书签管理器(Ctrl+I)"},
     {ID_INFO_BAR, "信息栏"},
-    {0, ""},
-    {ID_SEARCH_HISTORY, "搜索历史记录(Ctrl+Shift+H)"},
-    {ID_SHOW_DOWNLOADS, "下载(Ctrl+J)"},
-    {ID_IMPORT_FROM_BROWSERS, "导入书签和历史记录"},
-    {ID_IMPORT_BOOKMARK_FILE, "导入书签文件"},
-    {ID_EXPORT_BOOKMARKS, "导出书签"},
     {0, ""},
     {ID_CHECK_UPDATE, "检测升级"},
     {ID_SET_DEFAULT_BROWSER, "设为默认浏览器"},
@@ -57,6 +52,13 @@ inline constexpr platform::MenuItemTemplate kMainMenuItems[] = {
     {0, ""},
     {ID_NEW_PRIVATE_WINDOW, text::kNewPrivateWindow},
     {ID_BLOCK_ON_SITE, text::kBlockOnThisSite},
+    // The records a person manages, in a group after the browser's own.
+    {0, ""},
+    {ID_SEARCH_HISTORY, "搜索历史记录(Ctrl+Shift+H)"},
+    {ID_SHOW_DOWNLOADS, "下载(Ctrl+J)"},
+    {ID_IMPORT_FROM_BROWSERS, "导入书签和历史记录"},
+    {ID_IMPORT_BOOKMARK_FILE, "导入书签文件"},
+    {ID_EXPORT_BOOKMARKS, "导出书签"},
 };
 
 // Our items at the end of the engine's context menu of a page, after a

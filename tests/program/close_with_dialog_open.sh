@@ -26,7 +26,7 @@ for _ in $(seq 1 10); do
   done
 done
 [ $opened -eq 1 ] || fail "the main menu did not open"
-xdotool key Up Up Up Up Up Return
+xdotool key Up Up Up Up Up Up Up Up Up Up Return
 for _ in $(seq 1 50); do
   [ "$(xdotool search --name '^Tarnel浏览器$' 2>/dev/null | wc -l)" -ge 2 ] && break
   sleep 0.1

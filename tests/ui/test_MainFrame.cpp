@@ -311,12 +311,6 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {32780, "书签管理器(Ctrl+I)"},
         {32797, "信息栏"},
         {0, "-"},
-        {32950, "搜索历史记录(Ctrl+Shift+H)"},
-        {32951, "下载(Ctrl+J)"},
-        {32952, "导入书签和历史记录"},
-        {32953, "导入书签文件"},
-        {32954, "导出书签"},
-        {0, "-"},
         {32784, "检测升级"},
         {32799, "设为默认浏览器"},
         {0, "-"},
@@ -341,6 +335,13 @@ TEST_F(MainFrameTest, MainMenuListsEveryCommandInOrderWithTheInfoBarCheck) {
         {0, "-"},
         {ID_NEW_PRIVATE_WINDOW, "新建隐私窗口(Ctrl+Shift+N)"},
         {ID_BLOCK_ON_SITE, "拦截本站的广告和跟踪器"},
+        // The records' group, after it.
+        {0, "-"},
+        {32950, "搜索历史记录(Ctrl+Shift+H)"},
+        {32951, "下载(Ctrl+J)"},
+        {32952, "导入书签和历史记录"},
+        {32953, "导入书签文件"},
+        {32954, "导出书签"},
     };
     EXPECT_EQ(seen, expected);
     std::vector<int> checked;

@@ -232,12 +232,6 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
         {32780, "书签管理器(Ctrl+I)"},
         {32797, "信息栏"},
         {0, ""},
-        {32950, "搜索历史记录(Ctrl+Shift+H)"},
-        {32951, "下载(Ctrl+J)"},
-        {32952, "导入书签和历史记录"},
-        {32953, "导入书签文件"},
-        {32954, "导出书签"},
-        {0, ""},
         {32784, "检测升级"},
         {32799, "设为默认浏览器"},
         {0, ""},
@@ -254,13 +248,20 @@ TEST(TemplatesMenu, MainMenuListsItsItemsInOrderWithSeparators) {
         {0, ""},
         {32880, "新建隐私窗口(Ctrl+Shift+N)"},
         {32881, "拦截本站的广告和跟踪器"},
+        // The records' group, after it.
+        {0, ""},
+        {32950, "搜索历史记录(Ctrl+Shift+H)"},
+        {32951, "下载(Ctrl+J)"},
+        {32952, "导入书签和历史记录"},
+        {32953, "导入书签文件"},
+        {32954, "导出书签"},
     };
     std::vector<std::pair<int, std::string>> actual;
     for (const MenuItemTemplate& item : m->items) {
         actual.emplace_back(item.command, item.text);
     }
     EXPECT_EQ(actual, expected);
-    const MenuTemplate* charsets = m->items[m->items.size() - 6].submenu;
+    const MenuTemplate* charsets = m->items[14].submenu;
     ASSERT_NE(charsets, nullptr);
     std::vector<std::string> names;
     for (const MenuItemTemplate& item : charsets->items) {
