@@ -17,6 +17,7 @@
 #include "platform/services/SavedLogins.h"
 #include "platform/window/Ui.h"
 #include "tests/support/FrameTest.h"
+#include "tests/support/SavedLoginsTest.h"
 #include "tests/support/SecretService.h"
 
 namespace {
@@ -24,46 +25,18 @@ namespace {
 using platform::SavedLogins;
 using test_support::page;
 
-// What the store holds for a site, waited for.
 std::optional<SavedLogins::Site> stored(const std::string& origin) {
-    std::optional<SavedLogins::Site> found;
-    SavedLogins::find(origin, [&](SavedLogins::Site site) { found = std::move(site); });
-    platform::run_until([&] { return found.has_value(); }, test_support::kPageWait);
-    return found;
+    return test_support::stored_logins(origin);
 }
 
-class SavedLoginsTest : public test_support::FrameTest<> {
+class SavedLoginsTest : public test_support::SavedLoginsFrameTest {
   protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        ASSERT_TRUE(secrets_.ok());
-        // The keyring takes its name on the bus in its own time.
-        ASSERT_TRUE(platform::run_until(
-            [&] {
-                auto site = stored(origin());
-                return site && site->store;
-            },
-            test_support::kPageWait));
-        server_.set_html("/login", page("Login",
-                                        "<form action='/welcome' method='get'>"
-                                        "<input id='u' name='u'>"
-                                        "<input id='p' name='p' type='password'>"
-                                        "<input type='submit'></form>"));
-        server_.set_html("/welcome", page("Welcome"));
-        theApp.m_strStartURL = server_.url("/login");
-        theApp.m_arrMoreURLs.clear();
-    }
-    void TearDown() override {
-        FrameTest::TearDown();
-        platform::WebBrowser::clear_website_data(platform::WebsiteSavedLogins);
-    }
     bool wait(const std::function<bool()>& done) {
         return platform::run_until(done, test_support::kPageWait);
     }
     bool click_until(const platform::Window& button, const std::function<bool()>& done) {
         return wait([&] { return click(button) && platform::run_until(done, 1000); });
     }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
     void send_login(const std::string& user, const std::string& password) {
         ASSERT_EQ(script("document.getElementById('u').value = '" + user +
                          "'; document.getElementById('p').value = '" + password +
@@ -76,8 +49,6 @@ class SavedLoginsTest : public test_support::FrameTest<> {
             "document.getElementById('u').value + '/' + "
             "document.getElementById('p').value");
     }
-
-    test_support::SecretService secrets_;
 };
 
 TEST_F(SavedLoginsTest, ALoginSavedFromTheBarIsFilledInLaterAndErasedByClearing) {

@@ -22,6 +22,7 @@
 #include "platform/window/Ui.h"
 #include "resources/Texts.h"
 #include "tests/support/FrameTest.h"
+#include "tests/support/SavedLoginsTest.h"
 #include "tests/support/SecretService.h"
 
 namespace {
@@ -73,10 +74,7 @@ int rows(GtkWidget* list) {
 }
 
 std::optional<SavedLogins::Site> stored(const std::string& origin) {
-    std::optional<SavedLogins::Site> found;
-    SavedLogins::find(origin, [&](SavedLogins::Site site) { found = std::move(site); });
-    platform::run_until([&] { return found.has_value(); }, test_support::kPageWait);
-    return found;
+    return test_support::stored_logins(origin);
 }
 
 TEST(SiteSettingsPageAnswers, RemovedAndChangedAnswersReachTheStoreOnlyOnApply) {
@@ -121,29 +119,10 @@ TEST(SiteSettingsPageWithoutAStore, SaysThatThereIsNoSecretService) {
                  resources::text::kNoSecretService);
 }
 
-class SiteSettingsPageLogins : public test_support::FrameTest<> {
+class SiteSettingsPageLogins : public test_support::SavedLoginsFrameTest {
   protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        ASSERT_TRUE(secrets_.ok());
-        ASSERT_TRUE(platform::run_until(
-            [&] {
-                auto site = stored(origin());
-                return site && site->store;
-            },
-            test_support::kPageWait));
-        server_.set_html("/login", page("Login",
-                                        "<form action='/welcome' method='get'>"
-                                        "<input id='u' name='u'>"
-                                        "<input id='p' name='p' type='password'>"
-                                        "<input type='submit'></form>"));
-        server_.set_html("/welcome", page("Welcome"));
-        theApp.m_strStartURL = server_.url("/login");
-        theApp.m_arrMoreURLs.clear();
-    }
     void TearDown() override {
-        FrameTest::TearDown();
-        platform::WebBrowser::clear_website_data(platform::WebsiteSavedLogins);
+        SavedLoginsFrameTest::TearDown();
         platform::RegistryStore::user().set_value(platform::kInternetOptionsKey,
                                                   platform::kNeverOfferLoginsValue, "0");
     }
@@ -153,9 +132,6 @@ class SiteSettingsPageLogins : public test_support::FrameTest<> {
         return platform::run_until([&] { return saved.has_value(); }, test_support::kPageWait) &&
                *saved;
     }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
-
-    test_support::SecretService secrets_;
 };
 
 TEST_F(SiteSettingsPageLogins, ALoginRemovedOnThePageIsGoneFromTheSecretStore) {
